@@ -1,0 +1,119 @@
+// The console of a program: its free-format input, its formatted output and how it ends.
+//
+// A program's routines read and write through the Console they are given.  The program's main routine
+// runs inside run() (tests and fuzzing, on given bytes) or main_entry() (the real process); a fatal error
+// anywhere unwinds to there, which writes one diagnostic line to standard error and returns the status.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "arith.h"
+#include "fatal.h"
+#include "format.h"
+#include "output.h"
+#include "reader.h"
+
+namespace fc {
+
+class Console;
+
+// One free-format read statement; it ends (the rest of its last line is discarded) when destroyed.
+class ReadStatement {
+ public:
+  explicit ReadStatement(FreeReader& reader);
+  ~ReadStatement();
+  ReadStatement(const ReadStatement&) = delete;
+  ReadStatement& operator=(const ReadStatement&) = delete;
+
+  // Each fills the next item; false once the input has ended (the item keeps its contents).
+  bool item(std::int32_t& v);
+  bool item(Real& v);
+  bool item(double& v);
+
+ private:
+  FreeReader& reader_;
+  bool ended_ = false;
+};
+
+// One formatted write statement on standard output, for a list built in a loop; finished when destroyed.
+class Statement {
+ public:
+  Statement(Console& con, std::string_view format);
+  ~Statement();
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  Statement& operator<<(std::int32_t v);
+  Statement& operator<<(Real v);
+  Statement& operator<<(std::string_view v);
+
+ private:
+  WriteStatement st_;
+};
+
+class Console {
+ public:
+  Console(std::string_view program, ByteSource& input, Output& output);
+
+  std::string_view program() const { return program_; }
+  FreeReader& reader() { return reader_; }
+  Output& output() { return output_; }
+
+  // A read statement with an end-of-input action: false when the input ended before every item was filled
+  // (items filled earlier keep their new values).
+  template <class... Items>
+  bool read(Items&... items) {
+    ReadStatement st(reader_);
+    return (st.item(items) && ...);
+  }
+
+  // A read statement without an end-of-input action: the end of input is fatal.
+  template <class... Items>
+  void read_or_fail(Items&... items) {
+    if (!read(items...)) end_of_input();
+  }
+
+  // The end of input where the read has no end-of-input action.
+  [[noreturn]] void end_of_input();
+
+  // One write statement; false once standard output has failed.
+  template <class... Values>
+  bool write(std::string_view format, const Values&... values) {
+    {
+      Statement st(*this, format);
+      (st << ... << values);
+    }
+    return output_.ok();
+  }
+
+  // The parsed form of a format text; each distinct text is parsed once per run.
+  const Format& format(std::string_view text);
+
+ private:
+  std::string program_;
+  FreeReader reader_;
+  Output& output_;
+  struct FormatCache;
+  std::unique_ptr<FormatCache> formats_;
+
+ public:
+  ~Console();
+};
+
+using MainRoutine = void (*)(Console& con);
+
+// Runs main_routine on the given input and output.  Normal end: the output is flushed, CR LF "STOP " CR LF
+// goes to err and the status is 0.  A fatal error: the output written so far is flushed, one diagnostic line
+// "program: what happened" goes to err, and the status is that of its kind (fatal.h).  Output that could
+// not be written ends with a diagnostic and the output status, never 0.
+int run(std::string_view program, MainRoutine main_routine, ByteSource& in, ByteSink& out,
+        OutputMode mode, ByteSink& err);
+
+// The real process: standard input, standard output (its mode from whether it is a terminal) and
+// standard error; a closed pipe is reported as a write failure, not a signal.
+int main_entry(std::string_view program, MainRoutine main_routine);
+
+}  // namespace fc

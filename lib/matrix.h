@@ -1,0 +1,90 @@
+// Fixed-capacity arrays indexed from 1, dense matrices stored column by column, and the clearing and
+// packed-symmetric index routines.
+//
+// Every access is checked against the storage: an index that reaches outside an array is a fault of the
+// program (std::out_of_range), never a stray write.  Indices that come from input are checked by the
+// programs themselves, with a report the user can act on, before they reach an array.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+#include "arith.h"
+
+namespace fc {
+
+[[noreturn]] void index_fault(long index, long size);
+
+// A vector of N elements, v(1) .. v(N).
+template <class T, int N>
+class Vec {
+ public:
+  static constexpr int size = N;
+  T& operator()(int i) { return v_[check(i)]; }
+  const T& operator()(int i) const { return v_[check(i)]; }
+  T* data() { return v_.data(); }
+  const T* data() const { return v_.data(); }
+
+ private:
+  static std::size_t check(int i) {
+    if (i < 1 || i > N) index_fault(i, N);
+    return static_cast<std::size_t>(i - 1);
+  }
+  std::array<T, N> v_{};
+};
+
+// An LD-by-NC matrix stored column by column: element (i, j) at position (j - 1) * LD + (i - 1).
+template <class T, int LD, int NC>
+class Mat {
+ public:
+  static constexpr int ld = LD;
+  static constexpr int columns = NC;
+  T& operator()(int i, int j) { return v_[check(i, j)]; }
+  const T& operator()(int i, int j) const { return v_[check(i, j)]; }
+  T* data() { return v_.data(); }
+  const T* data() const { return v_.data(); }
+
+ private:
+  static std::size_t check(int i, int j) {
+    if (i < 1 || i > LD) index_fault(i, LD);
+    if (j < 1 || j > NC) index_fault(j, NC);
+    return static_cast<std::size_t>(j - 1) * LD + static_cast<std::size_t>(i - 1);
+  }
+  std::array<T, static_cast<std::size_t>(LD) * NC> v_{};
+};
+
+// The view through which the library routines see a caller's real array: its storage and its length.
+// A routine given a leading dimension addresses element (i, j) at (j - 1) * ld + (i - 1), checked against
+// the length.
+class RealArray {
+ public:
+  RealArray(Real* data, long length) : data_(data), length_(length) {}
+  template <int N>
+  RealArray(Vec<Real, N>& v) : data_(v.data()), length_(N) {}  // NOLINT: implicit by design
+  template <int LD, int NC>
+  RealArray(Mat<Real, LD, NC>& m) : data_(m.data()), length_(static_cast<long>(LD) * NC) {}  // NOLINT
+
+  Real& operator()(int i) const { return at(static_cast<long>(i) - 1); }
+  Real& operator()(int i, int j, int ld) const {
+    return at((static_cast<long>(j) - 1) * ld + (static_cast<long>(i) - 1));
+  }
+
+ private:
+  Real& at(long k) const {
+    if (k < 0 || k >= length_) index_fault(k + 1, length_);
+    return data_[k];
+  }
+  Real* data_;
+  long length_;
+};
+
+// a(i, j) = 0.0 for i = 1..m, j = 1..n, a having leading dimension m.
+void MATZER(RealArray a, std::int32_t m, std::int32_t n);
+// v(i) = 0.0 for i = 1..n.
+void VECZER(RealArray v, std::int32_t n);
+// k = the position of (i, j) in a symmetric matrix whose lower triangle is stored row after row.
+void SYMLOC(std::int32_t& k, std::int32_t i, std::int32_t j);
+
+}  // namespace fc
