@@ -31,7 +31,10 @@ class Real {
 };
 
 // Literal constants are single-precision constants: 2.0_r, 1.0e35_r, 0.5773503_r.
+// Code outside namespace fc takes them with `using namespace fc::literals;`.
+inline namespace literals {
 Real operator""_r(const char* text);
+}
 
 class Wide {
  public:
@@ -59,6 +62,15 @@ class Wide {
   std::int32_t exp_ = 0;
   std::uint32_t sig_ = 0;
 };
+
+// Declared at namespace scope too, so that operands of type Real (which convert to Wide) find them.
+Wide operator+(const Wide& a, const Wide& b);
+Wide operator-(const Wide& a, const Wide& b);
+Wide operator*(const Wide& a, const Wide& b);
+Wide operator/(const Wide& a, const Wide& b);
+Wide operator-(const Wide& a);
+bool operator==(const Wide& a, const Wide& b);
+std::strong_ordering operator<=>(const Wide& a, const Wide& b);
 
 // Intrinsic functions.  Each real argument is rounded to single when handed over; each returns a single:
 // its exact result rounded to 32 significant bits and then to single, halves away from zero.
