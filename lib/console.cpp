@@ -1,0 +1,138 @@
+#include "console.h"
+
+#include <csignal>
+#include <cstring>
+#include <exception>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace fc {
+
+ReadStatement::ReadStatement(FreeReader& reader) : reader_(reader) { reader_.begin(); }
+
+ReadStatement::~ReadStatement() { reader_.end(); }
+
+bool ReadStatement::item(std::int32_t& v) {
+  if (!ended_) ended_ = reader_.item(v) == ItemResult::ended;
+  return !ended_;
+}
+
+bool ReadStatement::item(Real& v) {
+  if (ended_) return false;
+  float f = v.to_float();
+  ItemResult r = reader_.item(f);
+  if (r == ItemResult::filled) v = Real::from_float(f);
+  ended_ = r == ItemResult::ended;
+  return !ended_;
+}
+
+bool ReadStatement::item(double& v) {
+  if (!ended_) ended_ = reader_.item(v) == ItemResult::ended;
+  return !ended_;
+}
+
+Statement::Statement(Console& con, std::string_view format)
+    : st_(con.format(format), con.output()), unwinding_(std::uncaught_exceptions()) {}
+
+// A statement abandoned by an exception (an arithmetic fault while its values were formed) writes nothing
+// more: the record being built is lost, as it would be had the fault struck before the write began.
+Statement::~Statement() noexcept(false) {
+  if (std::uncaught_exceptions() == unwinding_) st_.finish();
+}
+
+Statement& Statement::operator<<(std::int32_t v) {
+  st_.put(v);
+  return *this;
+}
+
+Statement& Statement::operator<<(Real v) {
+  st_.put(v.to_float());
+  return *this;
+}
+
+Statement& Statement::operator<<(std::string_view v) {
+  st_.put(v);
+  return *this;
+}
+
+struct Console::FormatCache {
+  std::vector<std::pair<std::string, std::unique_ptr<Format>>> entries;
+};
+
+Console::Console(std::string_view program, ByteSource& input, Output& output)
+    : program_(program), reader_(input, "input"), output_(output), formats_(std::make_unique<FormatCache>()) {}
+
+Console::~Console() = default;
+
+const Format& Console::format(std::string_view text) {
+  for (const auto& [key, parsed] : formats_->entries) {
+    if (key == text) return *parsed;
+  }
+  formats_->entries.emplace_back(std::string(text), std::make_unique<Format>(text));
+  return *formats_->entries.back().second;
+}
+
+void Console::end_of_input() {
+  int line = reader_.line_number();
+  throw Fatal(FatalKind::input, reader_.source_name() + " ended" +
+                                    (line > 0 ? " after line " + std::to_string(line) : std::string(" at once")) +
+                                    " where more numbers were needed");
+}
+
+namespace {
+
+std::string output_failure(const ByteSink& out) {
+  std::string text = "standard output could not be written";
+  if (const auto* fd = dynamic_cast<const FdSink*>(&out); fd != nullptr && fd->error() != 0) {
+    text += ": ";
+    text += std::strerror(fd->error());
+  }
+  return text;
+}
+
+}  // namespace
+
+int run(std::string_view program, MainRoutine main_routine, ByteSource& in, ByteSink& out,
+        OutputMode mode, ByteSink& err) {
+  Output output(out, mode);
+  int status = 0;
+  std::string diagnostic;
+  try {
+    Console con(program, in, output);
+    main_routine(con);
+  } catch (const Fatal& fatal) {
+    status = fatal.exit_status();
+    diagnostic = fatal.what();
+  } catch (const std::exception& fault) {
+    status = internal_fault_status;
+    diagnostic = std::string("internal fault: ") + fault.what();
+  }
+  if (!output.flush()) {
+    if (status == 0) {
+      status = static_cast<int>(FatalKind::output);
+      diagnostic = output_failure(out);
+    } else {
+      diagnostic += " (and " + output_failure(out) + ")";
+    }
+  }
+  if (status == 0) {
+    err.write("\r\nSTOP \r\n");
+  } else {
+    // In terminal mode the last line of output is still open: end it first.
+    std::string line = mode == OutputMode::terminal ? "\r\n" : "";
+    line += std::string(program) + ": " + diagnostic + "\n";
+    err.write(line);
+  }
+  return status;
+}
+
+int main_entry(std::string_view program, MainRoutine main_routine) {
+  std::signal(SIGPIPE, SIG_IGN);
+  FdSource in(0);
+  FdSink out(1);
+  FdSink err(2);
+  return run(program, main_routine, in, out, mode_of(1), err);
+}
+
+}  // namespace fc

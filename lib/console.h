@@ -42,7 +42,7 @@ class ReadStatement {
 class Statement {
  public:
   Statement(Console& con, std::string_view format);
-  ~Statement();
+  ~Statement() noexcept(false);
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
 
@@ -52,6 +52,7 @@ class Statement {
 
  private:
   WriteStatement st_;
+  int unwinding_;  // exceptions in flight when the statement began
 };
 
 class Console {
@@ -84,7 +85,7 @@ class Console {
   bool write(std::string_view format, const Values&... values) {
     {
       Statement st(*this, format);
-      (st << ... << values);
+      if constexpr (sizeof...(values) > 0) (st << ... << values);
     }
     return output_.ok();
   }
@@ -102,6 +103,9 @@ class Console {
  public:
   ~Console();
 };
+
+// The exit status of an internal fault of a program (an index outside its storage, a bad format text).
+inline constexpr int internal_fault_status = 70;
 
 using MainRoutine = void (*)(Console& con);
 

@@ -1,0 +1,14 @@
+#include "errmsg.h"
+
+#include "console.h"
+
+namespace fc {
+
+constexpr std::string_view errmsg_format =
+    "(1x/' Error  in  routine ', a6, ', error ',                        'number ', i5)";
+
+void ERRMSG(Console& con, std::string_view name, std::int32_t number) {
+  con.write(errmsg_format, name, number);
+}
+
+}  // namespace fc

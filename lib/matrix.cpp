@@ -1,0 +1,27 @@
+#include "matrix.h"
+
+namespace fc {
+
+void index_fault(long index, long size) {
+  throw std::out_of_range("index " + std::to_string(index) + " outside 1.." + std::to_string(size));
+}
+
+void MATZER(RealArray a, std::int32_t m, std::int32_t n) {
+  for (std::int32_t i = 1; i <= m; ++i) {
+    for (std::int32_t j = 1; j <= n; ++j) a(i, j, m) = Real();
+  }
+}
+
+void VECZER(RealArray v, std::int32_t n) {
+  for (std::int32_t i = 1; i <= n; ++i) v(i) = Real();
+}
+
+void SYMLOC(std::int32_t& k, std::int32_t i, std::int32_t j) {
+  if (i > j) {
+    k = ((i - 1) * i) / 2 + j;
+  } else {
+    k = ((j - 1) * j) / 2 + i;
+  }
+}
+
+}  // namespace fc

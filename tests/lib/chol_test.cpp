@@ -1,0 +1,189 @@
+#include "chol.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "console.h"
+
+namespace {
+
+using fc::Real;
+using namespace fc::literals;
+
+// A console whose output is collected in file mode.
+struct Bench {
+  fc::MemorySource in{""};
+  fc::StringSink sink;
+  fc::Output out{sink, fc::OutputMode::file};
+  fc::Console con{"test", in, out};
+  std::string text() {
+    out.flush();
+    return sink.data;
+  }
+};
+
+float f(Real r) { return r.to_float(); }
+
+TEST(Chlsol, OneByOne) {
+  Bench b;
+  fc::Mat<Real, 1, 1> a;
+  fc::Vec<Real, 1> x, rhs;
+  a(1, 1) = 4.0_r;
+  rhs(1) = 2.0_r;
+  fc::CHLSOL(b.con, a, x, rhs, 1, 1);
+  EXPECT_EQ(f(a(1, 1)), 2.0f);
+  EXPECT_EQ(f(rhs(1)), 1.0f);
+  EXPECT_EQ(f(x(1)), 0.5f);
+  EXPECT_EQ(b.text(), "");
+}
+
+TEST(Chlsol, Diagonal) {
+  Bench b;
+  fc::Mat<Real, 2, 2> a;
+  fc::Vec<Real, 2> x, rhs;
+  a(1, 1) = 4.0_r;
+  a(2, 2) = 9.0_r;
+  rhs(1) = 8.0_r;
+  rhs(2) = 27.0_r;
+  fc::CHLSOL(b.con, a, x, rhs, 2, 2);
+  EXPECT_EQ(f(a(1, 1)), 2.0f);
+  EXPECT_EQ(f(a(2, 2)), 3.0f);
+  EXPECT_EQ(f(a(1, 2)), 0.0f);
+  EXPECT_EQ(f(a(2, 1)), 0.0f);
+  EXPECT_EQ(f(rhs(1)), 4.0f);
+  EXPECT_EQ(f(rhs(2)), 9.0f);
+  EXPECT_EQ(f(x(1)), 2.0f);
+  EXPECT_EQ(f(x(2)), 3.0f);
+}
+
+TEST(Chlsol, FactorHeldInBothTriangles) {
+  // [[4, 2], [2, 5]] = L Lt with L = [[2, 0], [1, 2]]; the upper triangle of the input is never read.
+  for (float upper : {2.0f, 1234.5f, -7.0f}) {
+    Bench b;
+    fc::Mat<Real, 2, 2> a;
+    fc::Vec<Real, 2> x, rhs;
+    a(1, 1) = 4.0_r;
+    a(2, 1) = 2.0_r;
+    a(1, 2) = Real::from_float(upper);
+    a(2, 2) = 5.0_r;
+    rhs(1) = 2.0_r;
+    rhs(2) = 1.0_r;
+    fc::CHLSOL(b.con, a, x, rhs, 2, 2);
+    EXPECT_EQ(f(a(1, 1)), 2.0f);
+    EXPECT_EQ(f(a(2, 1)), 1.0f);
+    EXPECT_EQ(f(a(1, 2)), 1.0f);
+    EXPECT_EQ(f(a(2, 2)), 2.0f);
+    EXPECT_EQ(f(rhs(1)), 1.0f);
+    EXPECT_EQ(f(rhs(2)), 0.0f);
+    EXPECT_EQ(f(x(1)), 0.5f);
+    EXPECT_EQ(f(x(2)), 0.0f);
+  }
+}
+
+TEST(Chlsol, LeadingBlockOfALargerArray) {
+  // The 2-by-2 system of the previous case in a 5-by-5 array: nothing outside the block is touched.
+  Bench b;
+  fc::Mat<Real, 5, 5> a;
+  fc::Vec<Real, 5> x, rhs;
+  for (int j = 1; j <= 5; ++j)
+    for (int i = 1; i <= 5; ++i) a(i, j) = 7.0_r;
+  a(1, 1) = 4.0_r;
+  a(2, 1) = 2.0_r;
+  a(2, 2) = 5.0_r;
+  rhs(1) = 2.0_r;
+  rhs(2) = 1.0_r;
+  for (int i = 3; i <= 5; ++i) rhs(i) = x(i) = 3.0_r;
+  fc::CHLSOL(b.con, a, x, rhs, 2, 5);
+  EXPECT_EQ(f(x(1)), 0.5f);
+  EXPECT_EQ(f(x(2)), 0.0f);
+  for (int j = 1; j <= 5; ++j) {
+    for (int i = 1; i <= 5; ++i) {
+      if (i > 2 || j > 2) {
+        EXPECT_EQ(f(a(i, j)), 7.0f) << i << "," << j;
+      }
+    }
+  }
+  for (int i = 3; i <= 5; ++i) EXPECT_EQ(f(x(i)), 3.0f);
+}
+
+TEST(Chlsol, AnEmptySystemTouchesNothing) {
+  for (int n : {0, -1}) {
+    Bench b;
+    fc::Mat<Real, 2, 2> a;
+    fc::Vec<Real, 2> x, rhs;
+    x(1) = 5.0_r;
+    rhs(1) = 6.0_r;
+    fc::CHLSOL(b.con, a, x, rhs, n, 2);
+    EXPECT_EQ(f(x(1)), 5.0f);
+    EXPECT_EQ(f(rhs(1)), 6.0f);
+    EXPECT_EQ(b.text(), "");
+  }
+}
+
+TEST(Chlsol, AZeroPivotIsReportedThenTheSubstitutionFaults) {
+  Bench b;
+  fc::Mat<Real, 3, 3> a;
+  fc::Vec<Real, 3> x, rhs;
+  a(1, 1) = 1.0_r;
+  a(3, 3) = 1.0_r;
+  rhs(1) = rhs(2) = rhs(3) = 1.0_r;
+  try {
+    fc::CHLSOL(b.con, a, x, rhs, 3, 3);
+    FAIL() << "the division by the zero pivot must end the run";
+  } catch (const fc::Fatal& fatal) {
+    EXPECT_EQ(fatal.kind(), fc::FatalKind::arithmetic);
+  }
+  EXPECT_EQ(b.text(), " \r\n Error  in  routine CHLSKY, error number     2\r\n");
+}
+
+TEST(Chlsol, ANegativePivotIsReportedAndTheSolveGoesOn) {
+  // [[1, 2], [2, 1]]: the reduced second pivot is 1 - 4 = -3; the substitution divides by it without fault.
+  Bench b;
+  fc::Mat<Real, 2, 2> a;
+  fc::Vec<Real, 2> x, rhs;
+  a(1, 1) = 1.0_r;
+  a(2, 1) = 2.0_r;
+  a(2, 2) = 1.0_r;
+  rhs(1) = 1.0_r;
+  rhs(2) = 1.0_r;
+  fc::CHLSOL(b.con, a, x, rhs, 2, 2);
+  EXPECT_EQ(b.text(), " \r\n Error  in  routine CHLSKY, error number     2\r\n");
+  EXPECT_EQ(f(a(2, 2)), -3.0f);
+  EXPECT_EQ(f(a(2, 1)), 2.0f);  // the column below an unreduced pivot keeps its input
+  // y = (1, (1 - 2*1) / -3), x2 = y2 / -3, x1 = 1 - 2 * x2.
+  EXPECT_FLOAT_EQ(f(rhs(2)), 1.0f / 3.0f);
+  EXPECT_FLOAT_EQ(f(x(2)), -1.0f / 9.0f);
+  EXPECT_FLOAT_EQ(f(x(1)), 11.0f / 9.0f);
+}
+
+TEST(Chlsol, SolvesLargeSystemsToSinglePrecision) {
+  // A diagonally dominant symmetric matrix: the residual of the computed solution is at rounding level.
+  for (int n : {50, 100}) {
+    Bench b;
+    auto a = std::make_unique<fc::Mat<Real, 100, 100>>();
+    auto x = std::make_unique<fc::Vec<Real, 100>>();
+    auto rhs = std::make_unique<fc::Vec<Real, 100>>();
+    std::mt19937 gen(17);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    std::vector<double> am(n * n), xs(n), bs(n, 0.0);
+    for (int j = 0; j < n; ++j)
+      for (int i = j; i < n; ++i) am[i + n * j] = am[j + n * i] = (i == j) ? n + 1.0 : u(gen);
+    for (int i = 0; i < n; ++i) xs[i] = u(gen);
+    for (int i = 0; i < n; ++i) {
+      for (int j = 0; j < n; ++j) bs[i] += am[i + n * j] * xs[j];
+    }
+    for (int j = 1; j <= n; ++j)
+      for (int i = 1; i <= n; ++i) (*a)(i, j) = Real::from_float(static_cast<float>(am[(i - 1) + n * (j - 1)]));
+    for (int i = 1; i <= n; ++i) (*rhs)(i) = Real::from_float(static_cast<float>(bs[i - 1]));
+    fc::CHLSOL(b.con, *a, *x, *rhs, n, 100);
+    EXPECT_EQ(b.text(), "");
+    for (int i = 1; i <= n; ++i) EXPECT_NEAR(f((*x)(i)), xs[i - 1], 1e-5) << "n=" << n << " i=" << i;
+  }
+}
+
+}  // namespace
