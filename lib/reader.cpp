@@ -1,0 +1,384 @@
+#include "reader.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <limits>
+#include <optional>
+#include <system_error>
+
+#include "fatal.h"
+
+namespace fc {
+
+std::size_t FdSource::read(char* buf, std::size_t n) {
+  for (;;) {
+    ssize_t got = ::read(fd_, buf, n);
+    if (got >= 0) return static_cast<std::size_t>(got);
+    if (errno != EINTR) throw Fatal(FatalKind::input, std::string("read error: ") + std::strerror(errno));
+  }
+}
+
+std::size_t MemorySource::read(char* buf, std::size_t n) {
+  std::size_t count = std::min(n, text_.size() - pos_);
+  std::copy_n(text_.data() + pos_, count, buf);
+  pos_ += count;
+  return count;
+}
+
+namespace {
+
+constexpr char ctrl_z = '\x1A';
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+bool is_sign(char c) { return c == '+' || c == '-'; }
+
+// Where the digits that start at text[from] end.
+std::size_t digits_end(std::string_view text, std::size_t from) {
+  while (from < text.size() && is_digit(text[from])) ++from;
+  return from;
+}
+
+// One character of an offending text as a diagnostic shows it, safe to print on a terminal.
+std::string escaped(char c) {
+  switch (c) {
+    case '\r':
+      return "\\r";
+    case '\t':
+      return "\\t";
+    case '\n':
+      return "\\n";
+    case '"':
+      return "\\\"";
+    case '\\':
+      return "\\\\";
+    default:
+      break;
+  }
+  auto byte = static_cast<unsigned char>(c);
+  if (byte >= 0x20 && byte < 0x7F) return std::string(1, c);
+  constexpr char hex[] = "0123456789abcdef";
+  return {'\\', 'x', hex[byte >> 4], hex[byte & 0xF]};
+}
+
+// The offending text in quotes; a long one is cut, at a whole escape, to about 40 characters.
+std::string quoted(std::string_view text) {
+  constexpr std::size_t longest = 40;
+  std::string shown = "\"";
+  for (char c : text) {
+    std::string unit = escaped(c);
+    if (shown.size() - 1 + unit.size() > longest) return shown + "...\"";
+    shown += unit;
+  }
+  return shown + "\"";
+}
+
+enum class Conversion { done, not_a_number, beyond_range };
+
+// An integer value: an optional sign and decimal digits, nothing else.
+Conversion to_integer(std::string_view text, std::int32_t& v) {
+  std::string_view digits = text;
+  if (!digits.empty() && is_sign(digits.front())) digits.remove_prefix(1);
+  if (digits.empty() || digits_end(digits, 0) != digits.size()) return Conversion::not_a_number;
+  // from_chars takes a minus sign but not a plus sign.
+  std::string_view number = text.front() == '+' ? digits : text;
+  std::int32_t x = 0;
+  if (std::from_chars(number.data(), number.data() + number.size(), x).ec != std::errc{}) {
+    return Conversion::beyond_range;
+  }
+  v = x;
+  return Conversion::done;
+}
+
+// A real value rewritten in the form from_chars reads.
+struct RealText {
+  std::string number;  // [-]digits[.digits][e[-]digits]
+  bool negative = false;
+  bool below_one = true;  // its magnitude is below 1, so that out of range can only mean an underflow
+};
+
+// The syntax of a real value: sign, mantissa with an optional point, and an exponent that is a letter E, e, D
+// or d with an optional sign and digits, or a sign with digits (1.5-3 is 1.5e-3).
+std::optional<RealText> real_text(std::string_view text) {
+  RealText real;
+  std::size_t i = 0;
+  if (i < text.size() && is_sign(text[i])) real.negative = text[i++] == '-';
+  std::size_t whole_end = digits_end(text, i);
+  std::string_view whole = text.substr(i, whole_end - i);
+  i = whole_end;
+  std::string_view fraction;
+  if (i < text.size() && text[i] == '.') {
+    std::size_t fraction_end = digits_end(text, i + 1);
+    fraction = text.substr(i + 1, fraction_end - i - 1);
+    i = fraction_end;
+  }
+  if (whole.empty() && fraction.empty()) return std::nullopt;
+
+  bool exponent_negative = false;
+  std::string_view exponent;
+  if (i < text.size()) {
+    char mark = text[i];
+    bool letter = mark == 'E' || mark == 'e' || mark == 'D' || mark == 'd';
+    if (!letter && !is_sign(mark)) return std::nullopt;
+    if (letter) ++i;
+    if (i < text.size() && is_sign(text[i])) exponent_negative = text[i++] == '-';
+    std::size_t exponent_end = digits_end(text, i);
+    exponent = text.substr(i, exponent_end - i);
+    if (exponent.empty() || exponent_end != text.size()) return std::nullopt;
+  }
+
+  if (real.negative) real.number += '-';
+  real.number += whole.empty() ? std::string_view("0") : whole;
+  if (!fraction.empty()) {
+    real.number += '.';
+    real.number += fraction;
+  }
+  if (!exponent.empty()) {
+    real.number += exponent_negative ? "e-" : "e";
+    real.number += exponent;
+  }
+
+  // The decimal order of the leading nonzero digit; the exponent is held to a bound far beyond any text
+  // length, which keeps the sign of the order right.
+  std::string digits = std::string(whole) + std::string(fraction);
+  std::size_t first = digits.find_first_not_of('0');
+  if (first != std::string::npos) {
+    constexpr std::int64_t bound = 1'000'000'000'000'000;
+    std::int64_t exponent_value = 0;
+    for (char c : exponent) exponent_value = std::min(exponent_value * 10 + (c - '0'), bound);
+    if (exponent_negative) exponent_value = -exponent_value;
+    auto order = static_cast<std::int64_t>(whole.size()) - static_cast<std::int64_t>(first) - 1 + exponent_value;
+    real.below_one = order < 0;
+  }
+  return real;
+}
+
+// The nearest value of type T.  This library's from_chars reports a value that rounds to zero as out of range,
+// like one beyond the largest finite value; only the latter is an error, the former underflows to zero.
+template <class T>
+Conversion to_real(std::string_view text, T& v) {
+  std::optional<RealText> real = real_text(text);
+  if (!real) return Conversion::not_a_number;
+  const std::string& number = real->number;
+  T x{};
+  auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), x);
+  if (ec == std::errc::result_out_of_range) {
+    if (!real->below_one) return Conversion::beyond_range;
+    x = real->negative ? -T{0} : T{0};
+  } else if (ec != std::errc{} || end != number.data() + number.size()) {
+    return Conversion::not_a_number;
+  }
+  v = x;
+  return Conversion::done;
+}
+
+}  // namespace
+
+FreeReader::FreeReader(ByteSource& source, std::string source_name) : src_(source), name_(std::move(source_name)) {}
+
+int FreeReader::line_number() const {
+  return static_cast<int>(std::min<std::int64_t>(lines_, std::numeric_limits<int>::max()));
+}
+
+void FreeReader::begin() {
+  has_line_ = false;
+  after_value_ = false;
+  stopped_ = false;
+  ended_ = false;
+  repeats_left_ = 0;
+}
+
+// The rest of the line is left in the input and discarded when the next line is needed, so that ending a
+// statement never waits for input nor fails.  A statement without items still takes its line.
+void FreeReader::end() {
+  if (!has_line_ && !ended_ && lines_to_skip_ < std::numeric_limits<std::int64_t>::max()) ++lines_to_skip_;
+  begin();
+}
+
+ItemResult FreeReader::item(std::int32_t& v) {
+  ItemResult result = next_value();
+  if (result == ItemResult::filled) {
+    switch (to_integer(value_, v)) {
+      case Conversion::done:
+        break;
+      case Conversion::not_a_number:
+        refuse(quoted(value_) + " is not an integer");
+      case Conversion::beyond_range:
+        refuse(quoted(value_) + " is beyond the 32-bit integer range");
+    }
+  }
+  return result;
+}
+
+ItemResult FreeReader::item(float& v) {
+  ItemResult result = next_value();
+  if (result == ItemResult::filled) {
+    switch (to_real(value_, v)) {
+      case Conversion::done:
+        break;
+      case Conversion::not_a_number:
+        refuse(quoted(value_) + " is not a real number");
+      case Conversion::beyond_range:
+        refuse(quoted(value_) + " is beyond the single-precision range");
+    }
+  }
+  return result;
+}
+
+ItemResult FreeReader::item(double& v) {
+  ItemResult result = next_value();
+  if (result == ItemResult::filled) {
+    switch (to_real(value_, v)) {
+      case Conversion::done:
+        break;
+      case Conversion::not_a_number:
+        refuse(quoted(value_) + " is not a real number");
+      case Conversion::beyond_range:
+        refuse(quoted(value_) + " is beyond the double-precision range");
+    }
+  }
+  return result;
+}
+
+// The next value of the statement into value_ (filled), a null value or the slash (kept), or the end of input.
+ItemResult FreeReader::next_value() {
+  if (ended_) return ItemResult::ended;
+  if (stopped_) return ItemResult::kept;
+  if (repeats_left_ > 0) {
+    --repeats_left_;
+    return repeat_null_ ? ItemResult::kept : ItemResult::filled;
+  }
+  if (!skip_to_value()) {
+    ended_ = true;
+    return ItemResult::ended;
+  }
+  int c = peek();
+  if (c == ',') {
+    advance();
+    return ItemResult::kept;
+  }
+  if (c == '/') {
+    stopped_ = true;
+    return ItemResult::kept;
+  }
+
+  value_.clear();
+  for (; c != end_of_line && c != ' ' && c != '\t' && c != ',' && c != '/'; c = peek()) {
+    value_ += static_cast<char>(c);
+    advance();
+  }
+  after_value_ = true;
+
+  std::size_t star = digits_end(value_, 0);
+  if (star == 0 || star == value_.size() || value_[star] != '*') return ItemResult::filled;
+  // A repeat count is only ever counted down to the statement's last item, so a huge one is held to a bound.
+  constexpr std::uint64_t bound = 1'000'000'000'000'000'000;
+  std::uint64_t count = 0;
+  for (std::size_t k = 0; k < star; ++k) {
+    count = std::min<std::uint64_t>(count * 10 + static_cast<std::uint64_t>(value_[k] - '0'), bound);
+  }
+  if (count == 0) refuse("a repeat count of zero in " + quoted(value_));
+  value_.erase(0, star + 1);
+  repeat_null_ = value_.empty();
+  repeats_left_ = count - 1;
+  return repeat_null_ ? ItemResult::kept : ItemResult::filled;
+}
+
+// Moves past blanks, line ends and the comma of the last value's separator to the next value, null value or
+// slash; false when the input ends first.
+bool FreeReader::skip_to_value() {
+  if (!has_line_) {
+    if (!next_line()) return false;
+    has_line_ = true;
+  }
+  for (;;) {
+    int c = peek();
+    if (c == end_of_line) {
+      if (!next_line()) return false;
+    } else if (c == ' ' || c == '\t') {
+      advance();
+    } else if (c == ',' && after_value_) {
+      advance();
+      after_value_ = false;
+    } else {
+      return true;
+    }
+  }
+}
+
+int FreeReader::peek() {
+  if (!fill(1)) return end_of_line;
+  char c = chunk_[pos_];
+  if (c == '\n') return end_of_line;
+  if (c == '\r' && fill(2) && chunk_[pos_ + 1] == '\n') return end_of_line;
+  return static_cast<unsigned char>(c);
+}
+
+// Makes at least need bytes available at pos_; false when the source ends first.
+bool FreeReader::fill(std::size_t need) {
+  while (len_ - pos_ < need) {
+    if (source_done_) return false;
+    std::copy(chunk_.begin() + static_cast<std::ptrdiff_t>(pos_), chunk_.begin() + static_cast<std::ptrdiff_t>(len_),
+              chunk_.begin());
+    len_ -= pos_;
+    pos_ = 0;
+    std::size_t got = read_source(chunk_.data() + len_, chunk_.size() - len_);
+    if (got == 0) source_done_ = true;
+    len_ += got;
+  }
+  return true;
+}
+
+std::size_t FreeReader::read_source(char* buf, std::size_t n) {
+  try {
+    return src_.read(buf, n);
+  } catch (const Fatal& failure) {
+    std::string where = lines_ > 0 ? " after line " + std::to_string(lines_) : std::string();
+    throw Fatal(FatalKind::input, name_ + where + ": " + failure.what());
+  }
+}
+
+// Moves to the start of the next line that a statement reads; false at the end of input.
+bool FreeReader::next_line() {
+  for (;;) {
+    finish_line();
+    if (!start_line()) return false;
+    if (lines_to_skip_ == 0) return true;
+    --lines_to_skip_;
+  }
+}
+
+// Discards the rest of the current line and its terminator.
+void FreeReader::finish_line() {
+  while (in_line_ && fill(1)) {
+    std::size_t lf = std::string_view(chunk_.data() + pos_, len_ - pos_).find('\n');
+    if (lf == std::string_view::npos) {
+      pos_ = len_;
+    } else {
+      pos_ += lf + 1;
+      in_line_ = false;
+    }
+  }
+  in_line_ = false;
+}
+
+bool FreeReader::start_line() {
+  if (input_ended_) return false;
+  if (!fill(1) || chunk_[pos_] == ctrl_z) {
+    input_ended_ = true;
+    return false;
+  }
+  ++lines_;
+  in_line_ = true;
+  return true;
+}
+
+void FreeReader::refuse(const std::string& what) const {
+  throw Fatal(FatalKind::input, name_ + " line " + std::to_string(lines_) + ": " + what);
+}
+
+}  // namespace fc

@@ -9,6 +9,7 @@
 // the line number and the offending text.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -63,9 +64,41 @@ class FreeReader {
   const std::string& source_name() const { return name_; }
 
  private:
+  // The next character of the current line, or end_of_line at its terminator or the physical end.
+  static constexpr int end_of_line = -1;
+  int peek();
+  void advance() { ++pos_; }
+  bool fill(std::size_t need);
+  std::size_t read_source(char* buf, std::size_t n);
+  bool next_line();
+  void finish_line();
+  bool start_line();
+  ItemResult next_value();
+  bool skip_to_value();
+  [[noreturn]] void refuse(const std::string& what) const;
+
   ByteSource& src_;
   std::string name_;
-  // line buffer, position and the state of the current statement follow
+
+  // The input is taken from the source a chunk at a time; chunk_[pos_, len_) is not yet consumed.  Lines are
+  // never held whole, so a line may be as long as the input.
+  std::array<char, 8192> chunk_{};
+  std::size_t pos_ = 0;
+  std::size_t len_ = 0;
+  bool source_done_ = false;  // the source has returned 0: it is never asked again
+  bool input_ended_ = false;  // the physical end or a Ctrl-Z line was met
+  bool in_line_ = false;      // a line has been started and its terminator not yet consumed
+  std::int64_t lines_ = 0;    // 64 bits: an endless input of empty lines must not overflow the count
+  std::int64_t lines_to_skip_ = 0;  // lines taken by statements without items, discarded at the next read
+
+  // The current statement.
+  bool has_line_ = false;     // it has started its first line
+  bool after_value_ = false;  // a value was read and its separator has not yet had its comma
+  bool stopped_ = false;      // a slash ended it
+  bool ended_ = false;        // the input ended inside it
+  std::uint64_t repeats_left_ = 0;  // further copies of the last value, or further null values
+  bool repeat_null_ = false;
+  std::string value_;  // the text of the value being converted
 };
 
 }  // namespace fc
