@@ -9,6 +9,8 @@
 #include <limits>
 #include <optional>
 #include <system_error>
+#include <type_traits>
+#include <utility>
 
 #include "fatal.h"
 
@@ -77,21 +79,21 @@ std::string quoted(std::string_view text) {
   return shown + "\"";
 }
 
-enum class Conversion { done, not_a_number, beyond_range };
+// The converters store the value and return nullptr, or return what is wrong with the text.
 
 // An integer value: an optional sign and decimal digits, nothing else.
-Conversion to_integer(std::string_view text, std::int32_t& v) {
+const char* to_integer(std::string_view text, std::int32_t& v) {
   std::string_view digits = text;
   if (!digits.empty() && is_sign(digits.front())) digits.remove_prefix(1);
-  if (digits.empty() || digits_end(digits, 0) != digits.size()) return Conversion::not_a_number;
+  if (digits.empty() || digits_end(digits, 0) != digits.size()) return "is not an integer";
   // from_chars takes a minus sign but not a plus sign.
   std::string_view number = text.front() == '+' ? digits : text;
   std::int32_t x = 0;
   if (std::from_chars(number.data(), number.data() + number.size(), x).ec != std::errc{}) {
-    return Conversion::beyond_range;
+    return "is beyond the 32-bit integer range";
   }
   v = x;
-  return Conversion::done;
+  return nullptr;
 }
 
 // A real value rewritten in the form from_chars reads.
@@ -160,20 +162,23 @@ std::optional<RealText> real_text(std::string_view text) {
 // The nearest value of type T.  This library's from_chars reports a value that rounds to zero as out of range,
 // like one beyond the largest finite value; only the latter is an error, the former underflows to zero.
 template <class T>
-Conversion to_real(std::string_view text, T& v) {
+const char* to_real(std::string_view text, T& v) {
+  constexpr const char* not_a_number = "is not a real number";
+  constexpr const char* beyond_range = std::is_same_v<T, float> ? "is beyond the single-precision range"
+                                                                : "is beyond the double-precision range";
   std::optional<RealText> real = real_text(text);
-  if (!real) return Conversion::not_a_number;
+  if (!real) return not_a_number;
   const std::string& number = real->number;
   T x{};
   auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), x);
   if (ec == std::errc::result_out_of_range) {
-    if (!real->below_one) return Conversion::beyond_range;
+    if (!real->below_one) return beyond_range;
     x = real->negative ? -T{0} : T{0};
   } else if (ec != std::errc{} || end != number.data() + number.size()) {
-    return Conversion::not_a_number;
+    return not_a_number;
   }
   v = x;
-  return Conversion::done;
+  return nullptr;
 }
 
 }  // namespace
@@ -202,14 +207,7 @@ void FreeReader::end() {
 ItemResult FreeReader::item(std::int32_t& v) {
   ItemResult result = next_value();
   if (result == ItemResult::filled) {
-    switch (to_integer(value_, v)) {
-      case Conversion::done:
-        break;
-      case Conversion::not_a_number:
-        refuse(quoted(value_) + " is not an integer");
-      case Conversion::beyond_range:
-        refuse(quoted(value_) + " is beyond the 32-bit integer range");
-    }
+    if (const char* complaint = to_integer(value_, v)) refuse(quoted(value_) + " " + complaint);
   }
   return result;
 }
@@ -217,14 +215,7 @@ ItemResult FreeReader::item(std::int32_t& v) {
 ItemResult FreeReader::item(float& v) {
   ItemResult result = next_value();
   if (result == ItemResult::filled) {
-    switch (to_real(value_, v)) {
-      case Conversion::done:
-        break;
-      case Conversion::not_a_number:
-        refuse(quoted(value_) + " is not a real number");
-      case Conversion::beyond_range:
-        refuse(quoted(value_) + " is beyond the single-precision range");
-    }
+    if (const char* complaint = to_real(value_, v)) refuse(quoted(value_) + " " + complaint);
   }
   return result;
 }
@@ -232,14 +223,7 @@ ItemResult FreeReader::item(float& v) {
 ItemResult FreeReader::item(double& v) {
   ItemResult result = next_value();
   if (result == ItemResult::filled) {
-    switch (to_real(value_, v)) {
-      case Conversion::done:
-        break;
-      case Conversion::not_a_number:
-        refuse(quoted(value_) + " is not a real number");
-      case Conversion::beyond_range:
-        refuse(quoted(value_) + " is beyond the double-precision range");
-    }
+    if (const char* complaint = to_real(value_, v)) refuse(quoted(value_) + " " + complaint);
   }
   return result;
 }
@@ -322,10 +306,11 @@ int FreeReader::peek() {
 bool FreeReader::fill(std::size_t need) {
   while (len_ - pos_ < need) {
     if (source_done_) return false;
-    std::copy(chunk_.begin() + static_cast<std::ptrdiff_t>(pos_), chunk_.begin() + static_cast<std::ptrdiff_t>(len_),
-              chunk_.begin());
-    len_ -= pos_;
-    pos_ = 0;
+    if (pos_ > 0) {
+      std::copy(chunk_.data() + pos_, chunk_.data() + len_, chunk_.data());
+      len_ -= pos_;
+      pos_ = 0;
+    }
     std::size_t got = read_source(chunk_.data() + len_, chunk_.size() - len_);
     if (got == 0) source_done_ = true;
     len_ += got;
