@@ -175,14 +175,15 @@ class DirectIntegration {
   // Gauss-Jordan elimination with partial pivoting.  Node r(r+1)/2 + c + 1 lies in row r at position c,
   // that is at xi = (r - c)/N towards the second vertex and eta = c/N towards the third.
   void interpolate() {
-    std::vector<std::vector<double>> a(static_cast<std::size_t>(n_), std::vector<double>(2 * static_cast<std::size_t>(n_)));
+    const auto size = static_cast<std::size_t>(n_);
+    std::vector<std::vector<double>> a(size, std::vector<double>(2 * size));
     double value[unimat::max_nodes], dxi[unimat::max_nodes], deta[unimat::max_nodes];
     for (int r = 0; r <= order_; ++r)
       for (int c = 0; c <= r; ++c) {
         auto row = static_cast<std::size_t>(r * (r + 1) / 2 + c);
         monomials(static_cast<double>(r - c) / order_, static_cast<double>(c) / order_, value, dxi, deta);
         for (int m = 0; m < n_; ++m) a[row][static_cast<std::size_t>(m)] = value[m];
-        a[row][static_cast<std::size_t>(n_) + row] = 1;
+        a[row][size + row] = 1;
       }
     for (std::size_t k = 0; k < a.size(); ++k) {
       auto pivot = std::max_element(a.begin() + static_cast<long>(k), a.end(),
@@ -307,7 +308,8 @@ TEST_P(UnimatElementMatrices, ComposedFromUniversalMatricesEqualDirectIntegratio
         const int i1 = rotated(order, i), j1 = rotated(order, j);
         const int i2 = rotated(order, i1), j2 = rotated(order, j1);
         const double stiffness = c1 * Q(i, j) + c2 * Q(i1, j1) + c3 * Q(i2, j2);
-        EXPECT_NEAR(stiffness, direct.stiffness[i - 1][j - 1], 1e-12 * largest_stiffness) << "stiffness " << i << "," << j;
+        EXPECT_NEAR(stiffness, direct.stiffness[i - 1][j - 1], 1e-12 * largest_stiffness)
+            << "stiffness " << i << "," << j;
         EXPECT_NEAR(area * unimat::nearest_double(t(i, j)), direct.mass[i - 1][j - 1], 1e-12 * largest_mass)
             << "mass " << i << "," << j;
       }

@@ -120,7 +120,8 @@ Matrix ttria(int order) {
   const int n = node_count(order);
   Matrix t(n);
   for (int i = 1; i <= n; ++i)
-    for (int j = 1; j <= n; ++j) t(i, j) = Rational(2) * integral_per_twice_area(product(basis(order, i), basis(order, j)));
+    for (int j = 1; j <= n; ++j)
+      t(i, j) = Rational(2) * integral_per_twice_area(product(basis(order, i), basis(order, j)));
   return t;
 }
 
@@ -130,15 +131,16 @@ Matrix ttria(int order) {
 // cot theta_1 gives the integral of (d2 phi_i - d3 phi_i)(d2 phi_j - d3 phi_j) / (2A).
 Matrix qtria(int order) {
   const int n = node_count(order);
-  std::array<Polynomial, max_nodes + 1> across;
+  std::array<Polynomial, max_nodes> across;  // across[i - 1] for node i
   for (int i = 1; i <= n; ++i) {
     Polynomial phi = basis(order, i);
-    across[static_cast<std::size_t>(i)] = difference(derivative(phi, 1), derivative(phi, 2));
+    across[static_cast<std::size_t>(i - 1)] = difference(derivative(phi, 1), derivative(phi, 2));
   }
   Matrix q(n);
   for (int i = 1; i <= n; ++i)
     for (int j = 1; j <= n; ++j)
-      q(i, j) = integral_per_twice_area(product(across[static_cast<std::size_t>(i)], across[static_cast<std::size_t>(j)]));
+      q(i, j) = integral_per_twice_area(
+          product(across[static_cast<std::size_t>(i - 1)], across[static_cast<std::size_t>(j - 1)]));
   return q;
 }
 
