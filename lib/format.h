@@ -7,6 +7,7 @@
 // rounded again halves away from zero to the digits the descriptor shows.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -29,6 +30,30 @@ class Format {
   // the parsed descriptors follow; their representation is private to format.cpp
  private:
   friend class WriteStatement;
+  class Parser;
+
+  // Groups nested deeper than this make a malformed text.
+  static constexpr int max_depth = 16;
+
+  enum class Kind : std::uint8_t { blanks, slash, literal, scale, integer, fixed, exponent, general, chars,
+                                   open, close };
+  // One edit descriptor or parenthesis, in the order of the text.  What a and b hold depends on the kind:
+  // blanks (a = n), literal (a = offset, b = length in literals_), scale (a = k), integer (a = w),
+  // fixed, exponent and general (a = w, b = d), chars (a = w, or -1 for the string's own length).
+  // repeat is the repeat count of a data descriptor or of the group an open parenthesis begins.
+  struct Item {
+    Kind kind;
+    std::int32_t repeat;
+    std::int32_t a;
+    std::int32_t b;
+  };
+
+  std::string text_;          // as written, for diagnostics
+  std::vector<Item> items_;   // the list inside the outermost parentheses
+  std::string literals_;      // the characters of every quoted string, doubled quotes made single
+  std::size_t reversion_ = 0;        // where format control goes on after the final right parenthesis
+  bool has_data_ = false;            // some data descriptor in the whole format
+  bool reversion_has_data_ = false;  // some data descriptor from reversion_ on
 };
 
 // One write statement.  Values are taken in order by the data descriptors; when the list is exhausted
@@ -42,6 +67,34 @@ class WriteStatement {
   WriteStatement& put(float v);  // finite
   WriteStatement& put(std::string_view v);
   void finish();  // must be called once, after the last value
+
+ private:
+  // A record longer than this is a fault of the format (a runaway repeat count), std::length_error.
+  static constexpr std::size_t record_capacity = 4096;
+
+  struct Loop {
+    std::size_t open;        // index of the group's open parenthesis
+    std::int32_t remaining;  // passes of the group still to make, the current one included
+  };
+
+  const Format::Item* next_data(bool values_remain);
+  const Format::Item& data_descriptor(const char* value_kind);
+  void consume();
+  void end_record();
+  char* room(std::size_t n);
+  void append(std::string_view text);
+  [[noreturn]] void fault(const std::string& what) const;
+  [[noreturn]] void mismatch(const Format::Item& item, const char* value_kind) const;
+
+  const Format& format_;
+  RecordSink& sink_;
+  std::size_t pc_ = 0;             // the item that format control has reached
+  std::int32_t repeats_left_ = 0;  // uses left of the data descriptor at pc_, 0 until it is reached
+  std::array<Loop, Format::max_depth> loops_{};
+  int depth_ = 0;
+  std::int32_t scale_ = 0;
+  bool finished_ = false;
+  std::string record_;
 };
 
 }  // namespace fc
