@@ -1,0 +1,98 @@
+#include "arith.h"
+
+#include <cmath>
+#include <stdexcept>
+#include <string>
+
+#include "fatal.h"
+
+namespace fc {
+
+namespace detail {
+
+void arithmetic_fault(const char* what) {
+  throw Fatal(FatalKind::arithmetic, std::string("arithmetic fault: ") + what);
+}
+
+void bad_literal(std::string_view text, const char* what) {
+  throw std::invalid_argument("real literal \"" + std::string(text) + "\": " + what);
+}
+
+}  // namespace detail
+
+namespace {
+
+// A long double result of the library's exp or log, rounded to 32 bits.  Its significand, scaled to 64
+// bits, is truncated if the type carries more; truncation below the rounding bit changes no rounding
+// when halves go away from zero.
+Wide wide_from(long double y) {
+  if (y == 0.0L) return Wide(Real());
+  int e = 0;
+  const long double fraction = std::frexp(std::fabs(y), &e);  // in [0.5, 1)
+  const auto significand = static_cast<std::uint64_t>(std::ldexp(fraction, 64));
+  return detail::round_to_32(y < 0.0L, e - 64, significand);
+}
+
+struct Root {
+  std::uint64_t root;
+  bool inexact;
+};
+
+// The integer square root of n, digit by digit, and whether a remainder is left.
+Root integer_sqrt(unsigned __int128 n) {
+  unsigned __int128 root = 0;
+  unsigned __int128 bit = static_cast<unsigned __int128>(1) << 126;
+  while (bit > n) bit >>= 2;
+  while (bit != 0) {
+    if (n >= root + bit) {
+      n -= root + bit;
+      root = (root >> 1) + bit;
+    } else {
+      root >>= 1;
+    }
+    bit >>= 2;
+  }
+  return {static_cast<std::uint64_t>(root), n != 0};
+}
+
+}  // namespace
+
+Real Real::from_float(float f) {
+  const std::uint32_t bits = std::bit_cast<std::uint32_t>(f);
+  if ((bits & detail::single_infinity) == detail::single_infinity) {
+    detail::arithmetic_fault((bits & 0x7FFFFFu) != 0 ? "a value that is not a number"
+                                                     : "overflow of the single-precision range");
+  }
+  Real r;
+  if ((bits & 0x7FFFFFFFu) != 0) r.v_ = f;
+  return r;
+}
+
+long double Wide::to_long_double() const {
+  const long double magnitude = std::ldexp(static_cast<long double>(sig_), exp_);
+  return neg_ ? -magnitude : magnitude;
+}
+
+Real sqrt(Real a) {
+  const Wide w(a);
+  if (w.negative()) detail::arithmetic_fault("square root of a negative number");
+  if (w.is_zero()) return a;
+  // With an even exponent the root's exponent is exact; the radicand, below 2^69, gives a root of 34 or 35
+  // bits, enough for the rounding bit and the sticky remainder below it.
+  const int odd = w.exponent() & 1;
+  const Root r = integer_sqrt(static_cast<unsigned __int128>(w.significand()) << (36 + odd));
+  return Real(detail::round_to_32(false, (w.exponent() - 36 - odd) / 2, r.root | (r.inexact ? 1u : 0u)));
+}
+
+Real exp(Real a) {
+  if (a > 88.37_r) detail::arithmetic_fault("exponential of an argument above 88.37");
+  if (a < -87.68_r) return Real();
+  return Real(wide_from(std::exp(static_cast<long double>(a.to_float()))));
+}
+
+Real ln(Real a) {
+  if (a <= Real()) detail::arithmetic_fault("logarithm of zero or of a negative number");
+  return Real(wide_from(std::log(static_cast<long double>(a.to_float()))));
+}
+
+}  // namespace fc
