@@ -1,0 +1,310 @@
+#include "satmag.h"
+
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "chol.h"
+#include "errmsg.h"
+
+namespace satmag {
+
+using fc::Real;
+using namespace fc::literals;
+
+Bhtab material_curve() {
+  struct Point {
+    Real b2, nu, d2;
+  };
+  // Flux densities 0, 0.2, ..., 1.2, 1.3, ..., 1.6, squared.
+  const Point points[NTABPT] = {
+      {0.0_r, 1.09e-4_r, 0.0_r},          {0.04_r, 1.09e-4_r, 0.0_r},        {0.16_r, 1.09e-4_r, 0.0_r},
+      {0.36_r, 1.10e-4_r, 0.0_r},         {0.64_r, 1.11e-4_r, 4.393732e-6_r}, {1.0_r, 1.12e-4_r, 0.0_r},
+      {1.44_r, 1.20e-4_r, 2.483705e-4_r}, {1.69_r, 1.43e-4_r, 4.209161e-4_r}, {1.96_r, 1.96e-4_r, 4.664167e-4_r},
+      {2.25_r, 4.17e-4_r, 9.512425e-3_r}, {2.56_r, 1.25e-3_r, 0.0_r},
+  };
+  Bhtab t;
+  t.ntab = NTABPT;
+  for (int k = 1; k <= NTABPT; ++k) {
+    t.b2tab(k) = points[k - 1].b2;
+    t.nutab(k) = points[k - 1].nu;
+    t.d2tab(k) = points[k - 1].d2;
+  }
+  return t;
+}
+
+namespace {
+constexpr std::string_view meshin = "MESHIN";
+
+// The node, vertex and prescribed-node numbers a problem of `nnodes` nodes may use, for diagnostics.
+std::string node_numbers(std::int32_t nnodes) {
+  return nnodes == 0 ? std::string("there are no nodes") : "the nodes are 1.." + std::to_string(nnodes);
+}
+}  // namespace
+
+// Input that would reach beyond the records is refused: the report, then the end of the run.
+void Satmag::refuse(std::int32_t number, const std::string& what) {
+  fc::ERRMSG(con, meshin, number);
+  throw fc::Fatal(fc::FatalKind::input, "input line " + std::to_string(con.reader().line_number()) + ": " + what);
+}
+
+constexpr std::string_view node_heading =
+    "(1x // 8x, 'Input node list' // 3x, 'n', 8x, 'x',                  11x, 'y' / 1x)";
+constexpr std::string_view node_row = "(1x, i3, 2(2x, f10.5))";
+constexpr std::string_view element_heading =
+    "(1x // 6x, 'Input element list' // 3x, 'i', 5x,                    'j', 5x, 'k', 6x, 'Source', 3x, 'Material' / 1x)";
+constexpr std::string_view element_row = "(1x, i3, 2i6, 2x, f10.5, i7)";
+constexpr std::string_view fixed_heading =
+    "(1x // 4x, 'Input fixed potentials' // 6x,                         'node', 12x, 'value' / 1x)";
+constexpr std::string_view fixed_row = "(6x, i3, 9x, f10.5)";
+
+// Each list ends at an entry that repeats the key of the one before it; the end of input in any list is
+// reported and the run goes on with what was read.
+void Satmag::MESHIN() {
+  con.write(node_heading);
+  mesh.nnodes = 0;
+  Real xold = 1.0e35_r;
+  Real yold = 1.0e35_r;
+  Real xin, yin;
+  while (true) {
+    if (!con.read(xin, yin)) {
+      fc::ERRMSG(con, meshin, 1);
+      return;
+    }
+    if (xin == xold && yin == yold) break;
+    if (mesh.nnodes == MXNODE) refuse(101, "more than 50 nodes");
+    mesh.nnodes = mesh.nnodes + 1;
+    mesh.x(mesh.nnodes) = xin;
+    mesh.y(mesh.nnodes) = yin;
+    xold = xin;
+    yold = yin;
+    con.write(node_row, mesh.nnodes, mesh.x(mesh.nnodes), mesh.y(mesh.nnodes));
+  }
+
+  con.write(element_heading);
+  mesh.nelems = 0;
+  std::int32_t iold = 0, jold = 0, kold = 0;
+  std::int32_t i = 0, j = 0, k = 0, mat = 0;
+  Real src;
+  while (true) {
+    if (!con.read(i, j, k, src, mat)) {
+      fc::ERRMSG(con, meshin, 1);
+      return;
+    }
+    if (i == iold && j == jold && k == kold) break;
+    if (mesh.nelems == MXELEM) refuse(102, "more than 75 elements");
+    for (std::int32_t node : {i, j, k}) {
+      if (node < 1 || node > mesh.nnodes) {
+        refuse(103, "vertex node number " + std::to_string(node) + " of element " +
+                        std::to_string(mesh.nelems + 1) + " is not a node (" + node_numbers(mesh.nnodes) + ")");
+      }
+    }
+    mesh.nelems = mesh.nelems + 1;
+    mesh.vertex(1, mesh.nelems) = i;
+    mesh.vertex(2, mesh.nelems) = j;
+    mesh.vertex(3, mesh.nelems) = k;
+    mesh.source(mesh.nelems) = src;
+    mesh.matnum(mesh.nelems) = mat;
+    iold = i;
+    jold = j;
+    kold = k;
+    con.write(element_row, i, j, k, mesh.source(mesh.nelems), mesh.matnum(mesh.nelems));
+  }
+
+  con.write(fixed_heading);
+  for (std::int32_t n = 1; n <= mesh.nnodes; ++n) {
+    mesh.pot(n) = 0.0_r;
+    mesh.fixed(n) = false;
+  }
+  std::int32_t nold = 0;
+  std::int32_t n = 0;
+  Real v;
+  while (true) {
+    if (!con.read(n, v)) {
+      fc::ERRMSG(con, meshin, 1);
+      return;
+    }
+    if (n == nold) return;
+    if (n < 1 || n > mesh.nnodes) {
+      refuse(103, "prescribed node number " + std::to_string(n) + " is not a node (" + node_numbers(mesh.nnodes) +
+                      ")");
+    }
+    mesh.fixed(n) = true;
+    mesh.pot(n) = v;
+    nold = n;
+    con.write(fixed_row, n, mesh.pot(n));
+  }
+}
+
+// The cubic spline through the table, continued as a straight line with its end slope beyond the last
+// point.
+void Satmag::RELUCT(Real b2, Real& nu, Real& dnu) const {
+  const auto& b2tab = bhtab.b2tab;
+  const auto& nutab = bhtab.nutab;
+  const auto& d2tab = bhtab.d2tab;
+  const std::int32_t n = bhtab.ntab;
+  if (b2 > b2tab(n)) {
+    const Real h = b2tab(n) - b2tab(n - 1);
+    dnu = -((nutab(n - 1) - nutab(n)) / h) + ((d2tab(n) * 2.0_r + d2tab(n - 1)) * h) / 6.0_r;
+    nu = (b2 - b2tab(n)) * dnu + nutab(n);
+    return;
+  }
+  std::int32_t lo = 1;
+  std::int32_t hi = n;
+  while (hi - lo > 1) {
+    const std::int32_t mid = (hi + lo) / 2;
+    if (b2tab(mid) > b2) {
+      hi = mid;
+    } else {
+      lo = mid;
+    }
+  }
+  const Real h = b2tab(hi) - b2tab(lo);
+  const Real a = (b2tab(hi) - b2) / h;
+  const Real b = (b2 - b2tab(lo)) / h;
+  const Real a2 = a * a;
+  const Real bb = b * b;
+  nu = ((h * h) * (d2tab(hi) * ((bb - 1.0_r) * b) + d2tab(lo) * ((a2 - 1.0_r) * a))) / 6.0_r +
+       (nutab(hi) * b + nutab(lo) * a);
+  dnu = -((nutab(lo) - nutab(hi)) / h) -
+        ((d2tab(lo) * (a2 * 3.0_r - 1.0_r) - d2tab(hi) * (bb * 3.0_r - 1.0_r)) * h) / 6.0_r;
+}
+
+void Satmag::TRIMAT(std::int32_t ie) {
+  const auto& x = mesh.x;
+  const auto& y = mesh.y;
+  const auto& pot = mesh.pot;
+  auto& stiff = elwork.stiff;
+  auto& sa = elwork.sa;
+  const std::int32_t ni = mesh.vertex(1, ie);
+  const std::int32_t nj = mesh.vertex(2, ie);
+  const std::int32_t nk = mesh.vertex(3, ie);
+
+  const Real area = fc::abs((x(nj) - x(ni)) * (y(nk) - y(ni)) - (x(nk) - x(ni)) * (y(nj) - y(ni))) / 2.0_r;
+  // The cotangents below divide by the area: collinear vertices or a repeated node end the run here,
+  // naming the element.
+  if (area == 0.0_r) {
+    throw fc::Fatal(fc::FatalKind::arithmetic, "arithmetic fault: division by zero: element " + std::to_string(ie) +
+                                                   " (nodes " + std::to_string(ni) + " " + std::to_string(nj) +
+                                                   " " + std::to_string(nk) + ") has zero area");
+  }
+
+  for (int i = 1; i <= 3; ++i) {
+    for (int j = 1; j <= 3; ++j) elwork.srcmat(i, j) = area / 12.0_r;
+    elwork.srcmat(i, i) = elwork.srcmat(i, i) * 2.0_r;
+  }
+
+  for (int i = 1; i <= 3; ++i) {
+    for (int j = 1; j <= 3; ++j) stiff(i, j) = 0.0_r;
+  }
+  for (int p = 1; p <= 3; ++p) {
+    const int q = p % 3 + 1;
+    const int r = q % 3 + 1;
+    const std::int32_t np = mesh.vertex(p, ie);
+    const std::int32_t nq = mesh.vertex(q, ie);
+    const std::int32_t nr = mesh.vertex(r, ie);
+    // The cotangent of the angle at vertex p.
+    const Real c = ((x(nq) - x(np)) * (x(nr) - x(np)) + (y(nq) - y(np)) * (y(nr) - y(np))) / (area * 2.0_r);
+    const Real h = c / 2.0_r;
+    stiff(q, q) = stiff(q, q) + h;
+    stiff(q, r) = stiff(q, r) - h;
+    stiff(r, q) = stiff(r, q) - h;
+    stiff(r, r) = stiff(r, r) + h;
+  }
+
+  // The squared gradient of the potential, which is the squared flux density.
+  Real b2 = 0.0_r;
+  for (int i = 1; i <= 3; ++i) {
+    sa(i) = 0.0_r;
+    for (int j = 1; j <= 3; ++j) sa(i) = sa(i) + stiff(i, j) * pot(mesh.vertex(j, ie));
+    b2 = b2 + (sa(i) * pot(mesh.vertex(i, ie))) / area;
+  }
+  gsys.bmax2 = fc::max(gsys.bmax2, b2);
+
+  Real nu, dnu;
+  if (mesh.matnum(ie) != 0) {
+    RELUCT(b2, nu, dnu);
+  } else {
+    nu = 1.0_r;
+    dnu = 0.0_r;
+  }
+
+  for (int i = 1; i <= 3; ++i) {
+    for (int j = 1; j <= 3; ++j) {
+      stiff(i, j) = stiff(i, j) * nu;
+      elwork.tang(i, j) = (((dnu * 2.0_r) * sa(i)) * sa(j)) / area + stiff(i, j);
+    }
+  }
+}
+
+// A prescribed node gets the equation 1 * step = 0; the residual of the others takes every vertex
+// potential, prescribed ones included.
+void Satmag::ADDELM(std::int32_t ie) {
+  auto& gjac = gsys.gjac;
+  auto& resid = gsys.resid;
+  for (int i = 1; i <= 3; ++i) {
+    const std::int32_t ni = mesh.vertex(i, ie);
+    if (mesh.fixed(ni)) {
+      gjac(ni, ni) = 1.0_r;
+      resid(ni) = 0.0_r;
+      continue;
+    }
+    for (int j = 1; j <= 3; ++j) {
+      const std::int32_t nj = mesh.vertex(j, ie);
+      if (!mesh.fixed(nj)) gjac(ni, nj) = gjac(ni, nj) + elwork.tang(i, j);
+      resid(ni) = (resid(ni) + elwork.srcmat(i, j) * mesh.source(ie)) - elwork.stiff(i, j) * mesh.pot(nj);
+    }
+  }
+}
+
+constexpr std::string_view solution_table =
+    "(1x //// 12x, 'Final solution' // 3x, 'i', 8x,                     'x', 9x, 'y', 7x, 'potential' // (1x, i3, 2x,                     f10.5, F10.5, 3X, f10.5))";
+
+void Satmag::SOLOUT() {
+  fc::Statement st(con, solution_table);
+  for (std::int32_t i = 1; i <= mesh.nnodes; ++i) st << i << mesh.x(i) << mesh.y(i) << mesh.pot(i);
+}
+
+constexpr std::string_view newton_heading =
+    "(1x/ 16x, 'Newton iteration' // 1x, 'newt', 4x,              'B max', 3x, 'dampg', 3x, 'stepnorm', 4x, 'potnorm',              4x,' convgc')";
+constexpr std::string_view newton_row = "(1x, i3, 2x, 0p2f8.3, 1p5e11.2)";
+constexpr std::int32_t newton_limit = 12;
+
+void main_routine(fc::Console& con) {
+  auto sm = std::make_unique<Satmag>(con);
+  Mesh& mesh = sm->mesh;
+  Gsys& gsys = sm->gsys;
+
+  sm->MESHIN();
+  con.write(newton_heading);
+  Real convgc = 1.0_r;
+  std::int32_t newt = 0;
+  while (newt < newton_limit && convgc > 1.0e-5_r) {
+    newt = newt + 1;
+    // The Newton system at the current potentials.
+    gsys.bmax2 = 0.0_r;
+    fc::MATZER(gsys.gjac, MXNODE, MXNODE);
+    fc::VECZER(gsys.resid, MXNODE);
+    for (std::int32_t ie = 1; ie <= mesh.nelems; ++ie) {
+      sm->TRIMAT(ie);
+      sm->ADDELM(ie);
+    }
+    fc::CHLSOL(con, gsys.gjac, gsys.step, gsys.resid, mesh.nnodes, MXNODE);
+    // The step relative to the potentials sets the damping: a step as large as the largest potential is
+    // halved, a small one applied almost whole.
+    Real potnorm = 1.0e-35_r;
+    Real stepnorm = 1.0e-35_r;
+    for (std::int32_t i = 1; i <= mesh.nnodes; ++i) {
+      potnorm = fc::max(fc::abs(mesh.pot(i)), potnorm, fc::abs(gsys.step(i)));
+      stepnorm = fc::max(fc::abs(gsys.step(i)), stepnorm);
+    }
+    convgc = stepnorm / potnorm;
+    const Real dampg = 1.0_r - 0.5_r * fc::min(convgc * convgc, 1.0_r);
+    for (std::int32_t i = 1; i <= mesh.nnodes; ++i) mesh.pot(i) = mesh.pot(i) + gsys.step(i) * dampg;
+    con.write(newton_row, newt, fc::sqrt(gsys.bmax2), dampg, stepnorm, potnorm, convgc);
+  }
+  sm->SOLOUT();
+}
+
+}  // namespace satmag

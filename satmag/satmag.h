@@ -1,0 +1,80 @@
+// satmag: two-dimensional nonlinear magnetostatics on first-order triangles.
+//
+// The out-of-plane vector potential is found by a damped Newton iteration; elements of material 0 are
+// linear (relative reluctivity 1), every other material number is the one built-in saturable material.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "console.h"
+#include "matrix.h"
+
+namespace satmag {
+
+inline constexpr int MXNODE = 50;
+inline constexpr int MXELEM = 75;
+inline constexpr int NTABPT = 11;
+
+// The problem as read.
+struct Mesh {
+  std::int32_t nnodes = 0;
+  std::int32_t nelems = 0;
+  fc::Vec<fc::Real, MXNODE> x;
+  fc::Vec<fc::Real, MXNODE> y;
+  fc::Vec<bool, MXNODE> fixed;
+  fc::Vec<fc::Real, MXNODE> pot;  // prescribed values at fixed nodes, the Newton iterate elsewhere
+  fc::Mat<std::int32_t, 3, MXELEM> vertex;
+  fc::Vec<fc::Real, MXELEM> source;
+  fc::Vec<std::int32_t, MXELEM> matnum;
+};
+
+// The Newton system of one iteration: gjac * step = resid.
+struct Gsys {
+  fc::Mat<fc::Real, MXNODE, MXNODE> gjac;
+  fc::Vec<fc::Real, MXNODE> resid;
+  fc::Vec<fc::Real, MXNODE> step;
+  fc::Real bmax2;
+};
+
+// The matrices of the element being processed.
+struct Elwork {
+  fc::Mat<fc::Real, 3, 3> tang;
+  fc::Mat<fc::Real, 3, 3> stiff;
+  fc::Mat<fc::Real, 3, 3> srcmat;
+  fc::Vec<fc::Real, 3> sa;  // unit-material stiffness times the vertex potentials
+};
+
+// The magnetisation curve of the saturable material: relative reluctivity against squared flux density,
+// with the second derivatives of its interpolating cubic spline.
+struct Bhtab {
+  std::int32_t ntab = 0;
+  fc::Vec<fc::Real, NTABPT> b2tab;
+  fc::Vec<fc::Real, NTABPT> nutab;
+  fc::Vec<fc::Real, NTABPT> d2tab;
+};
+
+Bhtab material_curve();
+
+struct Satmag {
+  explicit Satmag(fc::Console& console) : con(console) {}
+
+  fc::Console& con;
+  Mesh mesh;
+  Gsys gsys;
+  Elwork elwork;
+  const Bhtab bhtab = material_curve();
+
+  void MESHIN();
+  void RELUCT(fc::Real b2, fc::Real& nu, fc::Real& dnu) const;
+  void TRIMAT(std::int32_t ie);
+  void ADDELM(std::int32_t ie);
+  void SOLOUT();
+
+ private:
+  [[noreturn]] void refuse(std::int32_t number, const std::string& what);
+};
+
+void main_routine(fc::Console& con);
+
+}  // namespace satmag
