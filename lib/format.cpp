@@ -248,7 +248,8 @@ struct Decimal {
   char at(std::int32_t i) const { return static_cast<char>('0' + (i >= 0 && i < 8 ? digit[i] : 0)); }
 };
 
-// Adds one unit in digit place n - 1 (n >= 1); a carry out of the first digit makes the form 0.1 × 10^(e+1).
+// Adds one unit in significant digit place n - 1 (n = 0: the place before the first digit); a carry out of
+// the first digit makes the form 0.1 × 10^(exponent + 1).
 void round_up(Decimal& f, std::int32_t n) {
   for (std::int32_t i = n - 1; i >= 0; --i) {
     if (++f.digit[i] < 10) return;
@@ -269,7 +270,7 @@ Decimal decimal_form(float v) {
   char text[160];
   std::to_chars_result r =
       std::to_chars(text, text + sizeof text, std::fabs(static_cast<double>(v)), std::chars_format::scientific, 111);
-  // text: d.ddd…e±xx
+  // text: d.ddd...e±xx
   f.digit[0] = static_cast<std::uint8_t>(text[0] - '0');
   for (int i = 1; i < 8; ++i) f.digit[i] = static_cast<std::uint8_t>(text[i + 1] - '0');
   const char* e = std::find(text, r.ptr, 'e') + 1;
@@ -281,24 +282,15 @@ Decimal decimal_form(float v) {
   return f;
 }
 
-// The form rounded, halves away from zero, to its first n significant digits (n may be 0 or negative:
-// the value then rounds to a unit in a place before its first digit, or to zero).
+// The form rounded, halves away from zero, to its first n significant digits.  n = 0 rounds to a unit
+// of the place before the first digit, n < 0 to a place further left, where the value is below half a unit.
 Decimal rounded(Decimal f, std::int32_t n) {
   if (f.zero || n >= 8) return f;
-  bool up = n >= 0 && f.digit[static_cast<std::size_t>(n)] >= 5;
-  Decimal r = f;
-  for (std::int32_t i = std::max(n, 0); i < 8; ++i) r.digit[i] = 0;
-  if (!up) {
-    if (n <= 0) r = Decimal{};
-    return r;
-  }
-  if (n == 0) {
-    r.digit[0] = 1;
-    ++r.exponent;
-    return r;
-  }
-  round_up(r, n);
-  return r;
+  if (n < 0 || (n == 0 && f.digit[0] < 5)) return Decimal{};
+  bool up = f.digit[static_cast<std::size_t>(n)] >= 5;
+  for (std::int32_t i = n; i < 8; ++i) f.digit[i] = 0;
+  if (up) round_up(f, n);
+  return f;
 }
 
 void fill(char* out, std::int32_t n, char c) { std::fill(out, out + n, c); }

@@ -54,6 +54,14 @@ class Output : public RecordSink {
   bool flush();     // writes what is buffered; false when any write so far has failed
   bool ok() const;  // no write has failed so far
   OutputMode mode() const;
+
+ private:
+  void write_buffer();
+
+  ByteSink& sink_;
+  OutputMode mode_;
+  std::string buffer_;
+  bool failed_ = false;
 };
 
 }  // namespace fc
