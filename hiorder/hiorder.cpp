@@ -1,0 +1,144 @@
+#include "hiorder.h"
+
+#include <array>
+#include <memory>
+
+#include "chol.h"
+#include "errmsg.h"
+
+namespace hiorder {
+
+using fc::Real;
+using namespace fc::literals;
+
+namespace {
+
+// The five-point Gauss-Legendre rule on [-1, 1], in single precision.
+const std::array<Real, 5> xgauss = {-0.9061799_r, -0.5384693_r, 0.0_r, 0.5384693_r, 0.9061799_r};
+const std::array<Real, 5> wgauss = {0.2369269_r, 0.4786287_r, 0.5688889_r, 0.4786287_r, 0.2369269_r};
+
+}  // namespace
+
+// The serendipity shape functions of the eight nodes, numbered counterclockwise from the corner (1, 1)
+// with the corners at the odd numbers, and the map's Jacobian at (xi, eta).
+void Hiorder::ISOSHP(std::int32_t ie, Real xi, Real eta) {
+  auto& a = isopar.alpha;
+  a(1) = (xi - 1.0_r + eta) * (xi + 1.0_r) * (eta + 1.0_r) / 4.0_r;
+  a(2) = (xi + 1.0_r) * (eta + 1.0_r) * (1.0_r - xi) / 2.0_r;
+  a(3) = (eta + 1.0_r) * (1.0_r - xi) * (eta - (xi + 1.0_r)) / 4.0_r;
+  a(4) = (eta + 1.0_r) * (1.0_r - xi) * (1.0_r - eta) / 2.0_r;
+  a(5) = -((xi + 1.0_r + eta) * (1.0_r - xi) * (1.0_r - eta) / 4.0_r);
+  a(6) = (xi + 1.0_r) * (1.0_r - xi) * (1.0_r - eta) / 2.0_r;
+  a(7) = (xi + 1.0_r) * (1.0_r - eta) * (xi - (eta + 1.0_r)) / 4.0_r;
+  a(8) = (xi + 1.0_r) * (eta + 1.0_r) * (1.0_r - eta) / 2.0_r;
+
+  auto& d = isopar.dalpha;
+  d(1, 1) = (2.0_r * xi + (2.0_r * xi + 1.0_r + eta) * eta) / 4.0_r;
+  d(1, 2) = -((eta + 1.0_r) * xi);
+  d(1, 3) = (eta + 1.0_r) * (2.0_r * xi - eta) / 4.0_r;
+  d(1, 4) = (eta - 1.0_r) * (eta + 1.0_r) / 2.0_r;
+  d(1, 5) = (2.0_r * xi + (1.0_r - (2.0_r * xi + eta)) * eta) / 4.0_r;
+  d(1, 6) = (eta - 1.0_r) * xi;
+  d(1, 7) = (2.0_r * xi + (eta - (2.0_r * xi + 1.0_r)) * eta) / 4.0_r;
+  d(1, 8) = (eta + 1.0_r) * (1.0_r - eta) / 2.0_r;
+
+  d(2, 1) = (xi + 1.0_r) * (2.0_r * eta + xi) / 4.0_r;
+  d(2, 2) = (xi + 1.0_r) * (1.0_r - xi) / 2.0_r;
+  d(2, 3) = (2.0_r * eta + (xi - (2.0_r * eta + 1.0_r)) * xi) / 4.0_r;
+  d(2, 4) = (xi - 1.0_r) * eta;
+  d(2, 5) = (1.0_r - xi) * (2.0_r * eta + xi) / 4.0_r;
+  d(2, 6) = (xi - 1.0_r) * (xi + 1.0_r) / 2.0_r;
+  d(2, 7) = (xi + 1.0_r) * (2.0_r * eta - xi) / 4.0_r;
+  d(2, 8) = -((xi + 1.0_r) * eta);
+
+  auto& jac = isopar.jac;
+  jac(1, 1) = 0.0_r;
+  jac(1, 2) = 0.0_r;
+  jac(2, 1) = 0.0_r;
+  jac(2, 2) = 0.0_r;
+  for (std::int32_t m = 1; m <= 8; ++m) {
+    const std::int32_t k = mesh.elnode(m, ie);
+    jac(1, 1) = jac(1, 1) + mesh.x(k) * d(1, m);
+    jac(1, 2) = jac(1, 2) + mesh.y(k) * d(1, m);
+    jac(2, 1) = jac(2, 1) + mesh.x(k) * d(2, m);
+    jac(2, 2) = jac(2, 2) + mesh.y(k) * d(2, m);
+  }
+
+  // A vanishing determinant divides by zero here, which ends the run.
+  isopar.detj = jac(1, 1) * jac(2, 2) - jac(1, 2) * jac(2, 1);
+  auto& inv = isopar.jacinv;
+  inv(1, 1) = jac(2, 2) / isopar.detj;
+  inv(1, 2) = -(jac(1, 2) / isopar.detj);
+  inv(2, 1) = -(jac(2, 1) / isopar.detj);
+  inv(2, 2) = jac(1, 1) / isopar.detj;
+
+  for (std::int32_t k = 1; k <= 2; ++k) {
+    for (std::int32_t l = 1; l <= 2; ++l) {
+      isopar.gram(k, l) = 0.0_r;
+      for (std::int32_t m = 1; m <= 2; ++m) isopar.gram(k, l) = isopar.gram(k, l) + inv(m, k) * inv(m, l);
+    }
+  }
+}
+
+// The lower triangles are integrated over the 5 x 5 Gauss points with the signed Jacobian determinant as
+// the area factor, then mirrored.  Nodes numbered clockwise thus give both matrices negated.
+void Hiorder::ISO8EL(std::int32_t ie) {
+  const std::int32_t n = mesh.nodcnt(ie);
+  if (n != 8) {
+    // Shape functions exist for eight nodes only: the element gets no matrices.
+    fc::ERRMSG(con, "ISO8EL", n);
+    return;
+  }
+  for (std::int32_t i = 1; i <= 8; ++i) {
+    for (std::int32_t j = 1; j <= 8; ++j) {
+      elwork.stiff(i, j) = 0.0_r;
+      elwork.srcmat(i, j) = 0.0_r;
+    }
+  }
+  for (std::size_t g = 0; g < xgauss.size(); ++g) {
+    for (std::size_t h = 0; h < xgauss.size(); ++h) {
+      ISOSHP(ie, xgauss.at(g), xgauss.at(h));
+      const auto& a = isopar.alpha;
+      const auto& d = isopar.dalpha;
+      for (std::int32_t i = 1; i <= n; ++i) {
+        for (std::int32_t j = 1; j <= i; ++j) {
+          elwork.srcmat(i, j) = elwork.srcmat(i, j) + wgauss.at(g) * wgauss.at(h) * a(i) * a(j) * isopar.detj;
+          Real s = 0.0_r;
+          for (std::int32_t k = 1; k <= 2; ++k) {
+            for (std::int32_t l = 1; l <= 2; ++l) s = d(k, i) * isopar.gram(k, l) * d(l, j) + s;
+          }
+          elwork.stiff(i, j) = elwork.stiff(i, j) + wgauss.at(g) * wgauss.at(h) * s * isopar.detj;
+        }
+      }
+    }
+  }
+  for (std::int32_t i = 1; i <= 8; ++i) {
+    for (std::int32_t j = 1; j <= i; ++j) {
+      elwork.srcmat(j, i) = elwork.srcmat(i, j);
+      elwork.stiff(j, i) = elwork.stiff(i, j);
+    }
+  }
+}
+
+void main_routine(fc::Console& con) {
+  // A first node line of (1.0e30, 1.0e30) ends the node list at once.
+  auto p = std::make_unique<Hiorder>(con, 1.0e30_r);
+  // The universal triangle matrices, before any problem input.
+  p->RDUNIV();
+  p->MESHIN();
+  fc::MATZER(p->gsys.smat, MXNODE, MXNODE);
+  fc::VECZER(p->gsys.rhs, MXNODE);
+  // Element by element in input order; a count without element matrices is reported by TRIELM and skipped.
+  for (std::int32_t ie = 1; ie <= p->mesh.nelems; ++ie) {
+    if (p->mesh.nodcnt(ie) == 8) {
+      p->ISO8EL(ie);
+      p->ADDELM(ie);
+    } else if (p->TRIELM(ie)) {
+      p->ADDELM(ie);
+    }
+  }
+  fc::CHLSOL(con, p->gsys.smat, p->mesh.pot, p->gsys.rhs, p->mesh.nnodes, MXNODE);
+  p->SOLOUT();
+}
+
+}  // namespace hiorder

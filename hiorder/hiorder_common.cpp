@@ -1,0 +1,365 @@
+#include "hiorder_common.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+
+#include "chol.h"
+#include "errmsg.h"
+#include "fatal.h"
+#include "reader.h"
+
+namespace hiorder {
+
+using fc::Real;
+using namespace fc::literals;
+
+fc::RealArray Unimat::ttria(std::int32_t order) {
+  switch (order) {
+    case 1: return ttria1;
+    case 2: return ttria2;
+    case 3: return ttria3;
+    case 4: return ttria4;
+    default: fc::index_fault(order, 4);
+  }
+}
+
+fc::RealArray Unimat::qtria(std::int32_t order) {
+  switch (order) {
+    case 1: return qtria1;
+    case 2: return qtria2;
+    case 3: return qtria3;
+    case 4: return qtria4;
+    default: fc::index_fault(order, 4);
+  }
+}
+
+namespace {
+
+// A universal matrix file, opened for reading only: a missing file is never created.  A read that fails
+// ends the text there; failed() then tells it from the end of the file.
+class DataFile : public fc::ByteSource {
+ public:
+  explicit DataFile(const std::string& name) : in_(name, std::ios::in | std::ios::binary) {}
+  bool is_open() const { return in_.is_open(); }
+  bool failed() const { return in_.bad(); }
+
+  std::size_t read(char* buf, std::size_t n) override {
+    if (in_.bad()) return 0;
+    in_.read(buf, static_cast<std::streamsize>(n));
+    return in_.bad() ? 0 : static_cast<std::size_t>(in_.gcount());
+  }
+
+ private:
+  std::ifstream in_;
+};
+
+// The value rounded to single precision, halves away from zero.  That rounding depends only on the first
+// bit it drops, which lies within the top 32 of the 53 significand bits, so those 32 bits are handed over.
+Real single_of(double v) {
+  const auto bits = std::bit_cast<std::uint64_t>(v);
+  const bool negative = (bits >> 63) != 0;
+  const auto biased = static_cast<std::int32_t>((bits >> 52) & 0x7ff);
+  std::uint64_t significand = bits & ((std::uint64_t{1} << 52) - 1);
+  std::int32_t exponent = biased - 1075;
+  if (biased == 0x7ff) throw fc::Fatal(fc::FatalKind::arithmetic, "overflow");
+  if (biased == 0) {
+    if (significand == 0) return Real();
+    exponent = -1074;
+    while ((significand & (std::uint64_t{1} << 52)) == 0) {
+      significand <<= 1;
+      --exponent;
+    }
+  } else {
+    significand |= std::uint64_t{1} << 52;
+  }
+  return fc::Wide::from_parts(negative, exponent + 21, static_cast<std::uint32_t>(significand >> 21));
+}
+
+[[noreturn]] void data_fault(const std::string& what) { throw fc::Fatal(fc::FatalKind::data, "data file " + what); }
+
+// The text of a file ended before the record needed: a short file, or one that could not be read on.
+[[noreturn]] void ended(const std::string& name, const DataFile& file, const fc::FreeReader& reader,
+                        const std::string& needed) {
+  if (file.failed()) data_fault(name + " cannot be read");
+  const int line = reader.line_number();
+  data_fault(name + " ended" + (line > 0 ? " after line " + std::to_string(line) : std::string(" at once")) +
+             " where " + needed + " was needed");
+}
+
+struct UnimatFile {
+  const char* name;
+  bool stiffness;  // qtria, else ttria
+  std::int32_t order;
+};
+
+constexpr UnimatFile unimat_files[] = {
+    {"QTRIA1.DAT", true, 1}, {"TTRIA1.DAT", false, 1}, {"QTRIA2.DAT", true, 2}, {"TTRIA2.DAT", false, 2},
+    {"QTRIA3.DAT", true, 3}, {"TTRIA3.DAT", false, 3}, {"QTRIA4.DAT", true, 4}, {"TTRIA4.DAT", false, 4},
+};
+
+}  // namespace
+
+// Each file holds a header record (an unused integer and the number m of entry records) and m entry
+// records (i, j, an unused integer, the value).  A file that is missing, unreadable, short or malformed, or
+// a record outside the matrix, ends the run before any problem input is read.
+void Solver::RDUNIV() {
+  for (const UnimatFile& f : unimat_files) {
+    const std::string name = f.name;
+    DataFile file(name);
+    if (!file.is_open()) {
+      std::error_code ec;
+      if (std::filesystem::exists(name, ec)) data_fault(name + " cannot be opened for reading");
+      data_fault(name + " is missing from the current directory");
+    }
+    fc::FreeReader reader(file, name);
+    fc::RealArray matrix = f.stiffness ? unimat.qtria(f.order) : unimat.ttria(f.order);
+    const std::int32_t n = triangle_nodes(f.order);
+    try {
+      std::int32_t unused = 0, m = 0;
+      {
+        fc::ReadStatement st(reader);
+        if (!(st.item(unused) && st.item(m))) ended(name, file, reader, "the header record");
+      }
+      std::int32_t i = 0, j = 0, d = 0;
+      double v = 0.0;
+      for (std::int32_t r = 0; r < m; ++r) {
+        {
+          fc::ReadStatement st(reader);
+          if (!(st.item(i) && st.item(j) && st.item(d) && st.item(v))) {
+            ended(name, file, reader, "entry record " + std::to_string(r + 1) + " of " + std::to_string(m));
+          }
+        }
+        const std::string record = name + " line " + std::to_string(reader.line_number()) + ": ";
+        if (i < 1 || i > n || j < 1 || j > n) {
+          data_fault(record + "entry (" + std::to_string(i) + ", " + std::to_string(j) + ") outside the " +
+                     std::to_string(n) + " by " + std::to_string(n) + " matrix");
+        }
+        std::int32_t k = 0;
+        fc::SYMLOC(k, i, j);
+        try {
+          matrix(k) = single_of(v);
+        } catch (const fc::Fatal& fault) {
+          if (fault.kind() != fc::FatalKind::arithmetic) throw;
+          data_fault(record + "value beyond the single-precision range");
+        }
+      }
+    } catch (const fc::Fatal& fault) {
+      // Text that cannot be read as the numbers of a record is a malformed file, not bad problem input.
+      if (fault.kind() != fc::FatalKind::input) throw;
+      data_fault(fault.what());
+    }
+  }
+}
+
+namespace {
+
+// rotnod(rotbeg(order) + i) is the new number of node i of a triangle of that order once its second vertex
+// becomes the first: the node with triangle coordinates (a, b, c) takes the number of (b, c, a).
+constexpr std::array<std::int32_t, 6> rotbeg = {0, 3, 9, 19, 34, 55};
+constexpr std::array<std::int32_t, 83> rotnod = {
+    3,  1,  2,                                                                    // order 1
+    6,  3,  5,  1,  2,  4,                                                        // order 2
+    10, 6,  9,  3,  5,  8,  1,  2,  4,  7,                                        // order 3
+    15, 10, 14, 6,  9,  13, 3,  5,  8,  12, 1,  2,  4,  7,  11,                   // order 4
+    21, 15, 20, 10, 14, 19, 6,  9,  13, 18, 3,  5,  8,  12, 17, 1,  2,  4,  7,  11, 16,  // order 5
+    28, 21, 27, 15, 20, 26, 10, 14, 19, 25, 6, 9, 13, 18, 24, 3, 5, 8, 12, 17, 23, 1, 2, 4, 7, 11, 16, 22,  // 6
+};
+
+}  // namespace
+
+void ROTATE(std::int32_t& newnod, std::int32_t oldnod, std::int32_t order, std::int32_t nrot) {
+  // The remainder takes the sign of nrot: no rotation at all for a negative count.
+  const std::int32_t m = nrot % 3;
+  newnod = oldnod;
+  const std::int32_t begin = rotbeg.at(static_cast<std::size_t>(order - 1));
+  for (std::int32_t r = 1; r <= m; ++r) {
+    if (newnod < 1 || newnod > triangle_nodes(order)) fc::index_fault(newnod, triangle_nodes(order));
+    newnod = rotnod.at(static_cast<std::size_t>(begin + newnod - 1));
+  }
+}
+
+namespace {
+
+constexpr std::string_view node_heading =
+    "(1x // 8x, 'Input node list' // 2x, 'Node', 6x, 'x',               11x, 'y' / 1x)";
+constexpr std::string_view node_line = "(1x, i3, 2(2x, f10.5))";
+constexpr std::string_view element_heading =
+    "(1x // 9x, 'Input element list' //                          '  No   Nodes  Source', '  Element node numbers' / 1x)";
+constexpr std::string_view element_line = "(1x, i3, 2x, i4, f10.5, 1x, 15i3)";
+constexpr std::string_view fixed_heading =
+    "(1x // 4x, 'Input fixed potentials' // 6x,                         'Node', 12x, 'Value' / 1x)";
+constexpr std::string_view fixed_line = "(6x, i3, 9x, f10.5)";
+
+// Input beyond the capacities is refused before anything is solved: a report, then the end of the run.
+[[noreturn]] void refuse(fc::Console& con, std::int32_t number, const std::string& what) {
+  fc::ERRMSG(con, "MESHIN", number);
+  throw fc::Fatal(fc::FatalKind::input, "input line " + std::to_string(con.reader().line_number()) + ": " + what);
+}
+
+}  // namespace
+
+// Three lists, each ended by an entry that repeats the previous entry's key; the last may also end with the
+// input.  Every entry read keeps the values of the one before for the items it does not fill.
+void Solver::MESHIN() {
+  con.write(node_heading);
+  mesh.nnodes = 0;
+  Real xold = xystart, yold = xystart;
+  Real xin, yin;
+  while (true) {
+    con.read_or_fail(xin, yin);
+    if (xin == xold && yin == yold) break;
+    if (mesh.nnodes == MXNODE) refuse(con, 101, "more than 50 nodes");
+    mesh.nnodes = mesh.nnodes + 1;
+    mesh.x(mesh.nnodes) = xin;
+    mesh.y(mesh.nnodes) = yin;
+    xold = xin;
+    yold = yin;
+    con.write(node_line, mesh.nnodes, xin, yin);
+  }
+
+  con.write(element_heading);
+  mesh.nelems = 0;
+  fc::Vec<std::int32_t, MXELND> rdnod, prvnod;
+  std::int32_t nn = 0;
+  Real src;
+  while (true) {
+    {
+      fc::ReadStatement st(con.reader());
+      bool filled = st.item(nn) && st.item(src);
+      for (std::int32_t i = 1; filled && i <= std::min(nn, MXELND); ++i) filled = st.item(rdnod(i));
+      if (!filled) con.end_of_input();
+    }
+    if (nn > MXELND) refuse(con, 104, "node count " + std::to_string(nn) + " above 15");
+    // A line with no node numbers counts as a repeat.
+    bool repeat = true;
+    for (std::int32_t i = 1; i <= nn; ++i) repeat = repeat && rdnod(i) == prvnod(i);
+    if (repeat) break;
+    if (mesh.nelems == MXELEM) refuse(con, 102, "more than 75 elements");
+    for (std::int32_t i = 1; i <= nn; ++i) {
+      if (rdnod(i) < 1 || rdnod(i) > mesh.nnodes) {
+        refuse(con, 103, "node number " + std::to_string(rdnod(i)) + " of element " +
+                             std::to_string(mesh.nelems + 1) + " outside 1.." + std::to_string(mesh.nnodes));
+      }
+    }
+    mesh.nelems = mesh.nelems + 1;
+    mesh.source(mesh.nelems) = src;
+    mesh.nodcnt(mesh.nelems) = nn;
+    {
+      fc::Statement st(con, element_line);
+      st << mesh.nelems << nn << src;
+      for (std::int32_t i = 1; i <= nn; ++i) st << rdnod(i);
+    }
+    for (std::int32_t i = 1; i <= nn; ++i) {
+      mesh.elnode(i, mesh.nelems) = rdnod(i);
+      prvnod(i) = rdnod(i);
+    }
+  }
+
+  con.write(fixed_heading);
+  fc::VECZER(mesh.pot, MXNODE);
+  for (std::int32_t n = 1; n <= mesh.nnodes; ++n) mesh.fixed(n) = false;
+  std::int32_t prev = 0, n = 0;
+  Real v;
+  while (true) {
+    if (!con.read(n, v)) return;
+    if (n == prev) return;
+    if (n < 1 || n > mesh.nnodes) {
+      refuse(con, 103, "fixed potential for node " + std::to_string(n) + " outside 1.." +
+                           std::to_string(mesh.nnodes));
+    }
+    mesh.fixed(n) = true;
+    mesh.pot(n) = v;
+    prev = n;
+    con.write(fixed_line, n, v);
+  }
+}
+
+// The source matrix is the order's universal source matrix times the area; the stiffness matrix is the
+// order's universal stiffness matrix for the first vertex, renumbered for each vertex in turn and weighted
+// by the cotangent of the angle there.  Only the three vertices count.
+bool Solver::TRIELM(std::int32_t ie) {
+  const std::int32_t n = mesh.nodcnt(ie);
+  std::int32_t order = 0;
+  switch (n) {
+    case 3: order = 1; break;
+    case 6: order = 2; break;
+    case 10: order = 3; break;
+    case 15: order = 4; break;
+    default:
+      fc::ERRMSG(con, "TRIELM", 1000 + ie);
+      return false;
+  }
+  const auto& x = mesh.x;
+  const auto& y = mesh.y;
+  const std::int32_t k1 = mesh.elnode(1, ie);
+  const std::int32_t k2 = mesh.elnode(n - order, ie);
+  const std::int32_t k3 = mesh.elnode(n, ie);
+  const Real area = fc::abs((x(k2) - x(k1)) * (y(k3) - y(k1)) - (x(k3) - x(k1)) * (y(k2) - y(k1))) / 2.0_r;
+  // A degenerate triangle is reported; the cotangents then divide by zero, which ends the run.
+  if (!(area > 0.0_r)) fc::ERRMSG(con, "TRIELM", 2000 + ie);
+  const Real c1 = ((x(k2) - x(k1)) * (x(k3) - x(k1)) + (y(k2) - y(k1)) * (y(k3) - y(k1))) / (area * 2.0_r);
+  const Real c2 = ((x(k3) - x(k2)) * (x(k1) - x(k2)) + (y(k3) - y(k2)) * (y(k1) - y(k2))) / (area * 2.0_r);
+  const Real c3 = ((x(k1) - x(k3)) * (x(k2) - x(k3)) + (y(k1) - y(k3)) * (y(k2) - y(k3))) / (area * 2.0_r);
+  const fc::RealArray t = unimat.ttria(order);
+  const fc::RealArray q = unimat.qtria(order);
+  for (std::int32_t i = 1; i <= n; ++i) {
+    for (std::int32_t j = 1; j <= i; ++j) {
+      std::int32_t k = 0, i1 = 0, j1 = 0, kr1 = 0, i2 = 0, j2 = 0, kr2 = 0;
+      fc::SYMLOC(k, i, j);
+      elwork.srcmat(i, j) = t(k) * area;
+      ROTATE(i1, i, order, 1);
+      ROTATE(j1, j, order, 1);
+      fc::SYMLOC(kr1, i1, j1);
+      ROTATE(i2, i, order, 2);
+      ROTATE(j2, j, order, 2);
+      fc::SYMLOC(kr2, i2, j2);
+      elwork.stiff(i, j) = (q(k) * c1 + q(kr1) * c2) + q(kr2) * c3;
+      elwork.srcmat(j, i) = elwork.srcmat(i, j);
+      elwork.stiff(j, i) = elwork.stiff(i, j);
+    }
+  }
+  return true;
+}
+
+// A prescribed node's row becomes an identity row holding its value; prescribed potentials in the other
+// rows move to the right-hand side, so that the matrix stays symmetric.
+void Solver::ADDELM(std::int32_t ie) {
+  const std::int32_t n = mesh.nodcnt(ie);
+  const Real s = mesh.source(ie);
+  for (std::int32_t i = 1; i <= n; ++i) {
+    const std::int32_t r = mesh.elnode(i, ie);
+    if (mesh.fixed(r)) {
+      gsys.smat(r, r) = 1.0_r;
+      gsys.rhs(r) = mesh.pot(r);
+      continue;
+    }
+    for (std::int32_t j = 1; j <= n; ++j) {
+      const std::int32_t c = mesh.elnode(j, ie);
+      if (mesh.fixed(c)) {
+        gsys.rhs(r) = (gsys.rhs(r) + elwork.srcmat(i, j) * s) - elwork.stiff(i, j) * mesh.pot(c);
+      } else {
+        gsys.smat(r, c) = gsys.smat(r, c) + elwork.stiff(i, j);
+        gsys.rhs(r) = gsys.rhs(r) + elwork.srcmat(i, j) * s;
+      }
+    }
+  }
+}
+
+namespace {
+
+constexpr std::string_view solution_table =
+    "(1x /// 12x, 'Final solution' // '   i', 8x, 'x',                  9x, 'y', 7x, 'Potential' // (1x, i3, 2x, f10.5,                   F10.5, 3x, f10.5))";
+
+}  // namespace
+
+void Solver::SOLOUT() {
+  fc::Statement st(con, solution_table);
+  for (std::int32_t i = 1; i <= mesh.nnodes; ++i) st << i << mesh.x(i) << mesh.y(i) << mesh.pot(i);
+}
+
+}  // namespace hiorder

@@ -1,0 +1,86 @@
+// The routines that hiorder and hiordtri share: the universal triangle matrices and their loader, the node
+// rotation, the mesh input, the high-order triangle element, the assembly and the solution table.
+#pragma once
+
+#include <cstdint>
+
+#include "arith.h"
+#include "console.h"
+#include "matrix.h"
+
+namespace hiorder {
+
+inline constexpr std::int32_t MXNODE = 50;  // nodes; also the leading dimension of the global matrix
+inline constexpr std::int32_t MXELEM = 75;  // elements
+inline constexpr std::int32_t MXELND = 15;  // nodes of one element
+
+// The problem.
+struct Mesh {
+  std::int32_t nnodes = 0;
+  std::int32_t nelems = 0;
+  fc::Vec<fc::Real, MXNODE> x;
+  fc::Vec<fc::Real, MXNODE> y;
+  fc::Vec<bool, MXNODE> fixed;
+  fc::Vec<fc::Real, MXNODE> pot;
+  fc::Mat<std::int32_t, MXELND, MXELEM> elnode;
+  fc::Vec<fc::Real, MXELEM> source;
+  fc::Vec<std::int32_t, MXELEM> nodcnt;
+};
+
+// The global system.
+struct Gsys {
+  fc::Mat<fc::Real, MXNODE, MXNODE> smat;
+  fc::Vec<fc::Real, MXNODE> rhs;
+};
+
+// The matrices of the element being processed.
+struct Elwork {
+  fc::Mat<fc::Real, MXELND, MXELND> stiff;
+  fc::Mat<fc::Real, MXELND, MXELND> srcmat;
+};
+
+// The universal matrices of the triangles of order 1 to 4, each a packed lower triangle: ttria(N) the
+// source matrix per unit area, qtria(N) the stiffness part that the cotangent at the first vertex weights.
+struct Unimat {
+  fc::Vec<fc::Real, 6> ttria1;
+  fc::Vec<fc::Real, 21> ttria2;
+  fc::Vec<fc::Real, 55> ttria3;
+  fc::Vec<fc::Real, 120> ttria4;
+  fc::Vec<fc::Real, 6> qtria1;
+  fc::Vec<fc::Real, 21> qtria2;
+  fc::Vec<fc::Real, 55> qtria3;
+  fc::Vec<fc::Real, 120> qtria4;
+
+  fc::RealArray ttria(std::int32_t order);
+  fc::RealArray qtria(std::int32_t order);
+};
+
+// The number of nodes of a triangle of the given order.
+constexpr std::int32_t triangle_nodes(std::int32_t order) { return (order + 1) * (order + 2) / 2; }
+
+// newnod = the number that node oldnod of a triangle of the given order (1 to 6) gets after nrot
+// renumberings of its vertices, each making the second vertex the first.
+void ROTATE(std::int32_t& newnod, std::int32_t oldnod, std::int32_t order, std::int32_t nrot);
+
+// The records of a run and the routines that both programs share.
+struct Solver {
+  // xystart: the coordinates with which MESHIN compares the first node line.
+  Solver(fc::Console& con, fc::Real xystart) : con(con), xystart(xystart) {}
+
+  fc::Console& con;
+  const fc::Real xystart;
+  Mesh mesh;
+  Gsys gsys;
+  Elwork elwork;
+  Unimat unimat;
+
+  void RDUNIV();
+  void MESHIN();
+  // Fills elwork for a triangle of 3, 6, 10 or 15 nodes; any other count is reported and gets no matrices
+  // (false), so that the element is not assembled.
+  bool TRIELM(std::int32_t ie);
+  void ADDELM(std::int32_t ie);
+  void SOLOUT();
+};
+
+}  // namespace hiorder

@@ -1,0 +1,32 @@
+#include "hiordtri.h"
+
+#include <cstdint>
+#include <memory>
+
+#include "chol.h"
+#include "hiorder_common.h"
+#include "matrix.h"
+
+namespace hiordtri {
+
+using namespace fc::literals;
+using hiorder::MXNODE;
+
+void main_routine(fc::Console& con) {
+  // A first node line of (1.0e35, 1.0e35) ends the node list at once.
+  auto p = std::make_unique<hiorder::Solver>(con, 1.0e35_r);
+  // The universal triangle matrices, before any problem input.
+  p->RDUNIV();
+  p->MESHIN();
+  fc::MATZER(p->gsys.smat, MXNODE, MXNODE);
+  fc::VECZER(p->gsys.rhs, MXNODE);
+  // Element by element in input order; TRIELM reports any count that is no triangle, eight included, and
+  // such an element is skipped.
+  for (std::int32_t ie = 1; ie <= p->mesh.nelems; ++ie) {
+    if (p->TRIELM(ie)) p->ADDELM(ie);
+  }
+  fc::CHLSOL(con, p->gsys.smat, p->mesh.pot, p->gsys.rhs, p->mesh.nnodes, MXNODE);
+  p->SOLOUT();
+}
+
+}  // namespace hiordtri

@@ -1,0 +1,3 @@
+#include "hiordtri.h"
+
+int main() { return fc::main_entry("hiordtri", hiordtri::main_routine); }

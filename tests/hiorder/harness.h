@@ -1,0 +1,98 @@
+// Runs of hiorder and hiordtri, and of their routines, inside the console, for the tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unistd.h>
+
+#include "console.h"
+
+namespace harness {
+
+struct Result {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+// A whole run of a program's main routine on the given input, standard output to a file.
+inline Result run(std::string_view program, fc::MainRoutine routine, std::string_view input) {
+  fc::MemorySource in(input);
+  fc::StringSink out, err;
+  const int status = fc::run(program, routine, in, out, fc::OutputMode::file, err);
+  return {status, out.data, err.data};
+}
+
+// A run of some routines, given as the body of a main routine, so that their fatal errors end the run
+// exactly as they would end the program.
+inline std::function<void(fc::Console&)>& current_body() {
+  static std::function<void(fc::Console&)> body;
+  return body;
+}
+
+inline Result run_body(std::string_view input, std::function<void(fc::Console&)> body,
+                       std::string_view program = "hiorder") {
+  current_body() = std::move(body);
+  Result r = run(program, [](fc::Console& con) { current_body()(con); }, input);
+  current_body() = nullptr;
+  return r;
+}
+
+// Output records joined as the file mode writes them.
+inline std::string lines(std::initializer_list<std::string_view> records) {
+  std::string text;
+  for (std::string_view r : records) {
+    text += r;
+    text += "\r\n";
+  }
+  return text;
+}
+
+// The committed universal matrix files.
+inline std::filesystem::path data_dir() { return HIORDER_DATA_DIR; }
+
+// The current directory for the lifetime of the object: the programs read their data files from there.
+class InDirectory {
+ public:
+  explicit InDirectory(const std::filesystem::path& dir) : old_(std::filesystem::current_path()) {
+    std::filesystem::current_path(dir);
+  }
+  ~InDirectory() { std::filesystem::current_path(old_); }
+  InDirectory(const InDirectory&) = delete;
+  InDirectory& operator=(const InDirectory&) = delete;
+
+ private:
+  std::filesystem::path old_;
+};
+
+// An empty directory of its own for a test, removed afterwards.
+class ScratchDir {
+ public:
+  ScratchDir() {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = "hiorder-" + std::string(info->test_suite_name()) + "-" + info->name() + "-" +
+                       std::to_string(::getpid());
+    for (char& c : name) {
+      if (c == '/') c = '_';
+    }
+    path_ = std::filesystem::temp_directory_path() / name;
+    std::filesystem::remove_all(path_);
+    std::filesystem::create_directories(path_);
+  }
+  ~ScratchDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+}  // namespace harness
