@@ -1,0 +1,128 @@
+#include "stripq.h"
+
+#include <limits>
+#include <memory>
+#include <string_view>
+
+#include "chol.h"
+#include "errmsg.h"
+
+namespace stripq {
+
+using fc::Real;
+using namespace fc::literals;
+
+namespace {
+
+// Error numbers of INPROB and OUTPUT.
+constexpr std::int32_t too_few_segments = 2;
+constexpr std::int32_t line_not_written = 1;
+
+// A refused group is reported as 1000 + k.  A k within 1000 of the largest integer would overflow that
+// sum; it is reported as the largest integer instead, which prints as the same five asterisks.
+std::int32_t refused_group(std::int32_t k) {
+  constexpr std::int32_t largest = std::numeric_limits<std::int32_t>::max();
+  return k > largest - 1000 ? largest : 1000 + k;
+}
+
+}  // namespace
+
+// The groups continue one another from x = 0: the strip's half width is the sum of the accepted lengths.
+void Program::INPROB() {
+  strip.nseg = 1;
+  fc::VECZER(strip.xnode, MXNODE + 1);
+  con.read_or_fail(strip.height);
+  while (true) {
+    // A number the line leaves out (a null value, or one cut off by a slash) counts as 0.
+    std::int32_t k = 0;
+    Real w;
+    if (!con.read(k, w)) break;
+    // Compared as k > MXNODE - nseg, so that no k from the input can overflow nseg + k.
+    if (k <= 0 || k > MXNODE - strip.nseg) {
+      fc::ERRMSG(con, "INPROB", refused_group(k));
+      continue;
+    }
+    Real x0 = strip.xnode(strip.nseg);
+    std::int32_t m = strip.nseg;
+    w = w + x0;
+    strip.nseg = strip.nseg + k;
+    Real fk = fc::real(strip.nseg - m);
+    // Each node is weighed between the group's two ends; node m is recomputed as (k x0) / k.
+    for (std::int32_t j = m; j <= strip.nseg; ++j) {
+      strip.xnode(j) = fc::real(strip.nseg - j) * x0 - fc::real(m - j) * w;
+      strip.xnode(j) = strip.xnode(j) / fk;
+    }
+  }
+  // From here on nseg counts segments.
+  strip.nseg = strip.nseg - 1;
+  if (strip.nseg <= 1) fc::ERRMSG(con, "INPROB", too_few_segments);
+}
+
+// The charge of segment j acts as a line charge at its midpoint, together with its mirror at -m_j (the
+// other half of the strip) and the two images of opposite sign 2 height below them (the ground plane).
+// A unit line charge gives the potential -ln(r) / (2 pi) at distance r; the constant -6.283192 stands
+// for -2 pi.  At its own midpoint a segment of length h acts from the equivalent distance h e^-1.5.
+void Program::MKCOEF() {
+  const auto& xnode = strip.xnode;
+  auto& acoef = coefs.acoef;
+  const Real height = strip.height;
+  for (std::int32_t i = 1; i <= strip.nseg; ++i) {
+    Real hi = xnode(i + 1) - xnode(i);
+    Real mi = (xnode(i) + xnode(i + 1)) / 2.0_r;
+    // A segment of no length is left out: its row and column stay as the clear left them.
+    if (!(hi > 0.0_r)) {
+      fc::ERRMSG(con, "MKCOEF", i);
+      continue;
+    }
+    for (std::int32_t j = 1; j <= i; ++j) {
+      Real mj = (xnode(j) + xnode(j + 1)) / 2.0_r;
+      Real d = fc::abs(mi - mj);
+      if (i == j) d = fc::exp(fc::ln(hi) - 1.5_r);
+      Real s = mj + mi;
+      Real r1 = fc::sqrt(s * s + (height * 2.0_r) * (height * 2.0_r));
+      Real r2 = fc::sqrt((mi - mj) * (mi - mj) + (height * 2.0_r) * (height * 2.0_r));
+      Real a = fc::ln((s * d) / (r2 * r1)) / -6.283192_r;
+      // The upper triangle is a copy, so the matrix is symmetric bit for bit.
+      acoef(i, j) = a;
+      acoef(j, i) = a;
+    }
+  }
+}
+
+constexpr std::string_view density_line = "(1x, i3, 2f12.6)";
+
+// Each segment's density is written at both its ends, so that the lines trace the staircase; the last
+// line, with one value fewer than the format has fields, holds the count and the total charge.
+void Program::OUTPUT() {
+  const auto& xnode = strip.xnode;
+  Real t;
+  for (std::int32_t i = 1; i <= strip.nseg; ++i) {
+    Real h = xnode(i + 1) - xnode(i);
+    Real g = strip.qseg(i) / h;
+    t = strip.qseg(i) + t;
+    bool written = con.write(density_line, i, xnode(i), g) && con.write(density_line, i + 1, xnode(i + 1), g);
+    if (!written) {
+      fc::ERRMSG(con, "OUTPUT", line_not_written);
+      return;
+    }
+  }
+  if (!con.write(density_line, strip.nseg, t)) fc::ERRMSG(con, "OUTPUT", line_not_written);
+}
+
+void main_routine(fc::Console& con) {
+  auto p = std::make_unique<Program>(con);
+  // Clear the coefficient matrix, whole, and the charges.
+  fc::MATZER(p->coefs.acoef, MXNODE, MXNODE);
+  fc::VECZER(p->strip.qseg, MXNODE);
+  // Read the strip and generate the segment ends.
+  p->INPROB();
+  // The potential coefficients; unit potential at every midpoint.
+  p->MKCOEF();
+  for (std::int32_t i = 1; i <= p->strip.nseg; ++i) p->coefs.vrhs(i) = 1.0_r;
+  // Solve for the segment charges.
+  fc::CHLSOL(con, p->coefs.acoef, p->strip.qseg, p->coefs.vrhs, p->strip.nseg, MXNODE);
+  // The staircase of densities and the total charge.
+  p->OUTPUT();
+}
+
+}  // namespace stripq
