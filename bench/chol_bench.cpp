@@ -23,7 +23,7 @@ void BM_Chlsol(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     for (int j = 1; j <= n; ++j) {
-      for (int i = 1; i <= n; ++i) (*a)(i, j) = i == j ? fc::real(n + 1) : 1.0_r / fc::real(i + j);
+      for (int i = 1; i <= n; ++i) (*a)(i, j) = i == j ? fc::real(n + 1) : Real(1.0_r / fc::real(i + j));
       (*b)(j) = 1.0_r;
     }
     state.ResumeTiming();
