@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Builds everything and runs a shipped example problem.
+# Builds everything and runs a shipped example problem through lintri.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 cmake --preset default
 cmake --build --preset default -j "$(nproc)"
-ctest --preset default -j "$(nproc)" --output-on-failure
-
+echo
+echo "build/default/bin/lintri < examples/lintri/chargedtube.in"
+build/default/bin/lintri < examples/lintri/chargedtube.in
