@@ -170,27 +170,27 @@ Field harmonic(int degree) {
   return [degree](double x, double y) { return std::pow(std::complex<double>(x, y), degree).real(); };
 }
 
-class TrianglePatch : public ::testing::TestWithParam<int> {};
+class HiorderTrianglePatch : public ::testing::TestWithParam<int> {};
 
-TEST_P(TrianglePatch, AHarmonicPolynomialOfTheOrderIsReproduced) {
+TEST_P(HiorderTrianglePatch, AHarmonicPolynomialOfTheOrderIsReproduced) {
   const int order = GetParam();
   const MeshText mesh = triangle_mesh(patch_vertices, patch_triangles, order);
   expect_reproduced(mesh, harmonic(order), 0.0, "Re (x + iy)^" + std::to_string(order));
 }
 
-INSTANTIATE_TEST_SUITE_P(Orders, TrianglePatch, ::testing::Values(1, 2, 3, 4));
+INSTANTIATE_TEST_SUITE_P(Orders, HiorderTrianglePatch, ::testing::Values(1, 2, 3, 4));
 
 // -(x^2 + y^2)/4 has the Laplacian -1, so it solves the problem with the uniform source 1.
-class PoissonPatch : public ::testing::TestWithParam<int> {};
+class HiorderPoissonPatch : public ::testing::TestWithParam<int> {};
 
-TEST_P(PoissonPatch, AQuadraticWithAUniformSourceIsReproduced) {
+TEST_P(HiorderPoissonPatch, AQuadraticWithAUniformSourceIsReproduced) {
   const int order = GetParam();
   const MeshText mesh = triangle_mesh(patch_vertices, patch_triangles, order);
   expect_reproduced(mesh, [](double x, double y) { return -(x * x + y * y) / 4; }, 1.0,
                     "-(x^2 + y^2)/4, order " + std::to_string(order));
 }
 
-INSTANTIATE_TEST_SUITE_P(Orders, PoissonPatch, ::testing::Values(2, 3, 4));
+INSTANTIATE_TEST_SUITE_P(Orders, HiorderPoissonPatch, ::testing::Values(2, 3, 4));
 
 // Two by two parallelograms spanned by e1 = (0.75, 0.125) and e2 = (0.25, 0.625), eight nodes each, every
 // coordinate exact in single precision.  Local node 1 is the corner (1, 1) of the reference square, the
@@ -217,7 +217,7 @@ MeshText parallelogram_mesh() {
   return mesh;
 }
 
-TEST(QuadrilateralPatch, ParallelogramsReproduceQuadraticHarmonicPolynomials) {
+TEST(HiorderQuadrilateralPatch, ParallelogramsReproduceQuadraticHarmonicPolynomials) {
   struct Case {
     const char* what;
     Field u;

@@ -53,7 +53,7 @@ Loaded rduniv(const fs::path& dir) {
 
 float f(Real r) { return r.to_float(); }
 
-TEST(Rduniv, EntryRecords) {
+TEST(HiorderRduniv, EntryRecords) {
   harness::ScratchDir dir;
   write_files(dir.path(), {
                               // (2, 1) and (1, 2) share a position: the later record wins.
@@ -83,7 +83,7 @@ TEST(Rduniv, EntryRecords) {
 // The value is read in double precision and rounded to single, halves away from zero: 1 + 2^-24 lies
 // halfway between 1 and 1 + 2^-23 and goes up; 0.1 goes to the nearest single; a double-precision
 // exponent letter is accepted.
-TEST(Rduniv, ValuesAreRoundedFromDoubleToSingle) {
+TEST(HiorderRduniv, ValuesAreRoundedFromDoubleToSingle) {
   harness::ScratchDir dir;
   write_files(dir.path(), {{"QTRIA3.DAT",
                             "3 5\n1 1 1 1.000000059604644775390625\n2 1 2 -1.000000059604644775390625\n"
@@ -98,7 +98,7 @@ TEST(Rduniv, ValuesAreRoundedFromDoubleToSingle) {
   EXPECT_EQ(f(u.qtria3(5)), 0.25f);
 }
 
-TEST(Rduniv, FilesThatEndTheRun) {
+TEST(HiorderRduniv, FilesThatEndTheRun) {
   struct Case {
     const char* what;
     std::map<std::string, std::string> contents;
@@ -130,7 +130,7 @@ TEST(Rduniv, FilesThatEndTheRun) {
   }
 }
 
-TEST(Rduniv, ARecordThatIsNoNumbersNamesTheFileAndTheLine) {
+TEST(HiorderRduniv, ARecordThatIsNoNumbersNamesTheFileAndTheLine) {
   const std::pair<const char*, const char*> cases[] = {
       {"1 2\n1 1 1 0.5\n2 x 2 0.5\n", "hiorder: data file QTRIA1.DAT line 3: "},
       {"1 1\n1 1 1 0.5e\n", "hiorder: data file QTRIA1.DAT line 2: "},
@@ -146,7 +146,7 @@ TEST(Rduniv, ARecordThatIsNoNumbersNamesTheFileAndTheLine) {
 }
 
 // The files before the missing one are read, the missing one is not created, and nothing after it is read.
-TEST(Rduniv, AMissingFileIsNeverCreated) {
+TEST(HiorderRduniv, AMissingFileIsNeverCreated) {
   harness::ScratchDir dir;
   write_files(dir.path(), {{"QTRIA2.DAT", "2 1\n1 1 1 0.5\n"}, {"TTRIA3.DAT", "3 1\n1 1 1 0.5\n"}});
   fs::remove(dir.path() / "QTRIA3.DAT");
@@ -158,7 +158,7 @@ TEST(Rduniv, AMissingFileIsNeverCreated) {
   EXPECT_EQ(f(l.unimat.ttria3(1)), 0.0f);
 }
 
-TEST(Rduniv, AFileThatCannotBeReadEndsTheRun) {
+TEST(HiorderRduniv, AFileThatCannotBeReadEndsTheRun) {
   harness::ScratchDir dir;
   write_files(dir.path(), {});
   fs::remove(dir.path() / "TTRIA2.DAT");
@@ -169,7 +169,7 @@ TEST(Rduniv, AFileThatCannotBeReadEndsTheRun) {
 }
 
 // Both programs load the files before they read any problem input, and end there.
-TEST(Rduniv, BothProgramsStopBeforeTheProblemIsRead) {
+TEST(HiorderRduniv, BothProgramsStopBeforeTheProblemIsRead) {
   struct Case {
     const char* program;
     fc::MainRoutine routine;

@@ -61,7 +61,7 @@ struct Bench {
 // ---------------------------------------------------------------------------------------------------------
 // ROTATE
 
-TEST(Rotate, TheCasesOfOrderTwo) {
+TEST(HiorderRotate, TheCasesOfOrderTwo) {
   struct Case {
     std::int32_t oldnod, nrot, newnod;
   };
@@ -80,7 +80,7 @@ TEST(Rotate, TheCasesOfOrderTwo) {
 
 // Node (a, b, c) of a triangle of order N (a + b + c = N, a the steps towards the first vertex, b the second,
 // c the third) is number r(r+1)/2 + c + 1 with r = N - a; one renumbering gives it the number of (b, c, a).
-TEST(Rotate, EveryOrderFollowsTheTriangleCoordinates) {
+TEST(HiorderRotate, EveryOrderFollowsTheTriangleCoordinates) {
   const auto number = [](std::int32_t order, std::int32_t a, std::int32_t c) {
     const std::int32_t r = order - a;
     return r * (r + 1) / 2 + c + 1;
@@ -121,7 +121,7 @@ std::array<std::array<double, 3>, 3> gradient_stiffness(const std::vector<std::p
   return k;
 }
 
-TEST(Trielm, FirstOrderMatricesOfTriangles) {
+TEST(HiorderTrielm, FirstOrderMatricesOfTriangles) {
   struct Case {
     const char* what;
     std::vector<std::pair<double, double>> vertices;
@@ -156,7 +156,7 @@ TEST(Trielm, FirstOrderMatricesOfTriangles) {
   }
 }
 
-TEST(Trielm, TheUnitRightTriangleExactly) {
+TEST(HiorderTrielm, TheUnitRightTriangleExactly) {
   Bench b;
   b.first_order_unimat();
   b.element(1, {{0, 0}, {1, 0}, {0, 1}});
@@ -169,7 +169,7 @@ TEST(Trielm, TheUnitRightTriangleExactly) {
   EXPECT_EQ(f(b.p->elwork.srcmat(2, 1)), f(1.0_r / 24.0_r));
 }
 
-TEST(Trielm, ACountWithoutElementMatricesIsReportedAndGetsNone) {
+TEST(HiorderTrielm, ACountWithoutElementMatricesIsReportedAndGetsNone) {
   for (std::int32_t count : {1, 4, 8, 16, 0}) {
     Bench b;
     b.first_order_unimat();
@@ -182,7 +182,7 @@ TEST(Trielm, ACountWithoutElementMatricesIsReportedAndGetsNone) {
   }
 }
 
-TEST(Trielm, ADegenerateTriangleIsReportedAndItsCotangentsDivideByZero) {
+TEST(HiorderTrielm, ADegenerateTriangleIsReportedAndItsCotangentsDivideByZero) {
   struct Case {
     const char* what;
     std::vector<std::pair<double, double>> vertices;
@@ -236,7 +236,7 @@ std::vector<std::pair<double, double>> square_nodes(double sx, double sy) {
 
 constexpr double gauss_points[5] = {-0.9061799, -0.5384693, 0.0, 0.5384693, 0.9061799};
 
-TEST(Isoshp, ShapeFunctionsAndDerivativesOfTheSerendipityElement) {
+TEST(HiorderIsoshp, ShapeFunctionsAndDerivativesOfTheSerendipityElement) {
   Bench b;
   b.element(1, square_nodes(1, 1));
   const std::pair<double, double> points[] = {{0.3, -0.7}, {-0.9061799, 0.5384693}, {0.25, 0.5}, {-1, 0.125}};
@@ -251,7 +251,7 @@ TEST(Isoshp, ShapeFunctionsAndDerivativesOfTheSerendipityElement) {
   }
 }
 
-TEST(Isoshp, EachShapeFunctionIsOneAtItsNodeAndZeroAtTheOthers) {
+TEST(HiorderIsoshp, EachShapeFunctionIsOneAtItsNodeAndZeroAtTheOthers) {
   Bench b;
   b.element(1, square_nodes(1, 1));
   for (int k = 0; k < 8; ++k) {
@@ -260,7 +260,7 @@ TEST(Isoshp, EachShapeFunctionIsOneAtItsNodeAndZeroAtTheOthers) {
   }
 }
 
-TEST(Isoshp, JacobianOfTheSquareAndOfAStretchedRectangle) {
+TEST(HiorderIsoshp, JacobianOfTheSquareAndOfAStretchedRectangle) {
   struct Case {
     const char* what;
     double sx, sy;
@@ -291,7 +291,7 @@ TEST(Isoshp, JacobianOfTheSquareAndOfAStretchedRectangle) {
 
 // The exact integrals over the square, to six decimals; the single-precision Gauss rule lands within one
 // unit of the sixth decimal of them (stiff(2, 2) comes out 2.311112).
-TEST(Iso8el, TheSquareToSixDecimals) {
+TEST(HiorderIso8el, TheSquareToSixDecimals) {
   Bench b;
   b.element(1, square_nodes(1, 1));
   b.p->ISO8EL(1);
@@ -326,7 +326,7 @@ TEST(Iso8el, TheSquareToSixDecimals) {
   EXPECT_EQ(b.out(), "");
 }
 
-TEST(Iso8el, NumberingTheSquareClockwiseNegatesBothMatrices) {
+TEST(HiorderIso8el, NumberingTheSquareClockwiseNegatesBothMatrices) {
   Bench ccw, cw;
   ccw.element(1, square_nodes(1, 1));
   // From the same corner the other way round: local node m of the clockwise element is node from_ccw[m].
@@ -347,7 +347,7 @@ TEST(Iso8el, NumberingTheSquareClockwiseNegatesBothMatrices) {
 
 // Node 2 moved from (0, 1) to (0, 1.5) bends the top side into a parabola, which adds (2/3)(2)(0.5) to the
 // area; constants still lie in the kernel of the stiffness matrix.
-TEST(Iso8el, ACurvedSideChangesTheElement) {
+TEST(HiorderIso8el, ACurvedSideChangesTheElement) {
   Bench straight, curved;
   straight.element(1, square_nodes(1, 1));
   auto points = square_nodes(1, 1);
@@ -370,7 +370,7 @@ TEST(Iso8el, ACurvedSideChangesTheElement) {
   EXPECT_GT(std::abs(f(e.srcmat(2, 2)) - f(straight.p->elwork.srcmat(2, 2))), 1e-2);
 }
 
-TEST(Iso8el, AnotherNodeCountIsReportedAndGetsNoMatrices) {
+TEST(HiorderIso8el, AnotherNodeCountIsReportedAndGetsNoMatrices) {
   Bench b;
   b.element(1, square_nodes(1, 1));
   b.p->mesh.nodcnt(1) = 6;
@@ -405,7 +405,7 @@ Lists meshin(std::string_view input, harness::Result& r) {
 
 constexpr std::string_view six_nodes = "0 0\n1 0\n2 0\n0 1\n1 1\n2 1\n2 1\n";
 
-TEST(Meshin, HowTheListsEnd) {
+TEST(HiorderMeshin, HowTheListsEnd) {
   struct Case {
     const char* what;
     std::string input;
@@ -447,7 +447,7 @@ TEST(Meshin, HowTheListsEnd) {
   }
 }
 
-TEST(Meshin, EndOfInputInTheNodeOrElementListIsFatal) {
+TEST(HiorderMeshin, EndOfInputInTheNodeOrElementListIsFatal) {
   struct Case {
     const char* what;
     std::string input;
@@ -471,7 +471,7 @@ TEST(Meshin, EndOfInputInTheNodeOrElementListIsFatal) {
 
 // K = [[2,-1,-1],[-1,2,-1],[-1,-1,2]], M = I, source 3, node 2 prescribed to 5: row 1 gets K(1,1) and K(1,3)
 // and rhs 3 - K(1,2)*5 = 8, row 2 becomes the identity row with 5, row 3 gets K(3,1), K(3,3) and 5 + 3 = 8.
-TEST(Addelm, PrescribedPotentialsMoveToTheRightHandSide) {
+TEST(HiorderAddelm, PrescribedPotentialsMoveToTheRightHandSide) {
   Bench b;
   b.element(1, {{0, 0}, {1, 0}, {0, 1}});
   auto& m = b.p->mesh;

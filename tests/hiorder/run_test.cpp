@@ -3,6 +3,10 @@
 // reproduce exactly.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -49,7 +53,7 @@ constexpr std::string_view mixed_input =
     "6 0  3 8 7 14 13 12\n"
     "1 0\n2 0.25\n3 1\n4 2.25\n5 4\n6 -0.25\n9 3.75\n10 -1\n11 -0.75\n12 0\n13 1.25\n14 3\n";
 
-TEST(Hiorder, AMixedMeshOfAQuadrilateralAndSecondOrderTriangles) {
+TEST(HiorderRun, AMixedMeshOfAQuadrilateralAndSecondOrderTriangles) {
   const harness::Result r = run(hiorder_program, mixed_input);
   const std::string expected =
       node_heading +
@@ -89,7 +93,7 @@ constexpr std::string_view poisson_input =
     "6 1  7 4 13 1 10 5\n"
     "1 0\n2 -0.25\n3 -1\n4 -0.25\n6 -1.25\n7 -1\n8 -1.25\n9 -2\n";
 
-TEST(BothPrograms, ATriangleProblemPrintsTheSameInBoth) {
+TEST(HiorderAndHiordtri, ATriangleProblemPrintsTheSameInBoth) {
   const std::string expected =
       node_heading +
       lines({"   1     0.00000     0.00000", "   2     1.00000     0.00000", "   3     2.00000     0.00000",
@@ -124,7 +128,7 @@ TEST(BothPrograms, ATriangleProblemPrintsTheSameInBoth) {
 // program whose list ends at once reads "0 0" as an element line of no nodes and meets the end of the
 // input in the fixed-potential list, the normal end; the other takes both lines as nodes and meets the
 // end of the input in the node list.
-TEST(BothPrograms, TheNodeListStartsFrom1e30InHiorderAnd1e35InHiordtri) {
+TEST(HiorderAndHiordtri, TheNodeListStartsFrom1e30InHiorderAnd1e35InHiordtri) {
   const std::string empty_problem =
       node_heading + element_heading + fixed_heading + solution_heading + lines({" "});
   const std::string two_nodes =
@@ -154,7 +158,7 @@ TEST(BothPrograms, TheNodeListStartsFrom1e30InHiorderAnd1e35InHiordtri) {
 
 // x + 2y on the unit square, four first-order triangles around (0.5, 0.5) and, as element 2, one whose node
 // count has no element matrices in the program: it is reported and left out, and the centre carries 1.5.
-TEST(BothPrograms, AnElementWithoutMatricesIsReportedAndLeftOut) {
+TEST(HiorderAndHiordtri, AnElementWithoutMatricesIsReportedAndLeftOut) {
   struct Case {
     Program program;
     const char* element;
@@ -189,7 +193,7 @@ TEST(BothPrograms, AnElementWithoutMatricesIsReportedAndLeftOut) {
   }
 }
 
-TEST(BothPrograms, ADegenerateTriangleIsReportedBeforeItsDivisionByZeroEndsTheRun) {
+TEST(HiorderAndHiordtri, ADegenerateTriangleIsReportedBeforeItsDivisionByZeroEndsTheRun) {
   constexpr std::string_view input = "0 0\n1 0\n2 0\n0 1\n0 1\n3 0 1 2 4\n3 0 1 2 3\n3 0 1 2 3\n1 0\n";
   for (const Program& p : {hiorder_program, hiordtri_program}) {
     const harness::Result r = run(p, input);
@@ -203,7 +207,7 @@ TEST(BothPrograms, ADegenerateTriangleIsReportedBeforeItsDivisionByZeroEndsTheRu
 
 // Input beyond the capacities is refused with a report on standard output and a diagnostic naming the
 // line, before anything is solved.
-TEST(BothPrograms, InputBeyondTheCapacitiesIsRefused) {
+TEST(HiorderAndHiordtri, InputBeyondTheCapacitiesIsRefused) {
   std::string many_nodes;
   for (int k = 1; k <= 51; ++k) many_nodes += std::to_string(k) + " 0\n";
   std::string many_elements = "0 0\n1 0\n0 1\n0 1\n";
@@ -242,6 +246,36 @@ TEST(BothPrograms, InputBeyondTheCapacitiesIsRefused) {
       EXPECT_EQ(r.err, std::string(p.name) + ": " + c.diagnostic + "\n") << c.what;
     }
   }
+}
+
+// The shipped hiordtri example: Saint-Venant's cubic on an equilateral triangle of side 2, four fourth-order
+// triangles.  At the lattice node i steps (of h/8, h = sqrt 3) from the bottom side, j from the left side
+// and k = 8 - i - j from the right side the cubic is h^2 i j k / 512 = 3 i j k / 512, and no such value lies
+// on a halfway point of the fifth decimal.
+TEST(HiorderExamples, TheFourthOrderTriangleCarriesTheExactCubic) {
+  std::ifstream file(std::string(HIORDER_EXAMPLES_DIR) + "/hiordtri/triangle.in", std::ios::binary);
+  ASSERT_TRUE(file.is_open());
+  std::ostringstream input;
+  input << file.rdbuf();
+  const harness::Result r = run(hiordtri_program, input.str());
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::istringstream out(r.out.substr(r.out.find("Potential")));
+  std::string line;
+  std::getline(out, line);
+  std::getline(out, line);
+  int nodes = 0;
+  while (std::getline(out, line)) {
+    ASSERT_EQ(line.size(), 40u) << line;
+    const double x = std::stod(line.substr(6, 10)), y = std::stod(line.substr(16, 10));
+    const long i = std::lround(y * 8 / std::sqrt(3.0));
+    const long j = std::lround((x - i / 8.0) * 4);
+    const long k = 8 - i - j;
+    char expected[16];
+    std::snprintf(expected, sizeof expected, "%10.5f", 3.0 * static_cast<double>(i * j * k) / 512);
+    EXPECT_EQ(line.substr(29, 10), expected) << line;
+    ++nodes;
+  }
+  EXPECT_EQ(nodes, 45);
 }
 
 }  // namespace
