@@ -22,8 +22,8 @@ struct Mesh {
   fc::Vec<fc::Real, MXNODE> x;
   fc::Vec<fc::Real, MXNODE> y;
   fc::Vec<bool, MXNODE> fixed;
-  fc::Vec<fc::Real, MXNODE> pot;              // prescribed on input, solved after CHLSOL
-  fc::Mat<std::int32_t, 3, MXELEM> vertex;    // the three node numbers of each element, one column each
+  fc::Vec<fc::Real, MXNODE> pot;            // prescribed on input, solved after CHLSOL
+  fc::Mat<std::int32_t, 3, MXELEM> vertex;  // the three node numbers of each element, one column each
   fc::Vec<fc::Real, MXELEM> source;
 };
 

@@ -93,10 +93,8 @@ std::string lines(std::initializer_list<std::string_view> records) {
 // The headings as their format texts lay them out: blank, empty record (a single blank in file mode),
 // title, column heading, blank (or empty record).
 const std::string node_heading = lines({" ", " ", "        Input node list", "   n        x           y", " "});
-const std::string element_heading =
-    lines({" ", " ", "      Input element list", "   i     j     k      Source", " "});
-const std::string fixed_heading =
-    lines({" ", " ", "     Input fixed potentials", "      node            value", " "});
+const std::string element_heading = lines({" ", " ", "      Input element list", "   i     j     k      Source", " "});
+const std::string fixed_heading = lines({" ", " ", "     Input fixed potentials", "      node            value", " "});
 const std::string solution_heading =
     lines({" ", " ", "            Final solution", "   i        x         y       potential", " "});
 
@@ -117,11 +115,11 @@ const std::string sample_input =
     "1 2 3 1.0\n1 2 3 1.0\n"
     "2 0.\n3 1.\n3 1.\n";
 
-const std::string sample_echo = node_heading +
-                                lines({"   1     0.00000     0.00000", "   2     1.00000     0.00000",
-                                       "   3     0.00000     1.00000"}) +
-                                element_heading + lines({"   1     2     3  1.0000    "}) + fixed_heading +
-                                lines({"        2            0.00000", "        3            1.00000"});
+const std::string sample_echo =
+    node_heading +
+    lines({"   1     0.00000     0.00000", "   2     1.00000     0.00000", "   3     0.00000     1.00000"}) +
+    element_heading + lines({"   1     2     3  1.0000    "}) + fixed_heading +
+    lines({"        2            0.00000", "        3            1.00000"});
 
 // The free node 1 has stiffness 1 (the right angle at it has cotangent 0, the two 45-degree angles
 // cotangent 1, each giving 1/2), couplings -1/2 to nodes 2 (at 0) and 3 (at 1), and source 1 * area / 3
@@ -133,7 +131,7 @@ const std::string sample_solution =
 // ---------------------------------------------------------------------------------------------------------
 // Whole runs
 
-TEST(WholeRun, SmallProblemsPrintEveryRecordExactly) {
+TEST(LintriRun, SmallProblemsPrintEveryRecordExactly) {
   struct Case {
     const char* what;
     std::string input;
@@ -173,7 +171,7 @@ TEST(WholeRun, SmallProblemsPrintEveryRecordExactly) {
 
 // Early ends of input, zero pivots and degenerate elements: the records written up to the point where the
 // run goes on or stops.
-TEST(WholeRun, EarlyEndsZeroPivotsAndDegenerateElements) {
+TEST(LintriRun, EarlyEndsZeroPivotsAndDegenerateElements) {
   struct Case {
     const char* what;
     std::string input;
@@ -183,17 +181,19 @@ TEST(WholeRun, EarlyEndsZeroPivotsAndDegenerateElements) {
   };
   const std::string three_nodes = "0. 0.\n1. 0.\n0. 1.\n0. 1.\n";
   const std::string three_node_echo =
-      node_heading + lines({"   1     0.00000     0.00000", "   2     1.00000     0.00000", "   3     0.00000     1.00000"});
-  const std::string four_node_echo = node_heading + lines({"   1     0.00000     0.00000", "   2     1.00000     0.00000",
-                                                           "   3     0.00000     1.00000", "   4     1.00000     1.00000"});
+      node_heading +
+      lines({"   1     0.00000     0.00000", "   2     1.00000     0.00000", "   3     0.00000     1.00000"});
+  const std::string four_node_echo =
+      node_heading + lines({"   1     0.00000     0.00000", "   2     1.00000     0.00000",
+                            "   3     0.00000     1.00000", "   4     1.00000     1.00000"});
   const Case cases[] = {
       // An empty table: the headings, then the record begun by the node group's 1x before its first I3.
       {"empty input: nothing to solve, an empty table", "", 0,
        node_heading + report("MESHIN", "    3") + solution_heading + lines({" "}), normal_end},
       // No element, so the 2-by-2 system is zero: both pivots are 0, then y(1) = 0 / 0.
       {"input ending in the node list", "0. 0.\n1. 0.\n", 2,
-       node_heading + lines({"   1     0.00000     0.00000", "   2     1.00000     0.00000"}) + report("MESHIN", "    3") +
-           report("CHLSKY", "    1") + report("CHLSKY", "    2"),
+       node_heading + lines({"   1     0.00000     0.00000", "   2     1.00000     0.00000"}) +
+           report("MESHIN", "    3") + report("CHLSKY", "    1") + report("CHLSKY", "    2"),
        division_by_zero},
       // Without prescribed potentials the element matrix rows (1 -1/2 -1/2), (-1/2 1/2 0), (-1/2 0 1/2) give
       // the pivots 1, 1/4 (root 1/2) and 1/2 - 1/4 - 1/4 = 0, all exact.
@@ -245,52 +245,103 @@ struct ElementLine {
   float source;
 };
 
-TEST(Meshin, ListsEndOnARepeatedKey) {
+TEST(LintriMeshin, ListsEndOnARepeatedKey) {
   struct Case {
     const char* what;
     std::string input;
     std::vector<std::pair<float, float>> nodes;
     std::vector<ElementLine> elements;
     std::vector<std::pair<std::int32_t, float>> fixed;
-    bool ended_early;          // the report of an early end of input is written
-    std::string echoed = "";   // records that must appear together in the echo
+    bool ended_early;         // the report of an early end of input is written
+    std::string echoed = "";  // records that must appear together in the echo
   };
   const std::string three_nodes = "0. 0.\n1. 0.\n0. 1.\n0. 1.\n";
   const std::vector<std::pair<float, float>> triangle = {{0, 0}, {1, 0}, {0, 1}};
   const Case cases[] = {
       {"the sample input", sample_input, triangle, {{1, 2, 3, 1.0f}}, {{2, 0.0f}, {3, 1.0f}}, false},
       {"a node list of one node", "0. 0.\n0. 0.\n0 0 0 0.\n0 0.\n", {{0, 0}}, {}, {}, false},
-      {"only the vertex triple ends the element list", three_nodes + "1 2 3 5.\n1 2 3 7.\n0 0.\n", triangle,
-       {{1, 2, 3, 5.0f}}, {}, false},
-      {"a repeated x alone or a repeated y alone ends nothing", "0. 0.\n0. 1.\n2. 1.\n2. 1.\n0 0 0 0.\n0 0.\n",
-       {{0, 0}, {0, 1}, {2, 1}}, {}, {}, false},
-      {"a repeated pair of vertices ends nothing", three_nodes + "1 2 3 1.\n1 2 1 2.\n3 2 1 3.\n3 2 1 3.\n0 0.\n",
-       triangle, {{1, 2, 3, 1.0f}, {1, 2, 1, 2.0f}, {3, 2, 1, 3.0f}}, {}, false},
+      {"only the vertex triple ends the element list",
+       three_nodes + "1 2 3 5.\n1 2 3 7.\n0 0.\n",
+       triangle,
+       {{1, 2, 3, 5.0f}},
+       {},
+       false},
+      {"a repeated x alone or a repeated y alone ends nothing",
+       "0. 0.\n0. 1.\n2. 1.\n2. 1.\n0 0 0 0.\n0 0.\n",
+       {{0, 0}, {0, 1}, {2, 1}},
+       {},
+       {},
+       false},
+      {"a repeated pair of vertices ends nothing",
+       three_nodes + "1 2 3 1.\n1 2 1 2.\n3 2 1 3.\n3 2 1 3.\n0 0.\n",
+       triangle,
+       {{1, 2, 3, 1.0f}, {1, 2, 1, 2.0f}, {3, 2, 1, 3.0f}},
+       {},
+       false},
       {"a node prescribed again after another: the later value stands, both are echoed",
-       three_nodes + "0 0 0 0.\n2 0.\n3 1.\n2 4.\n2 4.\n", triangle, {}, {{2, 4.0f}, {3, 1.0f}}, false,
-       lines({"        2            0.00000", "        3            1.00000", "        2            4.00000"}) +
-           "\r\n"},
-      {"the start values end each list at once", "1.0e35 1.0e35\n0 0 0 1.\n0 0.\n", {}, {}, {}, false,
+       three_nodes + "0 0 0 0.\n2 0.\n3 1.\n2 4.\n2 4.\n",
+       triangle,
+       {},
+       {{2, 4.0f}, {3, 1.0f}},
+       false,
+       lines({"        2            0.00000", "        3            1.00000", "        2            4.00000"})},
+      {"the start values end each list at once",
+       "1.0e35 1.0e35\n0 0 0 1.\n0 0.\n",
+       {},
+       {},
+       {},
+       false,
        node_heading + element_heading + fixed_heading},
-      {"coordinates are compared as singles: 1.00000001 is 1.0", "1. 0.\n1.00000001 0.\n0 0 0 0.\n0 0.\n", {{1, 0}},
-       {}, {}, false},
+      {"coordinates are compared as singles: 1.00000001 is 1.0",
+       "1. 0.\n1.00000001 0.\n0 0 0 0.\n0 0.\n",
+       {{1, 0}},
+       {},
+       {},
+       false},
       {"coordinates are compared as singles: 1.0000001 is the next single above 1.0",
-       "1. 0.\n1.0000001 0.\n1.0000001 0.\n0 0 0 0.\n0 0.\n", {{1, 0}, {1.0000001f, 0}}, {}, {}, false},
+       "1. 0.\n1.0000001 0.\n1.0000001 0.\n0 0 0 0.\n0 0.\n",
+       {{1, 0}, {1.0000001f, 0}},
+       {},
+       {},
+       false},
       {"numbers after those a read needs are ignored",
-       "0. 0. 5.\n1. 0. 6.\n0. 1. 7.\n0. 1. 8.\n1 2 3 1.0 9 9\n1 2 3 1.0 9\n2 0. 3\n3 1. 2\n3 1. 4\n", triangle,
-       {{1, 2, 3, 1.0f}}, {{2, 0.0f}, {3, 1.0f}}, false},
-      {"a read goes on over empty lines and onto the next line", "0.\n\n  0.\n1.\n0.\n0. 1.\n0.,1.\n1 2\n3 1.0\n1,2,3,1\n0 0\n",
-       triangle, {{1, 2, 3, 1.0f}}, {}, false},
-      {"a null value keeps the coordinate of the line before", "1. 2.\n5.,,\n5.,,\n0 0 0 0.\n0 0.\n", {{1, 2}, {5, 2}},
-       {}, {}, false},
-      {"a slash keeps the rest of the line before", "1. 2.\n5. /\n5. 2.\n0 0 0 0.\n0 0.\n", {{1, 2}, {5, 2}}, {}, {},
+       "0. 0. 5.\n1. 0. 6.\n0. 1. 7.\n0. 1. 8.\n1 2 3 1.0 9 9\n1 2 3 1.0 9\n2 0. 3\n3 1. 2\n3 1. 4\n",
+       triangle,
+       {{1, 2, 3, 1.0f}},
+       {{2, 0.0f}, {3, 1.0f}},
+       false},
+      {"a read goes on over empty lines and onto the next line",
+       "0.\n\n  0.\n1.\n0.\n0. 1.\n0.,1.\n1 2\n3 1.0\n1,2,3,1\n0 0\n",
+       triangle,
+       {{1, 2, 3, 1.0f}},
+       {},
+       false},
+      {"a null value keeps the coordinate of the line before",
+       "1. 2.\n5.,,\n5.,,\n0 0 0 0.\n0 0.\n",
+       {{1, 2}, {5, 2}},
+       {},
+       {},
+       false},
+      {"a slash keeps the rest of the line before",
+       "1. 2.\n5. /\n5. 2.\n0 0 0 0.\n0 0.\n",
+       {{1, 2}, {5, 2}},
+       {},
+       {},
        false},
       {"empty input", "", {}, {}, {}, true},
       {"input ending in the node list keeps its nodes", "0. 0.\n1. 0.\n", {{0, 0}, {1, 0}}, {}, {}, true},
-      {"input ending inside an element line keeps the elements before it", three_nodes + "1 2 3 1.\n2 3\n", triangle,
-       {{1, 2, 3, 1.0f}}, {}, true},
-      {"input ending before the prescribed-potential terminator", three_nodes + "1 2 3 1.\n1 2 3 1.\n2 0.\n3 1.\n",
-       triangle, {{1, 2, 3, 1.0f}}, {{2, 0.0f}, {3, 1.0f}}, true},
+      {"input ending inside an element line keeps the elements before it",
+       three_nodes + "1 2 3 1.\n2 3\n",
+       triangle,
+       {{1, 2, 3, 1.0f}},
+       {},
+       true},
+      {"input ending before the prescribed-potential terminator",
+       three_nodes + "1 2 3 1.\n1 2 3 1.\n2 0.\n3 1.\n",
+       triangle,
+       {{1, 2, 3, 1.0f}},
+       {{2, 0.0f}, {3, 1.0f}},
+       true},
   };
   for (const Case& c : cases) {
     RecordsResult r = run_meshin(c.input);
@@ -324,7 +375,7 @@ TEST(Meshin, ListsEndOnARepeatedKey) {
   }
 }
 
-TEST(Meshin, EchoRecordsUseTheirDescriptors) {
+TEST(LintriMeshin, EchoRecordsUseTheirDescriptors) {
   struct Case {
     const char* what;
     std::string node2, source, value;  // the texts of the second node, the element source, node 2's value
@@ -365,7 +416,7 @@ std::string alternating_elements(int count) {
   return text;
 }
 
-TEST(Meshin, InputBeyondTheRecordsIsRefused) {
+TEST(LintriMeshin, InputBeyondTheRecordsIsRefused) {
   struct Case {
     const char* what;
     std::string input;
@@ -411,7 +462,7 @@ TEST(Meshin, InputBeyondTheRecordsIsRefused) {
   }
 }
 
-TEST(Meshin, TextThatIsNotTheNumbersRequiredEndsTheRun) {
+TEST(LintriMeshin, TextThatIsNotTheNumbersRequiredEndsTheRun) {
   struct Case {
     const char* what;
     std::string input;
@@ -420,14 +471,16 @@ TEST(Meshin, TextThatIsNotTheNumbersRequiredEndsTheRun) {
   };
   const std::string three_nodes = "0. 0.\n1. 0.\n0. 1.\n0. 1.\n";
   const std::string three_node_echo =
-      node_heading + lines({"   1     0.00000     0.00000", "   2     1.00000     0.00000", "   3     0.00000     1.00000"});
+      node_heading +
+      lines({"   1     0.00000     0.00000", "   2     1.00000     0.00000", "   3     0.00000     1.00000"});
   const Case cases[] = {
-      {"letters in a node line", "0. 0.\nabc 1.\n", "lintri: input line 2: ",
-       node_heading + lines({"   1     0.00000     0.00000"})},
-      {"a real where an integer is expected", three_nodes + "1 2. 3 1.\n", "lintri: input line 5: ",
-       three_node_echo + element_heading},
+      {"letters in a node line", "0. 0.\nabc 1.\n",
+       "lintri: input line 2: ", node_heading + lines({"   1     0.00000     0.00000"})},
+      {"a real where an integer is expected", three_nodes + "1 2. 3 1.\n",
+       "lintri: input line 5: ", three_node_echo + element_heading},
       {"a real node number in the prescribed potentials", three_nodes + "1 2 3 1.\n1 2 3 1.\n2. 0.\n",
-       "lintri: input line 7: ", three_node_echo + element_heading + lines({"   1     2     3  1.0000    "}) + fixed_heading},
+       "lintri: input line 7: ",
+       three_node_echo + element_heading + lines({"   1     2     3  1.0000    "}) + fixed_heading},
   };
   for (const Case& c : cases) {
     Result r = run_lintri(c.input);
@@ -440,9 +493,12 @@ TEST(Meshin, TextThatIsNotTheNumbersRequiredEndsTheRun) {
 // ---------------------------------------------------------------------------------------------------------
 // TRIMAT and ADDELM on records set up directly
 
-class ElementRoutines : public ::testing::Test {
+class LintriElement : public ::testing::Test {
  protected:
-  ElementRoutines() : output_(sink_, fc::OutputMode::file), con_("lintri", in_, output_), p_(std::make_unique<lintri::Program>(con_)) {}
+  LintriElement()
+      : output_(sink_, fc::OutputMode::file),
+        con_("lintri", in_, output_),
+        p_(std::make_unique<lintri::Program>(con_)) {}
 
   void node(std::int32_t n, float x, float y) {
     p_->mesh.x(n) = Real::from_float(x);
@@ -476,7 +532,7 @@ class ElementRoutines : public ::testing::Test {
 constexpr float one_24th = 1.0f / 24.0f;
 constexpr float one_12th = 2.0f * one_24th;
 
-TEST_F(ElementRoutines, RightTriangleInBothOrientations) {
+TEST_F(LintriElement, RightTriangleInBothOrientations) {
   node(1, 0, 0);
   node(2, 1, 0);
   node(3, 0, 1);
@@ -505,7 +561,7 @@ TEST_F(ElementRoutines, RightTriangleInBothOrientations) {
 
 // The stiffness matrix of a linear triangle is also (b_a b_b + c_a c_b) / (4 area), with b_a and c_a the
 // coordinate differences of the edge opposite vertex a; rows sum to zero.
-TEST_F(ElementRoutines, IrregularTriangleMatchesTheGradientForm) {
+TEST_F(LintriElement, IrregularTriangleMatchesTheGradientForm) {
   const double px[4] = {0, 0.3, 2.9, 1.4};
   const double py[4] = {0, -0.2, 0.6, 2.1};
   for (int n = 1; n <= 3; ++n) node(n, static_cast<float>(px[n]), static_cast<float>(py[n]));
@@ -536,7 +592,7 @@ TEST_F(ElementRoutines, IrregularTriangleMatchesTheGradientForm) {
   }
 }
 
-TEST_F(ElementRoutines, PrescribedNodesGetUnitRowsAndTheirCouplingsMoveToTheRightHandSide) {
+TEST_F(LintriElement, PrescribedNodesGetUnitRowsAndTheirCouplingsMoveToTheRightHandSide) {
   node(1, 0, 0);
   node(2, 1, 0);
   node(3, 0, 1);
@@ -555,7 +611,7 @@ TEST_F(ElementRoutines, PrescribedNodesGetUnitRowsAndTheirCouplingsMoveToTheRigh
   EXPECT_EQ(rhs(3), 1.0f);
 }
 
-TEST_F(ElementRoutines, AnElementOfPrescribedNodesTouchesOnlyTheirDiagonalsAndRightHandSides) {
+TEST_F(LintriElement, AnElementOfPrescribedNodesTouchesOnlyTheirDiagonalsAndRightHandSides) {
   node(1, 0, 0);
   node(2, 1, 0);
   node(3, 0, 1);
@@ -577,7 +633,7 @@ TEST_F(ElementRoutines, AnElementOfPrescribedNodesTouchesOnlyTheirDiagonalsAndRi
 // The unit square split along its diagonal from node 1 to node 3: both right angles lie off the diagonal,
 // so the diagonal coupling is 0 and each side couples by -1/2; every node's stiffness is 1.  The source
 // gives each node source * area / 3 per element: 2 * 3 / 6 = 1 at nodes 1 and 3, 1/2 at nodes 2 and 4.
-TEST_F(ElementRoutines, ElementsSharingAnEdgeAddIntoTheSharedEntries) {
+TEST_F(LintriElement, ElementsSharingAnEdgeAddIntoTheSharedEntries) {
   node(1, 0, 0);
   node(2, 1, 0);
   node(3, 1, 1);
@@ -649,11 +705,12 @@ double signed_area(const TestMesh& m, const std::array<int, 3>& e) {
 
 // An irregular hexagon with three interior nodes; three elements are listed clockwise.
 TestMesh hexagon() {
-  return {"an irregular hexagon, some elements clockwise",
-          {{0, 0}, {2, 0}, {4, 0.5}, {4, 3}, {2, 3.5}, {0, 3}, {1.125, 1.25}, {2.625, 0.875}, {2.25, 2.375}},
-          {{1, 2, 7}, {2, 7, 8}, {2, 3, 8}, {3, 8, 4}, {8, 4, 9}, {4, 5, 9}, {5, 9, 6}, {6, 7, 9}, {6, 1, 7}, {7, 8, 9}},
-          {true, true, true, true, true, true, false, false, false},
-          12.5};
+  return {
+      "an irregular hexagon, some elements clockwise",
+      {{0, 0}, {2, 0}, {4, 0.5}, {4, 3}, {2, 3.5}, {0, 3}, {1.125, 1.25}, {2.625, 0.875}, {2.25, 2.375}},
+      {{1, 2, 7}, {2, 7, 8}, {2, 3, 8}, {3, 8, 4}, {8, 4, 9}, {4, 5, 9}, {5, 9, 6}, {6, 7, 9}, {6, 1, 7}, {7, 8, 9}},
+      {true, true, true, true, true, true, false, false, false},
+      12.5};
 }
 
 // Exactly 50 nodes and 75 elements: a 7-by-7 grid of unit squares' corners without the corner (6, 0) and
@@ -682,8 +739,7 @@ TestMesh capacity_mesh() {
   for (std::size_t split : {std::size_t{17}, std::size_t{40}}) {
     std::array<int, 3> e = m.element[split];
     std::array<double, 2> p{};
-    for (int d = 0; d < 2; ++d)
-      p[d] = (m.node[e[0] - 1][d] + m.node[e[1] - 1][d] + 2 * m.node[e[2] - 1][d]) / 4;
+    for (int d = 0; d < 2; ++d) p[d] = (m.node[e[0] - 1][d] + m.node[e[1] - 1][d] + 2 * m.node[e[2] - 1][d]) / 4;
     m.node.push_back(p);
     m.boundary.push_back(false);
     int q = static_cast<int>(m.node.size());
@@ -694,9 +750,14 @@ TestMesh capacity_mesh() {
   return m;
 }
 
-class PatchTest : public ::testing::TestWithParam<TestMesh (*)()> {};
+// Exact arithmetic would reproduce u exactly.  In single precision each element entry carries a rounding
+// or two (2^-24 relative), which the condition of the system (about 15 for a 5-by-5 block of interior
+// grid nodes) magnifies: for potentials below 1.1, about 2e-6 at most.
+constexpr double rounding_of_the_solve = 2e-6;
 
-TEST_P(PatchTest, InteriorNodesTakeTheLinearPotentialOfTheBoundary) {
+class LintriPatch : public ::testing::TestWithParam<TestMesh (*)()> {};
+
+TEST_P(LintriPatch, InteriorNodesTakeTheLinearPotentialOfTheBoundary) {
   TestMesh m = GetParam()();
   // The fixture must tile its region: no element folded over another, none missing.
   double covered = 0;
@@ -712,16 +773,15 @@ TEST_P(PatchTest, InteriorNodesTakeTheLinearPotentialOfTheBoundary) {
     if (m.boundary[n]) {
       EXPECT_EQ(got, want) << m.what << ", boundary node " << n + 1;
     } else {
-      // A few units in the last place of a single near 1.
-      EXPECT_NEAR(got, want, 8 * 0x1p-24) << m.what << ", interior node " << n + 1;
+      EXPECT_NEAR(got, want, rounding_of_the_solve) << m.what << ", interior node " << n + 1;
     }
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Meshes, PatchTest, ::testing::Values(&hexagon, &capacity_mesh));
+INSTANTIATE_TEST_SUITE_P(Meshes, LintriPatch, ::testing::Values(&hexagon, &capacity_mesh));
 
 // The mesh at the capacities runs through to the end, and the printed table holds every node's potential.
-TEST(WholeRun, AProblemAtTheCapacitiesSolves) {
+TEST(LintriRun, AProblemAtTheCapacitiesSolves) {
   TestMesh m = capacity_mesh();
   ASSERT_EQ(m.node.size(), 50u);
   ASSERT_EQ(m.element.size(), 75u);
@@ -738,9 +798,11 @@ TEST(WholeRun, AProblemAtTheCapacitiesSolves) {
   while (rows >> i >> x >> y >> u) {
     ++count;
     ASSERT_EQ(i, count);
-    EXPECT_NEAR(x, m.node[i - 1][0], 0.5e-5) << "node " << i;
-    EXPECT_NEAR(y, m.node[i - 1][1], 0.5e-5) << "node " << i;
-    EXPECT_NEAR(u, linear(m.node[i - 1][0], m.node[i - 1][1]), 0.5e-5 + 8 * 0x1p-24) << "node " << i;
+    // Half a unit of the fifth decimal, and a little for reading the printed text back.
+    const double printed = 0.5e-5 + 1e-9;
+    EXPECT_NEAR(x, m.node[i - 1][0], printed) << "node " << i;
+    EXPECT_NEAR(y, m.node[i - 1][1], printed) << "node " << i;
+    EXPECT_NEAR(u, linear(m.node[i - 1][0], m.node[i - 1][1]), printed + rounding_of_the_solve) << "node " << i;
   }
   EXPECT_EQ(count, 50);
 }
