@@ -136,15 +136,16 @@ constexpr std::uint32_t round_to_single(bool negative, std::int32_t exponent, st
   const std::uint32_t field = top >= -126 ? static_cast<std::uint32_t>(top + 126) : 0u;
   const std::uint32_t bits = (field << 23) + static_cast<std::uint32_t>(kept);
   if (bits >= single_infinity) arithmetic_fault("overflow of the single-precision range");
-  if (bits == 0 || !negative) return bits;
-  return bits | 0x80000000u;
+  // The sign bit, unless the value rounded to zero (computed, not branched on: signs are random).
+  const std::uint32_t sign = (negative ? 0x80000000u : 0u) & (bits != 0 ? ~0u : 0u);
+  return bits | sign;
 }
 
 // x shifted right by d, with bit 0 set if any 1 bit was shifted out; x must be below 2^63.
 constexpr std::uint64_t shift_right_jam(std::uint64_t x, std::int64_t d) {
   const int n = static_cast<int>(std::min<std::int64_t>(d, 63));
-  const std::uint64_t lost = x & ((std::uint64_t{1} << n) - 1);
-  return (x >> n) | (lost != 0 ? 1u : 0u);
+  const std::uint64_t kept = x >> n;
+  return kept | ((kept << n) != x ? 1u : 0u);
 }
 
 }  // namespace detail
@@ -158,12 +159,20 @@ constexpr Real::Real(const Wide& w)
 inline Wide::Wide(Real r) {
   const std::uint32_t bits = std::bit_cast<std::uint32_t>(r.to_float());
   const std::uint32_t field = (bits >> 23) & 0xFFu;
-  // A subnormal has no hidden bit and the exponent of the smallest normal.
-  const std::uint32_t m = (bits & 0x7FFFFFu) | (field != 0 ? 0x800000u : 0u);
-  if (m == 0) return;
-  const int lz = std::countl_zero(m);
   neg_ = (bits >> 31) != 0;
-  exp_ = static_cast<std::int32_t>(field != 0 ? field : 1u) - 150 - lz;
+  if (field != 0) [[likely]] {
+    exp_ = static_cast<std::int32_t>(field) - 158;
+    sig_ = bits << 8 | 0x80000000u;
+    return;
+  }
+  // A subnormal has no hidden bit and the exponent of the smallest normal; zero is +0.
+  const std::uint32_t m = bits & 0x7FFFFFu;
+  if (m == 0) {
+    neg_ = false;
+    return;
+  }
+  const int lz = std::countl_zero(m);
+  exp_ = -149 - lz;
   sig_ = m << lz;
 }
 
@@ -173,22 +182,31 @@ constexpr Wide Wide::from_parts(bool negative, std::int32_t exponent, std::uint3
   return Wide(negative, exponent - lz, significand << lz);
 }
 
-inline Wide operator-(const Wide& a) { return a.is_zero() ? a : Wide(!a.neg_, a.exp_, a.sig_); }
+// The sign flips for a nonzero value and stays + for zero; written without a branch, as signs are random.
+inline Wide operator-(const Wide& a) { return Wide(a.neg_ != !a.is_zero(), a.exp_, a.sig_); }
 
 inline Wide operator+(const Wide& a, const Wide& b) {
   if (b.is_zero()) return a;
   if (a.is_zero()) return b;
   // The operand of larger magnitude fixes the exponent and the sign, so a difference is never negative.
-  const bool a_larger = a.exp_ > b.exp_ || (a.exp_ == b.exp_ && a.sig_ >= b.sig_);
-  const Wide& big = a_larger ? a : b;
-  const Wide& small = a_larger ? b : a;
+  // Exponent and significand side by side order nonzero magnitudes as one 64-bit number; the selections
+  // below are plain integer selections, free of branches that random signs and magnitudes would defeat.
+  const std::int64_t key_a = std::int64_t{a.exp_} * (std::int64_t{1} << 32) + a.sig_;
+  const std::int64_t key_b = std::int64_t{b.exp_} * (std::int64_t{1} << 32) + b.sig_;
+  const bool a_larger = key_a >= key_b;
+  const std::int64_t big = a_larger ? key_a : key_b;
+  const std::int64_t small = a_larger ? key_b : key_a;
+  const bool negative = a_larger ? a.neg_ : b.neg_;
+  const auto exponent = static_cast<std::int32_t>(big >> 32);
   // The larger significand sits at bit 62: room for the carry of a sum, and 31 bits below it into which the
   // smaller one is shifted exactly; only bits shifted further are jammed.
-  const std::uint64_t x = std::uint64_t{big.sig_} << 31;
+  const std::uint64_t x = (static_cast<std::uint64_t>(big) & 0xFFFFFFFFu) << 31;
   const std::uint64_t y =
-      detail::shift_right_jam(std::uint64_t{small.sig_} << 31, std::int64_t{big.exp_} - small.exp_);
-  const std::uint64_t exact = big.neg_ == small.neg_ ? x + y : x - y;
-  return detail::round_to_32(big.neg_, big.exp_ - 31, exact);
+      detail::shift_right_jam((static_cast<std::uint64_t>(small) & 0xFFFFFFFFu) << 31, (big >> 32) - (small >> 32));
+  // A difference adds the two's complement: y negated where the mask is all ones.
+  const std::uint64_t subtract = a.neg_ != b.neg_ ? ~std::uint64_t{0} : 0u;
+  const std::uint64_t exact = x + ((y ^ subtract) - subtract);
+  return detail::round_to_32(negative, exponent - 31, exact);
 }
 
 inline Wide operator-(const Wide& a, const Wide& b) { return a + -b; }
