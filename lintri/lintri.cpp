@@ -67,8 +67,9 @@ void Program::MESHIN() {
     if (xn == xp && yn == yp) break;
     if (mesh.nnodes == MXNODE) {
       refuse(con, too_many_nodes,
-             "node 51 is more than the 50 nodes lintri holds (the node list ends with a line that repeats "
-             "the coordinates of the node before it)");
+             "node " + std::to_string(MXNODE + 1) + " is more than the " + std::to_string(MXNODE) +
+                 " nodes lintri holds (the node list ends with a line that repeats the coordinates of the node "
+                 "before it)");
     }
     mesh.nnodes = mesh.nnodes + 1;
     mesh.x(mesh.nnodes) = xn;
@@ -96,8 +97,9 @@ void Program::MESHIN() {
     if (i == ip && j == jp && k == kp) break;
     if (mesh.nelems == MXELEM) {
       refuse(con, too_many_elements,
-             "element 76 is more than the 75 elements lintri holds (the element list ends with a line that "
-             "repeats the vertex triple of the element before it)");
+             "element " + std::to_string(MXELEM + 1) + " is more than the " + std::to_string(MXELEM) +
+                 " elements lintri holds (the element list ends with a line that repeats the vertex triple of "
+                 "the element before it)");
     }
     for (std::int32_t n : {i, j, k}) {
       if (!is_node(mesh, n)) {
