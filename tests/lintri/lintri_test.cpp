@@ -631,8 +631,8 @@ TEST_F(LintriElement, AnElementOfPrescribedNodesTouchesOnlyTheirDiagonalsAndRigh
 }
 
 // The unit square split along its diagonal from node 1 to node 3: both right angles lie off the diagonal,
-// so the diagonal coupling is 0 and each side couples by -1/2; every node's stiffness is 1.  The source
-// gives each node source * area / 3 per element: 2 * 3 / 6 = 1 at nodes 1 and 3, 1/2 at nodes 2 and 4.
+// so the diagonal coupling is 0 and each side couples by -1/2; every node's stiffness is 1.  The source 3
+// gives each node of an element 3 * (1/2) / 3 = 1/2: 1 at nodes 1 and 3, which both elements hold.
 TEST_F(LintriElement, ElementsSharingAnEdgeAddIntoTheSharedEntries) {
   node(1, 0, 0);
   node(2, 1, 0);
