@@ -73,7 +73,7 @@ void Satmag::MESHIN() {
       return;
     }
     if (xin == xold && yin == yold) break;
-    if (mesh.nnodes == MXNODE) refuse(101, "more than 50 nodes");
+    if (mesh.nnodes == MXNODE) refuse(101, "more than " + std::to_string(MXNODE) + " nodes");
     mesh.nnodes = mesh.nnodes + 1;
     mesh.x(mesh.nnodes) = xin;
     mesh.y(mesh.nnodes) = yin;
@@ -93,7 +93,7 @@ void Satmag::MESHIN() {
       return;
     }
     if (i == iold && j == jold && k == kold) break;
-    if (mesh.nelems == MXELEM) refuse(102, "more than 75 elements");
+    if (mesh.nelems == MXELEM) refuse(102, "more than " + std::to_string(MXELEM) + " elements");
     for (std::int32_t node : {i, j, k}) {
       if (node < 1 || node > mesh.nnodes) {
         refuse(103, "vertex node number " + std::to_string(node) + " of element " +

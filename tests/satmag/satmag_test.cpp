@@ -151,6 +151,21 @@ TEST(SatmagWholeRun, AnAllZeroProblemMakesTwelveHalfSteps) {
   EXPECT_EQ(res.err, "\r\nSTOP \r\n");
 }
 
+// No nodes: there is nothing to solve, every step is the all-zero one, and the solution table stops at the
+// first data field of its row group, after that group's leading blank.
+TEST(SatmagWholeRun, AnEmptyProblemPrintsTheHeadingsAndTwelveRows) {
+  Result res = run_satmag("1.0e35 1.0e35\n0 0 0 0 0\n0 0\n");
+  std::vector<std::string> rows;
+  for (int newt = 1; newt <= 12; ++newt) {
+    rows.push_back((newt < 10 ? "   " : "  ") + std::to_string(newt) +
+                   "     0.000   0.500   1.00E-35   1.00E-35   1.00E+00");
+  }
+  EXPECT_EQ(res.status, 0);
+  EXPECT_EQ(res.out, crlf(node_heading + element_heading + fixed_heading + newton_heading + rows +
+                          solution_heading + std::vector<std::string>{" "}));
+  EXPECT_EQ(res.err, "\r\nSTOP \r\n");
+}
+
 // The early end of input inside a list: the report, and the run goes on with what was read.  Without
 // prescribed potentials (or without elements) the matrix is singular: the zero pivot is reported and the
 // substitution that divides by it ends the run.
@@ -203,7 +218,7 @@ TEST(SatmagWholeRun, AnElementOfZeroAreaEndsTheRunNamingIt) {
 TEST(SatmagWholeRun, UnreadableNumbersEndTheRunWithTheReadersDiagnostic) {
   Result res = run_satmag("0 0\n1 0\n0 1\n0 1\n1 2 x 0 0\n");
   EXPECT_EQ(res.status, 1);
-  EXPECT_TRUE(res.err.starts_with("satmag: input line 5")) << res.err;
+  EXPECT_EQ(res.err, "satmag: input line 5: \"x\" is not an integer\n");
   EXPECT_EQ(res.out.find("Newton iteration"), std::string::npos);
 }
 
