@@ -1,0 +1,190 @@
+#include "geometry.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+namespace fieldplot {
+
+int triangle_order(int count) {
+  switch (count) {
+    case 3: return 1;
+    case 6: return 2;
+    case 10: return 3;
+    case 15: return 4;
+    default: return 0;
+  }
+}
+
+constexpr int quad_nodes = 8;
+
+bool drawable(int count) { return triangle_order(count) > 0 || count == quad_nodes; }
+
+std::vector<int> corner_nodes(int count) {
+  if (count == quad_nodes) return {0, 2, 4, 6};
+  const int order = triangle_order(count);
+  if (order == 0) return {};
+  // Vertex 1 is node 1, vertex 2 the first node of the last row, vertex 3 the last node.
+  return {0, count - 1 - order, count - 1};
+}
+
+namespace {
+
+// Node of a triangle of order N in row r (0 at the first vertex) at position c from the second vertex's
+// side: rows are numbered on from the first vertex, so it is node r(r+1)/2 + c, counted from 0.
+std::size_t lagrange_node(int r, int c) { return static_cast<std::size_t>(r * (r + 1) / 2 + c); }
+
+std::vector<Piece> split_triangle(int order, std::span<const Point> nodes, std::span<const Number> values) {
+  std::vector<Piece> pieces;
+  auto piece = [&](std::size_t a, std::size_t b, std::size_t c) {
+    pieces.push_back({{nodes[a], nodes[b], nodes[c]}, {values[a], values[b], values[c]}});
+  };
+  // Between rows r and r+1: r+1 triangles pointing away from the first vertex, r pointing towards it,
+  // all with the orientation of the element.
+  for (int r = 0; r < order; ++r) {
+    for (int c = 0; c <= r; ++c) piece(lagrange_node(r, c), lagrange_node(r + 1, c), lagrange_node(r + 1, c + 1));
+    for (int c = 0; c < r; ++c) piece(lagrange_node(r, c), lagrange_node(r + 1, c + 1), lagrange_node(r, c + 1));
+  }
+  return pieces;
+}
+
+// Positions of the quadrilateral's nodes in its reference square: counterclockwise from the corner (1, 1),
+// corners at the odd node numbers.
+constexpr std::array<Point, quad_nodes> quad_reference{
+    {{1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}, {1, 0}}};
+
+// The eight serendipity shape functions at (xi, eta).
+std::array<double, quad_nodes> quad_shape(double xi, double eta) {
+  std::array<double, quad_nodes> alpha{};
+  for (std::size_t m = 0; m < quad_nodes; ++m) {
+    const double a = quad_reference[m].x;
+    const double b = quad_reference[m].y;
+    if (a == 0.0) {
+      alpha[m] = (1.0 - xi * xi) * (1.0 + eta * b) / 2.0;
+    } else if (b == 0.0) {
+      alpha[m] = (1.0 + xi * a) * (1.0 - eta * eta) / 2.0;
+    } else {
+      alpha[m] = (1.0 + xi * a) * (1.0 + eta * b) * (xi * a + eta * b - 1.0) / 4.0;
+    }
+  }
+  return alpha;
+}
+
+std::vector<Piece> split_quad(std::span<const Point> nodes, std::span<const Number> values) {
+  // Points every half node spacing: the grid holds the nodes at its even positions.
+  constexpr int cuts = 4;
+  const bool known = std::all_of(values.begin(), values.end(), [](const Number& v) { return v.has_value(); });
+  struct Sample {
+    Point p;
+    Number v;
+  };
+  std::array<std::array<Sample, cuts + 1>, cuts + 1> grid{};
+  for (int i = 0; i <= cuts; ++i) {
+    for (int j = 0; j <= cuts; ++j) {
+      const double xi = -1.0 + 2.0 * i / cuts;
+      const double eta = -1.0 + 2.0 * j / cuts;
+      const std::array<double, quad_nodes> alpha = quad_shape(xi, eta);
+      Sample s{{0.0, 0.0}, known ? Number(0.0) : std::nullopt};
+      for (std::size_t m = 0; m < quad_nodes; ++m) {
+        s.p.x += alpha[m] * nodes[m].x;
+        s.p.y += alpha[m] * nodes[m].y;
+        if (known) *s.v += alpha[m] * *values[m];
+      }
+      // At the nodes themselves keep the printed values, free of rounding.
+      for (std::size_t m = 0; m < quad_nodes; ++m) {
+        if (quad_reference[m].x == xi && quad_reference[m].y == eta) s = {nodes[m], values[m]};
+      }
+      grid[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] = s;
+    }
+  }
+  std::vector<Piece> pieces;
+  auto piece = [&](const Sample& a, const Sample& b, const Sample& c) {
+    pieces.push_back({{a.p, b.p, c.p}, {a.v, b.v, c.v}});
+  };
+  for (std::size_t i = 0; i < cuts; ++i) {
+    for (std::size_t j = 0; j < cuts; ++j) {
+      piece(grid[i][j], grid[i + 1][j], grid[i + 1][j + 1]);
+      piece(grid[i][j], grid[i + 1][j + 1], grid[i][j + 1]);
+    }
+  }
+  return pieces;
+}
+
+}  // namespace
+
+std::vector<Piece> split_element(std::span<const Point> nodes, std::span<const Number> values) {
+  const int count = static_cast<int>(nodes.size());
+  if (count == quad_nodes) return split_quad(nodes, values);
+  const int order = triangle_order(count);
+  if (order == 0) return {};
+  return split_triangle(order, nodes, values);
+}
+
+std::vector<Segment> contour(std::span<const Piece> pieces, double level) {
+  std::vector<Segment> segments;
+  for (const Piece& piece : pieces) {
+    if (!piece.v[0] || !piece.v[1] || !piece.v[2]) continue;
+    std::array<double, 3> v{*piece.v[0], *piece.v[1], *piece.v[2]};
+    std::array<Point, 2> ends{};
+    std::size_t found = 0;
+    for (std::size_t a = 0; a < 3; ++a) {
+      const std::size_t b = (a + 1) % 3;
+      if ((v[a] > level) == (v[b] > level)) continue;
+      const double t = (level - v[a]) / (v[b] - v[a]);
+      ends[found++] = {piece.p[a].x + t * (piece.p[b].x - piece.p[a].x),
+                       piece.p[a].y + t * (piece.p[b].y - piece.p[a].y)};
+    }
+    // The level crosses either no edge or exactly two.
+    if (found == 2 && !(ends[0] == ends[1])) segments.push_back({ends[0], ends[1]});
+  }
+  return segments;
+}
+
+std::vector<double> contour_levels(double lo, double hi, int count) {
+  std::vector<double> levels;
+  for (int k = 1; k <= count; ++k) levels.push_back(lo + (hi - lo) * k / (count + 1));
+  return levels;
+}
+
+Ramp ramp(const Piece& piece) {
+  const std::array<double, 3> v{*piece.v[0], *piece.v[1], *piece.v[2]};
+  const std::size_t low = static_cast<std::size_t>(std::min_element(v.begin(), v.end()) - v.begin());
+  const double high = *std::max_element(v.begin(), v.end());
+  const Point& p0 = piece.p[0];
+  const double x1 = piece.p[1].x - p0.x, y1 = piece.p[1].y - p0.y;
+  const double x2 = piece.p[2].x - p0.x, y2 = piece.p[2].y - p0.y;
+  const double dv1 = v[1] - v[0], dv2 = v[2] - v[0];
+  const double det = x1 * y2 - x2 * y1;
+  Ramp r{piece.p[low], piece.p[low], v[low], high};
+  if (det == 0.0 || high == v[low]) return r;
+  // The gradient of the linear potential; the ramp runs along it for the rise from low to high.
+  const double gx = (dv1 * y2 - dv2 * y1) / det;
+  const double gy = (x1 * dv2 - x2 * dv1) / det;
+  const double g2 = gx * gx + gy * gy;
+  const double reach = (high - v[low]) / g2;
+  r.to = {r.from.x + reach * gx, r.from.y + reach * gy};
+  return r;
+}
+
+Ticks ticks(double lo, double hi, int target) {
+  if (!(hi > lo)) return {{lo}, 1.0};
+  const double raw = (hi - lo) / std::max(target, 1);
+  const double power = std::pow(10.0, std::floor(std::log10(raw)));
+  const double norm = raw / power;
+  const double step = (norm < 1.5 ? 1.0 : norm < 3.0 ? 2.0 : norm < 7.0 ? 5.0 : 10.0) * power;
+  // Values are whole multiples of the step, so they print exactly at the step's decimals.
+  constexpr double slack = 1e-9;
+  Ticks t{{}, step};
+  for (double k = std::ceil(lo / step - slack); k <= std::floor(hi / step + slack); k += 1.0) {
+    const double value = k * step;
+    t.values.push_back(std::abs(value) < step * slack ? 0.0 : value);
+  }
+  return t;
+}
+
+int decimals(double step) {
+  constexpr double slack = 1e-9;
+  return std::max(0, static_cast<int>(std::ceil(-std::log10(step) - slack)));
+}
+
+}  // namespace fieldplot

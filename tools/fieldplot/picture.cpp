@@ -1,0 +1,755 @@
+#include "picture.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <span>
+
+#include "geometry.h"
+#include "svg.h"
+
+namespace fieldplot {
+
+namespace {
+
+// Every picture is laid out on a user space 800 wide and scaled to the width asked for.
+constexpr double view_width = 800.0;
+constexpr std::string_view font = "DejaVu Sans, Verdana, Arial, sans-serif";
+
+constexpr std::string_view ink = "#202020";
+constexpr std::string_view faint = "#888888";
+constexpr std::string_view grid = "#e4e4e4";
+constexpr std::string_view missing_fill = "#d4d4d4";
+constexpr std::string_view fixed_fill = "#ff5a36";
+constexpr std::string_view blue = "#1f5fbf";
+constexpr std::string_view orange = "#e07b00";
+constexpr std::string_view red = "#c8102e";
+
+// A perceptually ordered colour map from dark blue-violet through teal and green to yellow, as nine
+// anchors with straight-line blending between them; lightness rises steadily, so the order of the
+// colours reads the same in grey.
+struct Rgb {
+  double r, g, b;
+};
+constexpr std::array<Rgb, 9> colour_map{{{68, 1, 84},
+                                         {72, 40, 120},
+                                         {62, 73, 137},
+                                         {49, 104, 142},
+                                         {38, 130, 142},
+                                         {31, 158, 137},
+                                         {53, 183, 121},
+                                         {110, 206, 88},
+                                         {253, 231, 37}}};
+
+std::string hex(const Rgb& c) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "#%02x%02x%02x", static_cast<unsigned>(std::lround(c.r)),
+                static_cast<unsigned>(std::lround(c.g)), static_cast<unsigned>(std::lround(c.b)));
+  return buf;
+}
+
+// The colour at t, 0 for the least potential and 1 for the greatest.
+std::string colour(double t) {
+  t = std::clamp(t, 0.0, 1.0);
+  const double pos = t * static_cast<double>(colour_map.size() - 1);
+  const std::size_t k = std::min(static_cast<std::size_t>(pos), colour_map.size() - 2);
+  const double f = pos - static_cast<double>(k);
+  const Rgb& a = colour_map[k];
+  const Rgb& b = colour_map[k + 1];
+  return hex({a.r + f * (b.r - a.r), a.g + f * (b.g - a.g), a.b + f * (b.b - a.b)});
+}
+
+// Numbers in labels, with a true minus sign.
+std::string with_minus(std::string s) {
+  if (!s.empty() && s[0] == '-') s.replace(0, 1, "\u2212");
+  return s;
+}
+
+// Three significant digits, for a spacing that is only read by eye.
+std::string rounded(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.3g", v);
+  return with_minus(buf);
+}
+
+std::string general(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.6g", v == 0.0 ? 0.0 : v);
+  return with_minus(buf);
+}
+
+// A tick value printed with the decimals of its step; very small or large ones in exponent form.
+std::string tick_label(double v, double step, double largest) {
+  char buf[48];
+  if (step < 1e-4 || largest >= 1e6) {
+    const int digits = std::max(0, static_cast<int>(std::floor(std::log10(std::max(largest, step))) -
+                                                    std::floor(std::log10(step))));
+    std::snprintf(buf, sizeof buf, "%.*e", digits, v);
+  } else {
+    std::snprintf(buf, sizeof buf, "%.*f", decimals(step), v == 0.0 ? 0.0 : v);
+  }
+  return with_minus(buf);
+}
+
+std::string plural(std::size_t n, std::string_view one, std::string_view many) {
+  return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+}
+
+// A linear map from values lo..hi to picture coordinates from..to.
+struct Scale {
+  double lo, hi, from, to;
+  double at(double v) const { return hi == lo ? (from + to) / 2.0 : from + (v - lo) * (to - from) / (hi - lo); }
+};
+
+// The range of the values given, or nothing when none is known.
+struct Range {
+  double lo = 0.0, hi = 0.0;
+  bool known = false;
+  void add(const Number& v) {
+    if (!v) return;
+    lo = known ? std::min(lo, *v) : *v;
+    hi = known ? std::max(hi, *v) : *v;
+    known = true;
+  }
+};
+
+void text(Svg& svg, Point at, std::string_view content, double size, std::string_view anchor = "start",
+          Attrs more = {}) {
+  Attrs attrs{{"x", num(at.x)}, {"y", num(at.y)}, {"font-size", num(size)}};
+  if (anchor != "start") attrs.push_back({"text-anchor", std::string(anchor)});
+  attrs.insert(attrs.end(), more.begin(), more.end());
+  svg.text("text", attrs, content);
+}
+
+void line(Svg& svg, Point a, Point b, std::string_view stroke, double width, std::string_view dash = "") {
+  Attrs attrs{{"x1", num(a.x)}, {"y1", num(a.y)},          {"x2", num(b.x)},
+              {"y2", num(b.y)}, {"stroke", std::string(stroke)}, {"stroke-width", num(width)}};
+  if (!dash.empty()) attrs.push_back({"stroke-dasharray", std::string(dash)});
+  svg.leaf("line", attrs);
+}
+
+void start(Svg& svg, double height, std::string_view title, std::string_view subtitle) {
+  svg.leaf("rect", {{"width", num(view_width)}, {"height", num(height)}, {"fill", "#ffffff"}});
+  svg.open("g", {{"font-family", std::string(font)}, {"fill", std::string(ink)}});
+  text(svg, {24, 32}, title, 20, "start", {{"font-weight", "bold"}});
+  text(svg, {24, 54}, subtitle, 13, "start", {{"fill", "#505050"}});
+}
+
+Svg document(const Options& options, double height) {
+  const int pixels = static_cast<int>(std::lround(options.width * height / view_width));
+  return Svg(options.width, std::max(pixels, 1), view_width, height);
+}
+
+// The value axis of a chart: nice ticks, grid lines and labels on the left or right edge of the box.
+void value_axis(Svg& svg, const Scale& s, double left, double right, bool on_right, std::string_view title,
+                std::string_view colour_of_title, bool with_grid) {
+  const Ticks t = ticks(std::min(s.lo, s.hi), std::max(s.lo, s.hi), 6);
+  const double largest = std::max(std::abs(s.lo), std::abs(s.hi));
+  for (double v : t.values) {
+    const double y = s.at(v);
+    if (with_grid) line(svg, {left, y}, {right, y}, grid, 1);
+    const double edge = on_right ? right : left;
+    line(svg, {edge, y}, {edge + (on_right ? 5 : -5), y}, faint, 1);
+    text(svg, {edge + (on_right ? 8 : -8), y + 4}, tick_label(v, t.step, largest), 12, on_right ? "start" : "end");
+  }
+  const double x = on_right ? right + 62 : left - 62;
+  const double y = (s.from + s.to) / 2.0;
+  text(svg, {x, y}, title, 13, "middle",
+       {{"transform", "rotate(-90 " + num(x) + " " + num(y) + ")"}, {"fill", std::string(colour_of_title)}});
+}
+
+void x_axis(Svg& svg, const Scale& s, double bottom, std::string_view title) {
+  const Ticks t = ticks(s.lo, s.hi, 8);
+  const double largest = std::max(std::abs(s.lo), std::abs(s.hi));
+  for (double v : t.values) {
+    const double x = s.at(v);
+    line(svg, {x, bottom}, {x, bottom + 5}, faint, 1);
+    text(svg, {x, bottom + 19}, tick_label(v, t.step, largest), 12, "middle");
+  }
+  if (!title.empty()) text(svg, {(s.from + s.to) / 2.0, bottom + 38}, title, 13, "middle");
+}
+
+// The range of a chart's value axis: the values' range widened to the ticks around it, never empty.
+Scale value_scale(Range r, double top, double bottom, bool with_zero) {
+  if (!r.known) r = {0.0, 1.0, true};
+  if (with_zero) {
+    r.lo = std::min(r.lo, 0.0);
+    r.hi = std::max(r.hi, 0.0);
+  }
+  if (r.hi == r.lo) {
+    const double half = r.lo == 0.0 ? 1.0 : std::abs(r.lo) / 2.0;
+    r.lo -= half;
+    r.hi += half;
+  }
+  const Ticks t = ticks(r.lo, r.hi, 6);
+  const double lo = std::floor(r.lo / t.step) * t.step;
+  const double hi = std::ceil(r.hi / t.step) * t.step;
+  return {lo, hi, bottom, top};
+}
+
+// A polyline through the points that are known; an unknown value breaks the line.
+PathData broken_line(const std::vector<std::pair<Number, Number>>& points, const Scale& sx, const Scale& sy) {
+  PathData d;
+  bool pen = false;
+  for (const auto& [x, y] : points) {
+    if (!x || !y) {
+      pen = false;
+      continue;
+    }
+    const Point p{sx.at(*x), sy.at(*y)};
+    if (pen) {
+      d.line(p);
+    } else {
+      d.move(p);
+    }
+    pen = true;
+  }
+  return d;
+}
+
+void stroke_path(Svg& svg, const PathData& d, std::string_view colour, double width, std::string_view dash = "") {
+  if (d.empty()) return;
+  Attrs attrs{{"d", d.str()},
+              {"fill", "none"},
+              {"stroke", std::string(colour)},
+              {"stroke-width", num(width)},
+              {"stroke-linejoin", "round"},
+              {"stroke-linecap", "round"}};
+  if (!dash.empty()) attrs.push_back({"stroke-dasharray", std::string(dash)});
+  svg.leaf("path", attrs);
+}
+
+void legend_line(Svg& svg, Point at, std::string_view colour, std::string_view dash, std::string_view label) {
+  line(svg, at, {at.x + 28, at.y}, colour, 2, dash);
+  text(svg, {at.x + 36, at.y + 4}, label, 12);
+}
+
+std::string error_summary(const std::vector<ErrorReport>& errors) {
+  std::string s;
+  for (const ErrorReport& e : errors) {
+    s += (s.empty() ? "" : ", ") + e.routine + " " + (e.number ? std::to_string(*e.number) : std::string("*****"));
+  }
+  return "The run reported errors: " + s;
+}
+
+std::string element_kind(int count) {
+  switch (count) {
+    case 3: return "3-node triangle";
+    case 6: return "6-node triangle";
+    case 10: return "10-node triangle";
+    case 15: return "15-node triangle";
+    case 8: return "8-node quadrilateral";
+    default: return std::to_string(count) + "-node element";
+  }
+}
+
+// The picture of a two-dimensional field: mesh, colour field, equipotential lines, prescribed nodes,
+// colour bar; for satmag also the Newton convergence.
+class FieldPicture {
+ public:
+  FieldPicture(const Report& r, const Options& o) : report_(r), field_(r.field), options_(o) {
+    collect();
+    layout();
+  }
+
+  std::string draw() {
+    Svg svg = document(options_, height_);
+    start(svg, height_, title(), subtitle());
+    axes(svg);
+    colour_field(svg);
+    equipotentials(svg);
+    if (options_.mesh) mesh(svg);
+    prescribed(svg);
+    colour_bar(svg);
+    legend(svg);
+    if (!field_.newton.empty()) newton(svg);
+    return svg.finish();
+  }
+
+ private:
+  struct Drawn {
+    std::vector<Point> nodes;
+    int count;
+  };
+
+  Point at(Point p) const { return {sx_.at(p.x), sy_.at(p.y)}; }
+
+  void collect() {
+    for (const Element& e : field_.elements) {
+      const int count = static_cast<int>(e.nodes.size());
+      if (!drawable(count)) {
+        ++unsupported_;
+        continue;
+      }
+      std::vector<Point> nodes;
+      std::vector<Number> values;
+      for (const Count& n : e.nodes) {
+        const std::size_t i = n ? static_cast<std::size_t>(*n - 1) : 0;
+        if (!n || !field_.x[i] || !field_.y[i]) break;
+        nodes.push_back({*field_.x[i], *field_.y[i]});
+        values.push_back(field_.potential[i]);
+        printed_.add(field_.potential[i]);
+      }
+      if (nodes.size() != e.nodes.size()) {
+        ++unplaced_;
+        continue;
+      }
+      for (const Piece& p : split_element(nodes, values)) pieces_.push_back(p);
+      drawn_.push_back({nodes, count});
+      ++kinds_[count];
+    }
+    if (drawn_.empty()) {
+      throw ReportError(0, "none of the " + plural(field_.elements.size(), "element", "elements") +
+                               " can be drawn (node counts other than 3, 6, 8, 10 and 15, or node coordinates "
+                               "printed as asterisks)");
+    }
+    for (const Piece& p : pieces_) {
+      for (std::size_t k = 0; k < 3; ++k) {
+        xs_.add(p.p[k].x);
+        ys_.add(p.p[k].y);
+        values_.add(p.v[k]);
+        if (!p.v[k]) missing_ = true;
+      }
+    }
+    for (const Fixed& f : field_.fixed) {
+      const std::size_t i = static_cast<std::size_t>(f.node - 1);
+      xs_.add(field_.x[i]);
+      ys_.add(field_.y[i]);
+    }
+    if (!values_.known) values_ = {0.0, 0.0, true};
+    lo_ = values_.lo;
+    hi_ = values_.hi;
+    if (hi_ == lo_) {
+      const double half = lo_ == 0.0 ? 1.0 : std::abs(lo_) / 2.0;
+      lo_ -= half;
+      hi_ += half;
+    } else {
+      levels_ = contour_levels(lo_, hi_, options_.contours);
+    }
+  }
+
+  void layout() {
+    constexpr double box = 560.0;
+    constexpr double labels = 64.0;
+    constexpr double bar_gap = 40.0;
+    constexpr double bar_room = 18.0 + 96.0;
+    double dx = xs_.hi - xs_.lo;
+    double dy = ys_.hi - ys_.lo;
+    const double pad = 0.03 * std::max({dx, dy, 1e-30});
+    const double xlo = xs_.lo - pad, xhi = xs_.hi + pad, ylo = ys_.lo - pad, yhi = ys_.hi + pad;
+    dx = xhi - xlo;
+    dy = yhi - ylo;
+    const double scale = std::min(box / dx, box / dy);
+    pw_ = dx * scale;
+    ph_ = dy * scale;
+    x0_ = std::max(labels + 10.0, labels + (view_width - (labels + pw_ + bar_gap + bar_room)) / 2.0);
+    y0_ = 84.0;
+    sx_ = {xlo, xhi, x0_, x0_ + pw_};
+    sy_ = {ylo, yhi, y0_ + ph_, y0_};
+    bar_x_ = x0_ + pw_ + bar_gap;
+    bar_h_ = std::max(ph_, 240.0);
+    legend_y_ = y0_ + std::max(ph_, bar_h_) + 56.0;
+    double end = legend_y_ + 6.0;
+    if (!report_.errors.empty()) end += 20.0;
+    if (unsupported_ + unplaced_ > 0) end += 20.0;
+    newton_y_ = end + 36.0;
+    if (!field_.newton.empty()) end = newton_y_ + 14.0 + newton_h_ + 70.0;
+    height_ = end + 14.0;
+  }
+
+  std::string title() const {
+    switch (report_.program) {
+      case Program::satmag: return "satmag: vector potential and flux lines";
+      case Program::hiorder: return "hiorder/hiordtri: potential on high-order elements";
+      default: return "lintri: potential on first-order triangles";
+    }
+  }
+
+  std::string subtitle() const {
+    std::string kinds;
+    for (const auto& [count, n] : kinds_) {
+      kinds += (kinds.empty() ? "" : ", ") + std::to_string(n) + " " + element_kind(count) + (n == 1 ? "" : "s");
+    }
+    std::string s = plural(field_.x.size(), "node", "nodes") + ", " + kinds + ", " +
+                    plural(field_.fixed.size(), "prescribed potential", "prescribed potentials");
+    if (printed_.known) s += "; potential " + general(printed_.lo) + " to " + general(printed_.hi);
+    return s;
+  }
+
+  void axes(Svg& svg) const {
+    svg.leaf("rect", {{"x", num(x0_)}, {"y", num(y0_)}, {"width", num(pw_)}, {"height", num(ph_)},
+                      {"fill", "none"}, {"stroke", std::string(faint)}});
+    x_axis(svg, sx_, y0_ + ph_, "x");
+    const Ticks t = ticks(sy_.lo, sy_.hi, 8);
+    const double largest = std::max(std::abs(sy_.lo), std::abs(sy_.hi));
+    for (double v : t.values) {
+      const double y = sy_.at(v);
+      line(svg, {x0_, y}, {x0_ - 5, y}, faint, 1);
+      text(svg, {x0_ - 8, y + 4}, tick_label(v, t.step, largest), 12, "end");
+    }
+    text(svg, {x0_ - 48, y0_ + ph_ / 2.0 + 4}, "y", 13, "middle");
+  }
+
+  double t_of(double v) const { return (v - lo_) / (hi_ - lo_); }
+
+  // Each small triangle is filled with a linear gradient along the rise of its potential, its stops at
+  // the colour map's anchors, so the colour follows the interpolated potential exactly.  The same paint
+  // strokes the edge a little, which closes the hairline gaps a renderer leaves between neighbours.
+  void colour_field(Svg& svg) const {
+    struct Fill {
+      PathData outline;
+      std::string paint;
+    };
+    std::vector<Fill> fills;
+    svg.open("defs");
+    int id = 0;
+    for (const Piece& p : pieces_) {
+      Piece screen = p;
+      for (Point& q : screen.p) q = at(q);
+      Fill f;
+      f.outline.move(screen.p[0]).line(screen.p[1]).line(screen.p[2]).close();
+      if (!p.v[0] || !p.v[1] || !p.v[2]) {
+        f.paint = missing_fill;
+      } else {
+        const Ramp r = ramp(screen);
+        const double t0 = t_of(r.low), t1 = t_of(r.high);
+        if (r.from == r.to || t1 - t0 < 1e-9) {
+          f.paint = colour(t0);
+        } else {
+          const std::string name = "r" + std::to_string(++id);
+          svg.open("linearGradient", {{"id", name},
+                                      {"gradientUnits", "userSpaceOnUse"},
+                                      {"x1", num(r.from.x)},
+                                      {"y1", num(r.from.y)},
+                                      {"x2", num(r.to.x)},
+                                      {"y2", num(r.to.y)}});
+          auto stop = [&](double t) {
+            char offset[16];
+            std::snprintf(offset, sizeof offset, "%.4f", (t - t0) / (t1 - t0));
+            svg.leaf("stop", {{"offset", offset}, {"stop-color", colour(t)}});
+          };
+          stop(t0);
+          const double anchors = static_cast<double>(colour_map.size() - 1);
+          for (double k = std::floor(t0 * anchors) + 1.0; k / anchors < t1; k += 1.0) stop(k / anchors);
+          stop(t1);
+          svg.close();
+          f.paint = "url(#" + name + ")";
+        }
+      }
+      fills.push_back(std::move(f));
+    }
+    svg.close();
+    svg.open("g", {{"stroke-width", "0.6"}, {"stroke-linejoin", "round"}});
+    for (const Fill& f : fills) svg.leaf("path", {{"d", f.outline.str()}, {"fill", f.paint}, {"stroke", f.paint}});
+    svg.close();
+  }
+
+  // Each line is drawn dark over a pale halo, so it reads on the dark and the light end of the colours.
+  void equipotentials(Svg& svg) const {
+    std::vector<PathData> lines;
+    for (double level : levels_) {
+      PathData d;
+      for (const Segment& s : contour(pieces_, level)) d.move(at(s.a)).line(at(s.b));
+      if (!d.empty()) lines.push_back(d);
+    }
+    svg.open("g", {{"stroke-opacity", "0.5"}});
+    for (const PathData& d : lines) stroke_path(svg, d, "#ffffff", 2.8);
+    svg.close();
+    for (const PathData& d : lines) stroke_path(svg, d, ink, 1.1);
+  }
+
+  void mesh(Svg& svg) const {
+    PathData outlines;
+    std::vector<Point> others;
+    for (const Drawn& e : drawn_) {
+      const std::vector<int> corners = corner_nodes(e.count);
+      outlines.move(at(e.nodes[static_cast<std::size_t>(corners[0])]));
+      for (std::size_t k = 0; k < corners.size(); ++k) {
+        const Point a = at(e.nodes[static_cast<std::size_t>(corners[k])]);
+        const Point b = at(e.nodes[static_cast<std::size_t>(corners[(k + 1) % corners.size()])]);
+        if (e.count == 8) {
+          // The side is the parabola through corner, mid-side node and corner: a quadratic curve whose
+          // control point lies twice as far from the chord as the mid-side node.
+          const Point m = at(e.nodes[static_cast<std::size_t>(corners[k] + 1)]);
+          outlines.curve({2.0 * m.x - (a.x + b.x) / 2.0, 2.0 * m.y - (a.y + b.y) / 2.0}, b);
+        } else {
+          outlines.line(b);
+        }
+      }
+      outlines.close();
+      for (std::size_t k = 0; k < e.nodes.size(); ++k) {
+        if (std::find(corners.begin(), corners.end(), static_cast<int>(k)) == corners.end()) {
+          others.push_back(at(e.nodes[k]));
+        }
+      }
+    }
+    svg.leaf("path", {{"d", outlines.str()},
+                      {"fill", "none"},
+                      {"stroke", "#ffffff"},
+                      {"stroke-opacity", "0.45"},
+                      {"stroke-width", "0.7"},
+                      {"stroke-linejoin", "round"}});
+    svg.open("g", {{"fill", "#ffffff"}, {"stroke", std::string(ink)}, {"stroke-width", "0.7"}});
+    for (const Point& p : others) svg.leaf("circle", {{"cx", num(p.x)}, {"cy", num(p.y)}, {"r", "2.2"}});
+    svg.close();
+  }
+
+  bool has_other_nodes() const {
+    return std::any_of(drawn_.begin(), drawn_.end(), [](const Drawn& e) { return e.count != 3; });
+  }
+
+  void prescribed(Svg& svg) const {
+    svg.open("g", {{"fill", std::string(fixed_fill)}, {"stroke", std::string(ink)}, {"stroke-width", "0.8"}});
+    for (const Fixed& f : field_.fixed) {
+      const std::size_t i = static_cast<std::size_t>(f.node - 1);
+      if (!field_.x[i] || !field_.y[i]) continue;
+      const Point p = at({*field_.x[i], *field_.y[i]});
+      svg.leaf("rect", {{"x", num(p.x - 3.5)}, {"y", num(p.y - 3.5)}, {"width", "7"}, {"height", "7"}});
+    }
+    svg.close();
+  }
+
+  void colour_bar(Svg& svg) const {
+    constexpr double width = 18.0;
+    const Scale s{lo_, hi_, y0_ + bar_h_, y0_};
+    svg.open("defs");
+    svg.open("linearGradient", {{"id", "bar"}, {"x1", "0"}, {"y1", "1"}, {"x2", "0"}, {"y2", "0"}});
+    for (std::size_t k = 0; k < colour_map.size(); ++k) {
+      const double t = static_cast<double>(k) / static_cast<double>(colour_map.size() - 1);
+      svg.leaf("stop", {{"offset", num(t)}, {"stop-color", colour(t)}});
+    }
+    svg.close();
+    svg.close();
+    text(svg, {bar_x_, y0_ - 10}, report_.program == Program::satmag ? "vector potential A" : "potential", 12);
+    svg.leaf("rect", {{"x", num(bar_x_)}, {"y", num(y0_)}, {"width", num(width)}, {"height", num(bar_h_)},
+                      {"fill", "url(#bar)"}, {"stroke", std::string(faint)}});
+    for (double level : levels_) line(svg, {bar_x_, s.at(level)}, {bar_x_ + width, s.at(level)}, ink, 1);
+    const Ticks t = ticks(lo_, hi_, 6);
+    const double largest = std::max(std::abs(lo_), std::abs(hi_));
+    for (double v : t.values) {
+      const double y = s.at(v);
+      line(svg, {bar_x_ + width, y}, {bar_x_ + width + 5, y}, faint, 1);
+      text(svg, {bar_x_ + width + 8, y + 4}, tick_label(v, t.step, largest), 12);
+    }
+  }
+
+  void legend(Svg& svg) const {
+    double x = x0_;
+    const double y = legend_y_;
+    svg.leaf("rect", {{"x", num(x)}, {"y", num(y - 8.5)}, {"width", "7"}, {"height", "7"},
+                      {"fill", std::string(fixed_fill)}, {"stroke", std::string(ink)}, {"stroke-width", "0.8"}});
+    text(svg, {x + 12, y - 1}, "prescribed potential", 12);
+    x += 150;
+    if (options_.mesh && has_other_nodes()) {
+      svg.leaf("circle", {{"cx", num(x + 3)}, {"cy", num(y - 5)}, {"r", "2.2"}, {"fill", "#ffffff"},
+                          {"stroke", std::string(ink)}, {"stroke-width", "0.7"}});
+      text(svg, {x + 12, y - 1}, "node other than a vertex", 12);
+      x += 175;
+    }
+    if (missing_) {
+      svg.leaf("rect", {{"x", num(x)}, {"y", num(y - 10)}, {"width", "12"}, {"height", "10"},
+                        {"fill", std::string(missing_fill)}});
+      text(svg, {x + 17, y - 1}, "potential printed as asterisks", 12);
+      x += 200;
+    }
+    if (!levels_.empty()) {
+      const std::string what = report_.program == Program::satmag ? "flux lines" : "equipotential lines";
+      text(svg, {x, y - 1}, plural(levels_.size(), what.substr(0, what.size() - 1), what) + ", " +
+                                rounded((hi_ - lo_) / static_cast<double>(levels_.size() + 1)) + " apart", 12);
+    }
+    double below = y + 20;
+    if (!report_.errors.empty()) {
+      text(svg, {x0_, below - 1}, error_summary(report_.errors), 12, "start", {{"fill", std::string(red)}});
+      below += 20;
+    }
+    if (unsupported_ + unplaced_ > 0) {
+      text(svg, {x0_, below - 1},
+           "Not drawn: " + plural(unsupported_, "element", "elements") + " of another node count, " +
+               plural(unplaced_, "element", "elements") + " with node coordinates printed as asterisks",
+           12, "start", {{"fill", std::string(red)}});
+    }
+  }
+
+  // Convergence per Newton step on a logarithmic axis (left) and the largest flux density (right).
+  void newton(Svg& svg) const {
+    const std::vector<NewtonStep>& steps = field_.newton;
+    const double left = 100, right = 690, top = newton_y_ + 14.0, bottom = top + newton_h_;
+    text(svg, {24, newton_y_}, "Newton iteration", 15, "start", {{"font-weight", "bold"}});
+    constexpr double tolerance = 1.0e-5;
+    Range conv;
+    Range bmax;
+    bmax.add(0.0);
+    conv.add(std::log10(tolerance));
+    for (const NewtonStep& s : steps) {
+      if (s.convgc && *s.convgc > 0.0) conv.add(std::log10(*s.convgc));
+      bmax.add(s.bmax);
+    }
+    // A decade below the tolerance keeps its line clear of the frame.
+    conv.lo = std::floor(conv.lo) - 1.0;
+    conv.hi = std::max(std::ceil(conv.hi), conv.lo + 1.0);
+    const Scale sc{conv.lo, conv.hi, bottom, top};
+    const Scale sb = value_scale(bmax, top, bottom, true);
+    const double n = static_cast<double>(steps.size());
+    const Scale sx{0.5, n + 0.5, left, right};
+    svg.leaf("rect", {{"x", num(left)}, {"y", num(top)}, {"width", num(right - left)},
+                      {"height", num(bottom - top)}, {"fill", "none"}, {"stroke", std::string(faint)}});
+    const double decade_step = std::max(1.0, std::ceil((conv.hi - conv.lo) / 8.0));
+    for (double k = conv.lo; k <= conv.hi; k += decade_step) {
+      const double y = sc.at(k);
+      line(svg, {left, y}, {right, y}, grid, 1);
+      line(svg, {left, y}, {left - 5, y}, faint, 1);
+      svg.rich_text({{"x", num(left - 8)}, {"y", num(y + 4)}, {"font-size", "12"}, {"text-anchor", "end"}},
+                    {{"10", false}, {with_minus(std::to_string(static_cast<int>(k))), true}}, 12);
+    }
+    const double ytol = sc.at(std::log10(tolerance));
+    line(svg, {left, ytol}, {right, ytol}, blue, 1, "6 4");
+    text(svg, {right - 6, ytol - 6}, "tolerance 1.0E-05", 11, "end", {{"fill", std::string(blue)}});
+    const double xm = left - 62, ym = (top + bottom) / 2.0;
+    text(svg, {xm, ym}, "convgc", 13, "middle",
+         {{"transform", "rotate(-90 " + num(xm) + " " + num(ym) + ")"}, {"fill", std::string(blue)}});
+    value_axis(svg, sb, left, right, true, "B max", orange, false);
+    const int every = static_cast<int>(std::max(1.0, ticks(1.0, n, 12).step));
+    for (int k = 1; k <= static_cast<int>(steps.size()); k += every) {
+      const double x = sx.at(k);
+      line(svg, {x, bottom}, {x, bottom + 5}, faint, 1);
+      text(svg, {x, bottom + 19}, std::to_string(k), 12, "middle");
+    }
+    text(svg, {(left + right) / 2.0, bottom + 38}, "Newton step newt", 13, "middle");
+
+    std::vector<std::pair<Number, Number>> cpts, bpts;
+    for (const NewtonStep& s : steps) {
+      const Number c = (s.convgc && *s.convgc > 0.0) ? Number(std::log10(*s.convgc)) : std::nullopt;
+      cpts.push_back({static_cast<double>(s.newt), c});
+      bpts.push_back({static_cast<double>(s.newt), s.bmax});
+    }
+    stroke_path(svg, broken_line(bpts, sx, sb), orange, 1.8);
+    stroke_path(svg, broken_line(cpts, sx, sc), blue, 1.8);
+    for (const auto& [x, y] : bpts) {
+      if (!y) continue;
+      svg.leaf("rect", {{"x", num(sx.at(*x) - 3.5)}, {"y", num(sb.at(*y) - 3.5)}, {"width", "7"}, {"height", "7"},
+                        {"fill", std::string(orange)}});
+    }
+    for (const auto& [x, y] : cpts) {
+      if (!y) continue;
+      svg.leaf("circle", {{"cx", num(sx.at(*x))}, {"cy", num(sc.at(*y))}, {"r", "3.5"}, {"fill", std::string(blue)}});
+    }
+    const double ly = bottom + 60;
+    legend_line(svg, {left, ly}, blue, "", "convgc = stepnorm / potnorm (left, logarithmic)");
+    legend_line(svg, {left + 370, ly}, orange, "", "B max before the step (right)");
+  }
+
+  const Report& report_;
+  const Field& field_;
+  const Options& options_;
+  std::vector<Piece> pieces_;
+  std::vector<Drawn> drawn_;
+  std::map<int, std::size_t> kinds_;
+  std::size_t unsupported_ = 0, unplaced_ = 0;
+  bool missing_ = false;
+  Range xs_, ys_, values_, printed_;
+  double lo_ = 0.0, hi_ = 1.0;
+  std::vector<double> levels_;
+  double pw_ = 0.0, ph_ = 0.0, x0_ = 0.0, y0_ = 0.0, bar_x_ = 0.0, bar_h_ = 0.0, legend_y_ = 0.0;
+  double newton_y_ = 0.0, height_ = 0.0;
+  static constexpr double newton_h_ = 200.0;
+  Scale sx_{}, sy_{};
+};
+
+// Charts against x: lin1d's two solutions with the error, stripq's charge density staircase.
+constexpr double chart_left = 100, chart_right = 680, chart_top = 84, chart_bottom = 424;
+constexpr double chart_height = 540;
+
+std::string draw_lin1d(const Report& r, const Options& o) {
+  Range xs, us, errs;
+  for (const Sample& s : r.samples) {
+    xs.add(s.x);
+    us.add(s.fe);
+    us.add(s.exact);
+    errs.add(s.error);
+  }
+  if (!xs.known) throw ReportError(0, "every x of the comparison table is printed as asterisks: nothing to draw");
+  Svg svg = document(o, chart_height);
+  start(svg, chart_height, "lin1d: finite-element and analytic solution",
+        plural(r.samples.size(), "sample point", "sample points") + " from x = " + general(xs.lo) + " to " +
+            general(xs.hi) + "; error = (finite element \u2212 analytic) / analytic \u00d7 100");
+  const Scale sx{xs.lo, xs.hi == xs.lo ? xs.lo + 1.0 : xs.hi, chart_left, chart_right};
+  const Scale su = value_scale(us, chart_top, chart_bottom, false);
+  const Scale se = value_scale(errs, chart_top, chart_bottom, true);
+  svg.leaf("rect", {{"x", num(chart_left)}, {"y", num(chart_top)}, {"width", num(chart_right - chart_left)},
+                    {"height", num(chart_bottom - chart_top)}, {"fill", "none"}, {"stroke", std::string(faint)}});
+  value_axis(svg, su, chart_left, chart_right, false, "potential u", ink, true);
+  value_axis(svg, se, chart_left, chart_right, true, "error in %", red, false);
+  line(svg, {chart_left, se.at(0.0)}, {chart_right, se.at(0.0)}, red, 0.8, "2 3");
+  x_axis(svg, sx, chart_bottom, "x");
+  std::vector<std::pair<Number, Number>> fe, exact, err;
+  for (const Sample& s : r.samples) {
+    fe.push_back({s.x, s.fe});
+    exact.push_back({s.x, s.exact});
+    err.push_back({s.x, s.error});
+  }
+  stroke_path(svg, broken_line(err, sx, se), red, 1.2);
+  stroke_path(svg, broken_line(fe, sx, su), blue, 2.2);
+  stroke_path(svg, broken_line(exact, sx, su), ink, 1.4, "7 4");
+  const double ly = chart_bottom + 62;
+  legend_line(svg, {chart_left, ly}, blue, "", "finite element");
+  legend_line(svg, {chart_left + 150, ly}, ink, "7 4", "analytic V cosh(\u03b1x) / cosh(\u03b1L)");
+  legend_line(svg, {chart_left + 390, ly}, red, "", "error in % (right)");
+  if (!r.errors.empty()) text(svg, {chart_left, ly + 22}, error_summary(r.errors), 12, "start", {{"fill", std::string(red)}});
+  return svg.finish();
+}
+
+std::string draw_stripq(const Report& r, const Options& o) {
+  Range xs, gs;
+  for (const StripSegment& s : r.strip.segments) {
+    xs.add(s.x0);
+    xs.add(s.x1);
+    gs.add(s.density);
+  }
+  if (!xs.known) throw ReportError(0, "every node position of the report is printed as asterisks: nothing to draw");
+  Svg svg = document(o, chart_height);
+  start(svg, chart_height, "stripq: charge density on the strip",
+        plural(r.strip.segments.size(), "segment", "segments") + " of uniform charge from x = " + general(xs.lo) +
+            " to " + general(xs.hi) + ", the strip at unit potential above the ground plane");
+  const Scale sx{xs.lo, xs.hi == xs.lo ? xs.lo + 1.0 : xs.hi, chart_left, chart_right};
+  const Scale sg = value_scale(gs, chart_top, chart_bottom, true);
+  svg.leaf("rect", {{"x", num(chart_left)}, {"y", num(chart_top)}, {"width", num(chart_right - chart_left)},
+                    {"height", num(chart_bottom - chart_top)}, {"fill", "none"}, {"stroke", std::string(faint)}});
+  value_axis(svg, sg, chart_left, chart_right, false, "charge density", ink, true);
+  x_axis(svg, sx, chart_bottom, "x");
+  // Each segment's density is a level step over the segment; steps meet in vertical jumps at the nodes.
+  const double base = sg.at(0.0);
+  PathData area;
+  std::vector<std::pair<Number, Number>> stair;
+  for (const StripSegment& s : r.strip.segments) {
+    stair.push_back({s.x0, s.density});
+    stair.push_back({s.x1, s.density});
+    if (s.x0 && s.x1 && s.density) {
+      const double x0 = sx.at(*s.x0), x1 = sx.at(*s.x1), y = sg.at(*s.density);
+      area.move({x0, base}).line({x0, y}).line({x1, y}).line({x1, base}).close();
+    }
+  }
+  if (!area.empty()) svg.leaf("path", {{"d", area.str()}, {"fill", "#cfe0f7"}, {"stroke", "none"}});
+  stroke_path(svg, broken_line(stair, sx, sg), blue, 2);
+  const double ly = chart_bottom + 62;
+  legend_line(svg, {chart_left, ly}, blue, "", "charge per unit length of each segment");
+  text(svg, {chart_left, ly + 22},
+       "Total charge of the half strip: " +
+           (r.strip.total ? r.strip.total_text : std::string("printed as asterisks")),
+       13, "start", {{"font-weight", "bold"}});
+  if (!r.errors.empty()) text(svg, {chart_left, ly + 44}, error_summary(r.errors), 12, "start", {{"fill", std::string(red)}});
+  return svg.finish();
+}
+
+}  // namespace
+
+std::string draw(const Report& report, const Options& options) {
+  switch (report.program) {
+    case Program::lin1d: return draw_lin1d(report, options);
+    case Program::stripq: return draw_stripq(report, options);
+    default: return FieldPicture(report, options).draw();
+  }
+}
+
+}  // namespace fieldplot

@@ -1,0 +1,19 @@
+// The pictures: a report drawn as an SVG document.
+#pragma once
+
+#include <string>
+
+#include "report.h"
+
+namespace fieldplot {
+
+struct Options {
+  int width = 800;    // pixels; the height follows from the picture's shape
+  bool mesh = true;   // element outlines and the nodes other than the vertices
+  int contours = 10;  // equipotential lines, evenly spaced between the least and the greatest potential
+};
+
+// The picture of a report.  Throws ReportError (line 0) when nothing of the report can be drawn.
+std::string draw(const Report& report, const Options& options);
+
+}  // namespace fieldplot

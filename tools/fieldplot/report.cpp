@@ -1,0 +1,584 @@
+#include "report.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstddef>
+#include <span>
+
+namespace fieldplot {
+
+ReportError::ReportError(int line, const std::string& what) : std::runtime_error(what), line_(line) {}
+
+std::string_view program_name(Program p) {
+  switch (p) {
+    case Program::lintri: return "lintri";
+    case Program::hiorder: return "hiorder/hiordtri";
+    case Program::satmag: return "satmag";
+    case Program::lin1d: return "lin1d";
+    case Program::stripq: return "stripq";
+  }
+  return "?";
+}
+
+namespace {
+
+std::string_view rtrim(std::string_view s) {
+  const std::size_t end = s.find_last_not_of(' ');
+  return end == std::string_view::npos ? std::string_view{} : s.substr(0, end + 1);
+}
+
+std::string_view trim(std::string_view s) {
+  const std::size_t begin = s.find_first_not_of(' ');
+  return begin == std::string_view::npos ? std::string_view{} : rtrim(s.substr(begin));
+}
+
+// The offending text as a message shows it: quoted, unprintable bytes as '?', long lines cut.
+std::string shown(std::string_view s) {
+  constexpr std::size_t longest = 60;
+  std::string out = "'";
+  for (std::size_t i = 0; i < s.size() && i < longest; ++i) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    out += (c >= 0x20 && c < 0x7f) ? static_cast<char>(c) : '?';
+  }
+  if (s.size() > longest) out += "...";
+  return out + "'";
+}
+
+// One output record of the program with its carriage-control character removed.
+struct Record {
+  int line;
+  std::string text;
+};
+
+std::vector<Record> records_of(std::string_view text, OutputMode& mode, int& lines) {
+  if (text.empty()) throw ReportError(0, "the report is empty");
+  // Terminal mode writes the line control before each record, so its output starts with a line end.
+  mode = (text[0] == '\r' || text[0] == '\n') ? OutputMode::terminal : OutputMode::file;
+  std::vector<Record> records;
+  int line = 0;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const std::size_t end = text.find('\n', pos);
+    std::string_view l = text.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
+    pos = end == std::string_view::npos ? text.size() : end + 1;
+    ++line;
+    if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
+    // The end message, when standard error was sent to the same file.
+    if (trim(l) == "STOP") continue;
+    if (mode == OutputMode::terminal) {
+      if (line > 1) records.push_back({line, std::string(l)});
+    } else if (l.empty()) {
+      records.push_back({line, ""});  // a blank record whose blank an editor trimmed
+    } else if (l[0] != ' ') {
+      throw ReportError(line, "in file mode every line starts with the carriage-control blank, found " + shown(l));
+    } else {
+      records.push_back({line, std::string(l.substr(1))});
+    }
+  }
+  lines = line;
+  return records;
+}
+
+// An error report record reads "Error  in  routine NAME, error number N" (a6 and i5 fields).
+constexpr std::string_view error_lead = "Error  in  routine ";
+constexpr std::string_view error_middle = ", error number ";
+
+bool all_stars(std::string_view s) { return !s.empty() && s.find_first_not_of('*') == std::string_view::npos; }
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+bool convert_integer(std::string_view s, double& v) {
+  std::size_t i = (s[0] == '-') ? 1 : 0;
+  if (i == s.size()) return false;
+  for (std::size_t k = i; k < s.size(); ++k) {
+    if (!is_digit(s[k])) return false;
+  }
+  long long n = 0;
+  const auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
+  if (ec != std::errc{} || ptr != s.data() + s.size()) return false;
+  v = static_cast<double>(n);
+  return true;
+}
+
+// A real as the F, E and G descriptors print it: an optional minus, digits with a point, and an exponent
+// either as E and a signed number or, past two digits, as the sign and three digits alone (1.23-100).
+bool convert_real(std::string_view s, double& v) {
+  std::string text;
+  std::size_t i = 0;
+  if (s[i] == '-' || s[i] == '+') {
+    if (s[i] == '-') text += '-';
+    ++i;
+  }
+  std::size_t digits = 0;
+  for (; i < s.size() && is_digit(s[i]); ++i, ++digits) text += s[i];
+  if (i < s.size() && s[i] == '.') {
+    text += s[i++];
+    for (; i < s.size() && is_digit(s[i]); ++i, ++digits) text += s[i];
+  }
+  if (digits == 0) return false;
+  if (i < s.size()) {
+    const char c = s[i];
+    if (c == 'E' || c == 'e' || c == 'D' || c == 'd') {
+      ++i;
+    } else if (c != '+' && c != '-') {
+      return false;
+    }
+    text += 'e';
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) text += s[i++];
+    std::size_t exponent_digits = 0;
+    for (; i < s.size() && is_digit(s[i]); ++i, ++exponent_digits) text += s[i];
+    if (exponent_digits == 0) return false;
+  }
+  if (i != s.size()) return false;
+  const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  return ec == std::errc{} && ptr == text.data() + text.size();
+}
+
+enum class Kind { blank, integer, real };
+struct Column {
+  Kind kind;
+  int width;
+};
+constexpr Column X(int w) { return {Kind::blank, w}; }
+constexpr Column I(int w) { return {Kind::integer, w}; }
+constexpr Column R(int w) { return {Kind::real, w}; }
+
+// The columns of each table line, carriage control removed, from the format text that writes it.
+constexpr Column node_row[] = {I(3), X(2), R(10), X(2), R(10)};                 // (1x, i3, 2(2x, f10.5))
+constexpr Column lintri_element_row[] = {I(3), I(6), I(6), X(2), R(10)};        // (1x, i3, 2i6, 2x, g10.5)
+constexpr Column satmag_element_row[] = {I(3), I(6), I(6), X(2), R(10), I(7)};  // (1x, i3, 2i6, 2x, f10.5, i7)
+constexpr Column hiorder_element_lead[] = {I(3), X(2), I(4), R(10), X(1)};  // (1x, i3, 2x, i4, f10.5, 1x, 15i3)
+constexpr Column hiorder_element_node[] = {I(3)};
+constexpr Column fixed_row[] = {X(5), I(3), X(9), R(10)};                       // (6x, i3, 9x, f10.5)
+constexpr Column newton_row[] = {I(3), X(2), R(8), R(8), R(11), R(11), R(11)};  // (1x, i3, 2x, 0p2f8.3, 1p5e11.2)
+constexpr Column solution_row[] = {I(3), X(2), R(10), R(10), X(3), R(10)};  // (1x, i3, 2x, f10.5, F10.5, 3x, f10.5)
+constexpr Column lin1d_row[] = {I(3), R(12), R(12), R(12), R(12)};          // (1x, i3, 4f12.6)
+constexpr Column stripq_row[] = {I(3), R(12), R(12)};                       // (1x, i3, 2f12.6)
+constexpr Column stripq_total[] = {I(3), R(12)};                            // the same, ended after the total
+
+constexpr int max_element_nodes = 15;
+
+// The values of a line laid out as `layout`, or nothing when the line does not have that layout.  Blanks
+// trimmed off the end of the line count as the blanks they were.
+std::optional<std::vector<Number>> fields(std::string_view text, std::span<const Column> layout) {
+  std::size_t total = 0;
+  for (const Column& f : layout) total += static_cast<std::size_t>(f.width);
+  text = rtrim(text);
+  if (text.size() > total) return std::nullopt;
+  std::string line(text);
+  line.resize(total, ' ');
+  std::vector<Number> values;
+  std::size_t pos = 0;
+  for (const Column& f : layout) {
+    const std::string_view cell = std::string_view(line).substr(pos, static_cast<std::size_t>(f.width));
+    pos += static_cast<std::size_t>(f.width);
+    const std::string_view t = trim(cell);
+    if (f.kind == Kind::blank) {
+      if (!t.empty()) return std::nullopt;
+      continue;
+    }
+    if (t.empty()) return std::nullopt;
+    if (all_stars(t)) {
+      values.push_back(std::nullopt);
+      continue;
+    }
+    double v = 0.0;
+    if (!(f.kind == Kind::integer ? convert_integer(t, v) : convert_real(t, v))) return std::nullopt;
+    values.push_back(v);
+  }
+  return values;
+}
+
+Count count_of(const Number& n) {
+  if (!n) return std::nullopt;
+  return static_cast<int>(*n);
+}
+
+// The records of a report with the blank records and the error reports taken out of the way.
+class Cursor {
+ public:
+  Cursor(std::vector<Record> records, std::vector<ErrorReport>& errors, int lines)
+      : records_(std::move(records)), errors_(errors), lines_(lines) {}
+
+  // The next record that holds a table line or a heading; nullptr at the end of the report.
+  const Record* next() {
+    while (pos_ < records_.size()) {
+      const Record& r = records_[pos_];
+      if (trim(r.text).empty()) {
+        ++pos_;
+      } else if (r.text.starts_with(error_lead)) {
+        errors_.push_back(error_report(r));
+        ++pos_;
+      } else {
+        return &r;
+      }
+    }
+    return nullptr;
+  }
+
+  void take() { ++pos_; }
+  int last_line() const { return lines_; }
+
+ private:
+  static ErrorReport error_report(const Record& r) {
+    const std::string_view t = rtrim(r.text);
+    const std::string_view name = t.size() >= error_lead.size() + 6 ? t.substr(error_lead.size(), 6) : "";
+    const std::string_view rest = t.size() >= error_lead.size() + 6 ? t.substr(error_lead.size() + 6) : "";
+    const std::string_view routine = trim(name);
+    const bool name_ok = !routine.empty() && std::all_of(routine.begin(), routine.end(), [](char c) {
+      return (c >= 'A' && c <= 'Z') || is_digit(c);
+    });
+    if (name_ok && rest.starts_with(error_middle)) {
+      constexpr Column number[] = {I(5)};
+      if (const auto v = fields(rest.substr(error_middle.size()), number)) {
+        return {r.line, std::string(routine), count_of((*v)[0])};
+      }
+    }
+    throw ReportError(r.line, "an error report reads 'Error  in  routine NAME, error number N', found " + shown(t));
+  }
+
+  std::vector<Record> records_;
+  std::vector<ErrorReport>& errors_;
+  int lines_;
+  std::size_t pos_ = 0;
+};
+
+// The headings of the three two-dimensional solvers, carriage control removed.
+struct Headings {
+  Program program;
+  std::string_view node_title, node_columns;
+  std::string_view element_title, element_columns;
+  std::string_view fixed_title, fixed_columns;
+  std::string_view newton_title, newton_columns;  // empty where the program has no Newton table
+  std::string_view final_title, final_columns;
+};
+
+constexpr Headings lintri_headings{
+    Program::lintri,
+    "       Input node list",     "  n        x           y",
+    "     Input element list",    "  i     j     k      Source",
+    "    Input fixed potentials", "     node            value",
+    "",                           "",
+    "           Final solution",  "  i        x         y       potential",
+};
+constexpr Headings hiorder_headings{
+    Program::hiorder,
+    "       Input node list",      " Node      x           y",
+    "        Input element list",  " No   Nodes  Source  Element node numbers",
+    "   Input fixed potentials",   "     Node            Value",
+    "",                            "",
+    "           Final solution",   "  i        x         y       Potential",
+};
+constexpr Headings satmag_headings{
+    Program::satmag,
+    "       Input node list",            "  n        x           y",
+    "     Input element list",           "  i     j     k      Source   Material",
+    "   Input fixed potentials",         "     node            value",
+    "               Newton iteration",   "newt    B max   dampg   stepnorm    potnorm     convgc",
+    "           Final solution",         "  i        x         y       potential",
+};
+
+using Heading = std::string_view Headings::*;
+
+std::string ends_before(std::string_view what) { return "the report ends before " + std::string(what); }
+
+// Reads the two-dimensional report: echo tables, satmag's Newton table, final solution.
+class FieldReader {
+ public:
+  FieldReader(Cursor& c, Field& f, const std::vector<ErrorReport>& errors) : c_(c), f_(f), errors_(errors) {}
+
+  Program read() {
+    heading(&Headings::node_title, "the node list heading");
+    heading(&Headings::node_columns, "the node list column heading");
+    nodes();
+    heading(&Headings::element_title, "the element list heading");
+    heading(&Headings::element_columns, "the element list column heading");
+    const int element_line = line_;
+    elements();
+    if (f_.x.empty()) throw ReportError(element_line, "the node list is empty: there is nothing to draw");
+    if (f_.elements.empty()) throw ReportError(element_line, "the element list is empty: there is nothing to draw");
+    heading(&Headings::fixed_title, "the fixed potential heading");
+    heading(&Headings::fixed_columns, "the fixed potential column heading");
+    fixed();
+    if (!candidates_.front()->newton_title.empty()) {
+      heading(&Headings::newton_title, "the Newton iteration heading");
+      heading(&Headings::newton_columns, "the Newton iteration column heading");
+      newton();
+    }
+    heading(&Headings::final_title, "the final solution heading");
+    heading(&Headings::final_columns, "the final solution column heading");
+    solution();
+    return candidates_.front()->program;
+  }
+
+ private:
+  // A heading line; it also narrows down the programs that can have written the report.
+  void heading(Heading which, std::string_view what) {
+    const Record* r = c_.next();
+    if (r == nullptr) throw ReportError(c_.last_line(), ends_before(what) + errors_so_far());
+    std::vector<const Headings*> left;
+    for (const Headings* h : candidates_) {
+      if (rtrim(r->text) == h->*which) left.push_back(h);
+    }
+    if (left.empty()) {
+      std::string expected;
+      for (const Headings* h : candidates_) {
+        const std::string quoted = shown(h->*which);
+        if (expected.find(quoted) == std::string::npos) expected += (expected.empty() ? "" : " or ") + quoted;
+      }
+      throw ReportError(r->line, "expected " + std::string(what) + " " + expected + ", found " + shown(r->text));
+    }
+    candidates_ = left;
+    line_ = r->line;
+    c_.take();
+  }
+
+  // The next table line of a list that ends at the heading `next`; nullptr at that heading.
+  const Record* row(Heading next) {
+    const Record* r = c_.next();
+    if (r == nullptr) throw ReportError(c_.last_line(), ends_before(heading_text(next)) + errors_so_far());
+    if (trim(r->text) == trim(candidates_.front()->*next)) return nullptr;
+    line_ = r->line;
+    return r;
+  }
+
+  [[noreturn]] void not_a_row(const Record& r, std::string_view what, Heading next) const {
+    throw ReportError(r.line, "expected " + std::string(what) + " or the heading " + shown(heading_text(next)) +
+                                  ", found " + shown(r.text));
+  }
+
+  std::string_view heading_text(Heading h) const { return trim(candidates_.front()->*h); }
+
+  std::string errors_so_far() const {
+    std::string s;
+    for (const ErrorReport& e : errors_) {
+      s += (s.empty() ? " (the run reported " : ", ") + e.routine + " " +
+           (e.number ? std::to_string(*e.number) : std::string("*****"));
+    }
+    return s.empty() ? s : s + ")";
+  }
+
+  int node_number(const Number& v, const Record& r, std::string_view where) const {
+    const Count n = count_of(v);
+    const int nnodes = static_cast<int>(f_.x.size());
+    if (!n || *n < 1 || *n > nnodes) {
+      throw ReportError(r.line, std::string(where) + " names node " + (n ? std::to_string(*n) : "***") +
+                                    ", outside the node list 1.." + std::to_string(nnodes));
+    }
+    return *n;
+  }
+
+  void expect_number(const Number& v, int expected, const Record& r, std::string_view what) const {
+    if (count_of(v) != expected) {
+      throw ReportError(r.line, std::string(what) + " should be numbered " + std::to_string(expected) + ", found " +
+                                    shown(r.text));
+    }
+  }
+
+  void nodes() {
+    while (const Record* r = row(&Headings::element_title)) {
+      const auto v = fields(r->text, node_row);
+      if (!v) not_a_row(*r, "a node line", &Headings::element_title);
+      expect_number((*v)[0], static_cast<int>(f_.x.size()) + 1, *r, "the node line");
+      f_.x.push_back((*v)[1]);
+      f_.y.push_back((*v)[2]);
+      c_.take();
+    }
+  }
+
+  void elements() {
+    const Program p = candidates_.front()->program;
+    while (const Record* r = row(&Headings::fixed_title)) {
+      Element e;
+      if (p == Program::hiorder) {
+        hiorder_element(*r, e);
+      } else {
+        const auto v = fields(r->text, p == Program::satmag ? std::span<const Column>(satmag_element_row)
+                                                            : std::span<const Column>(lintri_element_row));
+        if (!v) not_a_row(*r, "an element line", &Headings::fixed_title);
+        for (int k = 0; k < 3; ++k) e.nodes.push_back(node_of((*v)[static_cast<std::size_t>(k)], *r));
+        e.source = (*v)[3];
+        if (p == Program::satmag) e.material = count_of((*v)[4]);
+      }
+      f_.elements.push_back(std::move(e));
+      c_.take();
+    }
+  }
+
+  // A node number that may have overflowed its field; in range where it was printed.
+  Count node_of(const Number& v, const Record& r) const {
+    if (!v) return std::nullopt;
+    return node_number(v, r, "the element line");
+  }
+
+  void hiorder_element(const Record& r, Element& e) const {
+    const std::string_view text = rtrim(r.text);
+    constexpr std::size_t lead = 20;
+    const auto v = fields(text.substr(0, std::min(lead, text.size())), hiorder_element_lead);
+    if (!v || text.size() < lead) not_a_row(r, "an element line", &Headings::fixed_title);
+    expect_number((*v)[0], static_cast<int>(f_.elements.size()) + 1, r, "the element line");
+    const Count nn = count_of((*v)[1]);
+    if (!nn || *nn < 1 || *nn > max_element_nodes) {
+      throw ReportError(r.line, "an element has 1 to 15 nodes, found " + shown(text));
+    }
+    const std::string_view numbers = text.substr(lead);
+    if (numbers.size() != static_cast<std::size_t>(3 * *nn)) {
+      throw ReportError(r.line, "the element line should list " + std::to_string(*nn) + " node numbers, found " +
+                                    shown(text));
+    }
+    for (int k = 0; k < *nn; ++k) {
+      const auto n = fields(numbers.substr(static_cast<std::size_t>(3 * k), 3), hiorder_element_node);
+      if (!n) not_a_row(r, "an element line", &Headings::fixed_title);
+      e.nodes.push_back(node_of((*n)[0], r));
+    }
+    e.source = (*v)[2];
+  }
+
+  void fixed() {
+    const Heading next =
+        candidates_.front()->newton_title.empty() ? &Headings::final_title : &Headings::newton_title;
+    while (const Record* r = row(next)) {
+      const auto v = fields(r->text, fixed_row);
+      if (!v) not_a_row(*r, "a fixed potential line", next);
+      f_.fixed.push_back({node_number((*v)[0], *r, "the fixed potential line"), (*v)[1]});
+      c_.take();
+    }
+  }
+
+  void newton() {
+    while (const Record* r = row(&Headings::final_title)) {
+      const auto v = fields(r->text, newton_row);
+      if (!v) not_a_row(*r, "a Newton iteration line", &Headings::final_title);
+      const int newt = static_cast<int>(f_.newton.size()) + 1;
+      expect_number((*v)[0], newt, *r, "the Newton iteration line");
+      f_.newton.push_back({newt, (*v)[1], (*v)[2], (*v)[3], (*v)[4], (*v)[5]});
+      c_.take();
+    }
+  }
+
+  void solution() {
+    const std::size_t nnodes = f_.x.size();
+    while (const Record* r = c_.next()) {
+      const auto v = fields(r->text, solution_row);
+      const std::size_t i = f_.potential.size();
+      if (!v || i == nnodes) {
+        throw ReportError(r->line, "expected a line of the final solution for one of the " + std::to_string(nnodes) +
+                                       " nodes, found " + shown(r->text));
+      }
+      expect_number((*v)[0], static_cast<int>(i) + 1, *r, "the final solution line");
+      if ((*v)[1] != f_.x[i] || (*v)[2] != f_.y[i]) {
+        throw ReportError(r->line, "the final solution gives node " + std::to_string(i + 1) +
+                                       " other coordinates than the node list: " + shown(r->text));
+      }
+      f_.potential.push_back((*v)[3]);
+      c_.take();
+    }
+    if (f_.potential.size() != nnodes) {
+      throw ReportError(c_.last_line(), "the final solution ends after " + std::to_string(f_.potential.size()) +
+                                            " of the " + std::to_string(nnodes) + " nodes" + errors_so_far());
+    }
+  }
+
+  Cursor& c_;
+  Field& f_;
+  const std::vector<ErrorReport>& errors_;  // gathered by the cursor; quoted when the report breaks off
+  std::vector<const Headings*> candidates_{&lintri_headings, &hiorder_headings, &satmag_headings};
+  int line_ = 0;
+};
+
+// lin1d: the 101 lines of the comparison with the analytic solution, nothing else.
+void read_lin1d(Cursor& c, std::vector<Sample>& samples) {
+  constexpr int lines = 101;
+  while (const Record* r = c.next()) {
+    const auto v = fields(r->text, lin1d_row);
+    const int i = static_cast<int>(samples.size()) + 1;
+    if (!v || i > lines) {
+      throw ReportError(r->line, "expected line " + std::to_string(i) + " of lin1d's comparison table, found " +
+                                     shown(r->text));
+    }
+    if (count_of((*v)[0]) != i) {
+      throw ReportError(r->line, "the comparison line should be numbered " + std::to_string(i) + ", found " +
+                                     shown(r->text));
+    }
+    samples.push_back({i, (*v)[1], (*v)[2], (*v)[3], (*v)[4]});
+    c.take();
+  }
+  if (samples.size() != static_cast<std::size_t>(lines)) {
+    throw ReportError(c.last_line(), "the comparison table ends after " + std::to_string(samples.size()) +
+                                         " of its 101 lines");
+  }
+}
+
+// stripq: two lines per segment (its left and right node, each with the segment's density), then the
+// segment count and the total charge.
+void read_stripq(Cursor& c, Strip& strip) {
+  std::vector<std::vector<Number>> rows;
+  while (const Record* r = c.next()) {
+    if (const auto total = fields(r->text, stripq_total)) {
+      if (rows.size() % 2 != 0) {
+        throw ReportError(r->line, "the total charge line follows the left node of a segment alone: " +
+                                       shown(r->text));
+      }
+      const std::size_t nseg = rows.size() / 2;
+      if (count_of((*total)[0]) != static_cast<int>(nseg)) {
+        throw ReportError(r->line, "the total charge line should give the segment count " + std::to_string(nseg) +
+                                       ", found " + shown(r->text));
+      }
+      if (nseg == 0) throw ReportError(r->line, "the report holds no segments: there is nothing to draw");
+      strip.total = (*total)[1];
+      strip.total_text = std::string(trim(std::string_view(r->text).substr(3)));
+      c.take();
+      if (const Record* after = c.next()) {
+        throw ReportError(after->line, "nothing follows the total charge line, found " + shown(after->text));
+      }
+      return;
+    }
+    const auto v = fields(r->text, stripq_row);
+    if (!v) {
+      throw ReportError(r->line, "expected a charge density line or the total charge line, found " +
+                                     shown(r->text));
+    }
+    // Segment s is printed on lines 2s-1 and 2s, numbered by its left and its right node.
+    const int segment = static_cast<int>(rows.size()) / 2 + 1;
+    const bool right = rows.size() % 2 != 0;
+    if (count_of((*v)[0]) != segment + (right ? 1 : 0)) {
+      throw ReportError(r->line, "the charge density line should be numbered " +
+                                     std::to_string(segment + (right ? 1 : 0)) + ", found " + shown(r->text));
+    }
+    if (right) {
+      const std::vector<Number>& left = rows.back();
+      if (left[2] != (*v)[2]) {
+        throw ReportError(r->line, "both lines of segment " + std::to_string(segment) +
+                                       " should give the same density, found " + shown(r->text));
+      }
+      strip.segments.push_back({left[1], (*v)[1], (*v)[2]});
+    }
+    rows.push_back(*v);
+    c.take();
+  }
+  throw ReportError(c.last_line(), "the report ends before the total charge line");
+}
+
+}  // namespace
+
+Report read_report(std::string_view text) {
+  Report report;
+  Cursor c(records_of(text, report.mode, report.lines), report.errors, report.lines);
+  const Record* first = c.next();
+  if (first == nullptr) throw ReportError(report.lines, "the report holds no heading and no table line");
+  if (trim(first->text) == trim(lintri_headings.node_title)) {
+    report.program = FieldReader(c, report.field, report.errors).read();
+  } else if (fields(first->text, lin1d_row)) {
+    report.program = Program::lin1d;
+    read_lin1d(c, report.samples);
+  } else if (fields(first->text, stripq_row) || fields(first->text, stripq_total)) {
+    report.program = Program::stripq;
+    read_stripq(c, report.strip);
+  } else {
+    throw ReportError(first->line, "not a report of lintri, hiorder, hiordtri, satmag, lin1d or stripq: " +
+                                       shown(first->text));
+  }
+  return report;
+}
+
+}  // namespace fieldplot

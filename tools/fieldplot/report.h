@@ -1,0 +1,98 @@
+// The report reader: turns the standard output of one run of a suite program back into numbers.
+//
+// A report is read in either output mode.  In file mode every line carries the carriage-control blank in
+// column 1 and ends with CR LF; in terminal mode the carriage control has been obeyed, so the lines start
+// without it and the text begins with a line end.  Both read to the same records.  The program that wrote
+// the report is recognised from its headings (the two-dimensional solvers) or from the layout of its
+// table lines (lin1d, stripq).  Error report lines may stand anywhere; they are collected, not drawn.
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fieldplot {
+
+// hiorder and hiordtri print the same headings and tables, so their reports are one kind.
+enum class Program { lintri, hiorder, satmag, lin1d, stripq };
+enum class OutputMode { file, terminal };
+
+// A printed value; empty when its field was filled with asterisks (the value did not fit).
+using Number = std::optional<double>;
+using Count = std::optional<int>;
+
+struct ErrorReport {
+  int line;             // input line of the report record
+  std::string routine;  // "MESHIN", "CHLSKY", ...
+  Count number;
+};
+
+struct Element {
+  std::vector<Count> nodes;  // node numbers in the element's own order; 1-based
+  Number source;
+  Count material;  // satmag only
+};
+
+struct Fixed {
+  int node;
+  Number value;
+};
+
+struct NewtonStep {
+  int newt;
+  Number bmax, dampg, stepnorm, potnorm, convgc;
+};
+
+// The two-dimensional solvers: the echoed mesh and the final solution (and satmag's Newton table).
+struct Field {
+  std::vector<Number> x, y;  // node coordinates, node n at index n-1
+  std::vector<Element> elements;
+  std::vector<Fixed> fixed;
+  std::vector<NewtonStep> newton;
+  std::vector<Number> potential;  // from the final solution table, node n at index n-1
+};
+
+// One line of lin1d's comparison table.
+struct Sample {
+  int i;
+  Number x, fe, exact, error;
+};
+
+// stripq: one segment with its charge density, and the total charge as printed.
+struct StripSegment {
+  Number x0, x1, density;
+};
+struct Strip {
+  std::vector<StripSegment> segments;
+  Number total;
+  std::string total_text;
+};
+
+struct Report {
+  Program program = Program::lintri;
+  OutputMode mode = OutputMode::file;
+  Field field;
+  std::vector<Sample> samples;
+  Strip strip;
+  std::vector<ErrorReport> errors;
+  int lines = 0;  // input lines read
+};
+
+// A report that cannot be read: the input line where reading stopped (0 when no line applies) and what
+// was wrong there.
+class ReportError : public std::runtime_error {
+ public:
+  ReportError(int line, const std::string& what);
+  int line() const { return line_; }
+
+ private:
+  int line_;
+};
+
+Report read_report(std::string_view text);
+
+std::string_view program_name(Program p);
+
+}  // namespace fieldplot
