@@ -60,7 +60,8 @@ class Wide {
   Wide(Real r);  // exact  // NOLINT: implicit by design
 
   // value = (negative ? -1 : 1) * significand * 2^exponent; significand has its top bit set, or is 0 for zero.
-  // from_parts accepts any significand and normalises it; zero is always +0 with exponent 0.
+  // from_parts accepts any significand and normalises it; zero is always +0 with exponent 0.  Exponents
+  // stay far inside 32 bits: a single unpacks to one in -180 .. 96, and an expression combines a handful.
   static constexpr Wide from_parts(bool negative, std::int32_t exponent, std::uint32_t significand);
   constexpr bool negative() const { return neg_; }
   constexpr std::int32_t exponent() const { return exp_; }
