@@ -336,7 +336,9 @@ class FieldReader {
   // The next table line of a list that ends at the heading `next`; nullptr at that heading.
   const Record* row(Heading next) {
     const Record* r = c_.next();
-    if (r == nullptr) throw ReportError(c_.last_line(), ends_before(heading_text(next)) + errors_so_far());
+    if (r == nullptr) {
+      throw ReportError(c_.last_line(), ends_before("the heading " + shown(heading_text(next))) + errors_so_far());
+    }
     if (trim(r->text) == trim(candidates_.front()->*next)) return nullptr;
     line_ = r->line;
     return r;
@@ -563,7 +565,8 @@ void read_stripq(Cursor& c, Strip& strip) {
 
 Report read_report(std::string_view text) {
   Report report;
-  Cursor c(records_of(text, report.mode, report.lines), report.errors, report.lines);
+  std::vector<Record> records = records_of(text, report.mode, report.lines);
+  Cursor c(std::move(records), report.errors, report.lines);
   const Record* first = c.next();
   if (first == nullptr) throw ReportError(report.lines, "the report holds no heading and no table line");
   if (trim(first->text) == trim(lintri_headings.node_title)) {

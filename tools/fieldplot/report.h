@@ -27,22 +27,26 @@ struct ErrorReport {
   int line;             // input line of the report record
   std::string routine;  // "MESHIN", "CHLSKY", ...
   Count number;
+  bool operator==(const ErrorReport&) const = default;
 };
 
 struct Element {
   std::vector<Count> nodes;  // node numbers in the element's own order; 1-based
   Number source;
   Count material;  // satmag only
+  bool operator==(const Element&) const = default;
 };
 
 struct Fixed {
   int node;
   Number value;
+  bool operator==(const Fixed&) const = default;
 };
 
 struct NewtonStep {
   int newt;
   Number bmax, dampg, stepnorm, potnorm, convgc;
+  bool operator==(const NewtonStep&) const = default;
 };
 
 // The two-dimensional solvers: the echoed mesh and the final solution (and satmag's Newton table).
@@ -52,22 +56,26 @@ struct Field {
   std::vector<Fixed> fixed;
   std::vector<NewtonStep> newton;
   std::vector<Number> potential;  // from the final solution table, node n at index n-1
+  bool operator==(const Field&) const = default;
 };
 
 // One line of lin1d's comparison table.
 struct Sample {
   int i;
   Number x, fe, exact, error;
+  bool operator==(const Sample&) const = default;
 };
 
 // stripq: one segment with its charge density, and the total charge as printed.
 struct StripSegment {
   Number x0, x1, density;
+  bool operator==(const StripSegment&) const = default;
 };
 struct Strip {
   std::vector<StripSegment> segments;
   Number total;
   std::string total_text;
+  bool operator==(const Strip&) const = default;
 };
 
 struct Report {

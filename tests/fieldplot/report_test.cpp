@@ -1,0 +1,435 @@
+// The report reader on report texts written out from the programs' format texts, record by record.
+#include "report.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "report_text.h"
+
+namespace {
+
+using fieldplot::Element;
+using fieldplot::ErrorReport;
+using fieldplot::Fixed;
+using fieldplot::NewtonStep;
+using fieldplot::Number;
+using fieldplot::OutputMode;
+using fieldplot::Program;
+using fieldplot::Report;
+using fieldplot::ReportError;
+using fieldplot::read_report;
+using fieldplot_test::error_report;
+using fieldplot_test::file_mode;
+using fieldplot_test::joined;
+using fieldplot_test::Records;
+using fieldplot_test::terminal_mode;
+
+const Number stars = std::nullopt;
+
+// lintri on the three-node sample problem: one right triangle with source 1.0, nodes 2 and 3 prescribed
+// at 0 and 1.  Node 1 is free: its row (1, -0.5, -0.5) of the stiffness matrix and the source share
+// area/3 = 1/6 give u1 = 1/6 + 0.5 * 1 = 0.666667.
+// (1x // 8x, 'Input node list' / 3x, 'n', 8x, 'x', 11x, 'y' / 1x), rows (1x, i3, 2(2x, f10.5))
+const Records lintri_nodes{" ",
+                           "",
+                           "        Input node list",
+                           "   n        x           y",
+                           " ",
+                           "   1     0.00000     0.00000",
+                           "   2     1.00000     0.00000",
+                           "   3     0.00000     1.00000"};
+// (1x // 6x, 'Input element list' / 3x, 'i', 5x, 'j', 5x, 'k', 6x, 'Source' / 1x), rows (1x, i3, 2i6, 2x, g10.5)
+const Records lintri_element_heading{" ", "", "      Input element list", "   i     j     k      Source", " "};
+const Records lintri_elements = joined({lintri_element_heading, {"   1     2     3  1.0000    "}});
+// (1x // 5x, 'Input fixed potentials' / 6x, 'node', 12x, 'value' / 1x), rows (6x, i3, 9x, f10.5)
+const Records lintri_fixed{" ",
+                           "",
+                           "     Input fixed potentials",
+                           "      node            value",
+                           " ",
+                           "        2            0.00000",
+                           "        3            1.00000"};
+// (1x // 12x, 'Final solution' / 3x, 'i', 8x, 'x', 9x, 'y', 7x, 'potential' // (1x, i3, 2x, f10.5,
+// F10.5, 3X, f10.5))
+const Records lintri_solution{" ",
+                              "",
+                              "            Final solution",
+                              "   i        x         y       potential",
+                              "",
+                              "   1     0.00000   0.00000      0.66667",
+                              "   2     1.00000   0.00000      0.00000",
+                              "   3     0.00000   1.00000      1.00000"};
+const Records lintri_report = joined({lintri_nodes, lintri_elements, lintri_fixed, lintri_solution});
+
+void expect_lintri_sample(const Report& r) {
+  EXPECT_EQ(r.program, Program::lintri);
+  EXPECT_EQ(r.field.x, (std::vector<Number>{0.0, 1.0, 0.0}));
+  EXPECT_EQ(r.field.y, (std::vector<Number>{0.0, 0.0, 1.0}));
+  EXPECT_EQ(r.field.elements, (std::vector<Element>{{{1, 2, 3}, 1.0, std::nullopt}}));
+  EXPECT_EQ(r.field.fixed, (std::vector<Fixed>{{2, 0.0}, {3, 1.0}}));
+  EXPECT_EQ(r.field.potential, (std::vector<Number>{0.66667, 0.0, 1.0}));
+  EXPECT_TRUE(r.field.newton.empty());
+  EXPECT_TRUE(r.errors.empty());
+}
+
+TEST(ReportLintri, FileAndTerminalModeReadAlike) {
+  const Report file = read_report(file_mode(lintri_report));
+  EXPECT_EQ(file.mode, OutputMode::file);
+  expect_lintri_sample(file);
+  const Report terminal = read_report(terminal_mode(lintri_report));
+  EXPECT_EQ(terminal.mode, OutputMode::terminal);
+  expect_lintri_sample(terminal);
+}
+
+TEST(ReportLintri, LineEndsWithoutCarriageReturnAndTheEndMessage) {
+  // A report passed through a tool that dropped the CRs, and one saved together with standard error,
+  // whose end message is CR LF, "STOP ", CR LF.
+  std::string lf = file_mode(lintri_report);
+  for (std::size_t p = lf.find('\r'); p != std::string::npos; p = lf.find('\r')) lf.erase(p, 1);
+  expect_lintri_sample(read_report(lf));
+  expect_lintri_sample(read_report(file_mode(lintri_report) + "\r\nSTOP \r\n"));
+}
+
+TEST(ReportLintri, ErrorReportsAnywhereAreCollected) {
+  // Input that ends after the last prescribed potential: MESHIN 3 between the echo and the solution.
+  const Records meshin = error_report(" Error  in  routine MESHIN, error number     3");
+  const Records chlsky = error_report(" Error  in  routine CHLSKY, error number *****");
+  const Records records = joined({meshin, lintri_nodes, lintri_elements, lintri_fixed, meshin, chlsky, lintri_solution});
+  const Report r = read_report(file_mode(records));
+  expect_lintri_sample(Report{r.program, r.mode, r.field, r.samples, r.strip, {}, r.lines});
+  const int second = static_cast<int>(meshin.size() + lintri_nodes.size() + lintri_elements.size() +
+                                      lintri_fixed.size()) + 2;
+  EXPECT_EQ(r.errors, (std::vector<ErrorReport>{{2, "MESHIN", 3}, {second, "MESHIN", 3},
+                                                {second + 2, "CHLSKY", std::nullopt}}));
+}
+
+TEST(ReportLintri, ValuesPrintedAsAsterisksAreMissing) {
+  // Node 2 at x = 12345.6 and a potential of -1234.5 at node 1 overflow F10.5; the source -2.0 overflows
+  // the F6.4 part of G10.5.
+  const Records nodes{" ", "", "        Input node list", "   n        x           y", " ",
+                      "   1     0.00000     0.00000", "   2  **********     0.00000", "   3     0.00000     1.00000"};
+  const Records elements = joined({lintri_element_heading, {"   1     2     3  ******    "}});
+  const Records solution{" ",
+                         "",
+                         "            Final solution",
+                         "   i        x         y       potential",
+                         "",
+                         "   1     0.00000   0.00000   **********",
+                         "   2  **********   0.00000      0.00000",
+                         "   3     0.00000   1.00000      1.00000"};
+  const Report r = read_report(file_mode(joined({nodes, elements, lintri_fixed, solution})));
+  EXPECT_EQ(r.field.x, (std::vector<Number>{0.0, stars, 0.0}));
+  EXPECT_EQ(r.field.elements[0].source, stars);
+  EXPECT_EQ(r.field.potential, (std::vector<Number>{stars, 0.0, 1.0}));
+}
+
+TEST(ReportLintri, SourceInEveryFormOfG10_5) {
+  struct Case {
+    const char* field;
+    Number source;
+    const char* checks;
+  };
+  const Case cases[] = {
+      {"1.0000    ", 1.0, "F6.4 and four blanks for 1 <= N < 10"},
+      {"12.500    ", 12.5, "fewer decimals for a larger integer part"},
+      {".50000E-01", 0.05, "exponent form below 0.1"},
+      {".00000E+00", 0.0, "zero in exponent form"},
+      {"******    ", stars, "a negative value overflows the F6.4 part"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.checks);
+    const Records elements = joined({lintri_element_heading, {std::string("   1     2     3  ") + c.field}});
+    const Report r = read_report(file_mode(joined({lintri_nodes, elements, lintri_fixed, lintri_solution})));
+    EXPECT_EQ(r.field.elements[0].source, c.source);
+  }
+}
+
+// hiorder on a 6-node triangle with vertices (0,0), (2,0), (0,2) and an 8-node square [2,4] x [0,2], the
+// potential u = x at every node.  Triangle nodes row by row from the first vertex: 1 (0,0); 2 (1,0),
+// 3 (0,1); 4 (2,0), 5 (1,1), 6 (0,2).  Square nodes counterclockwise from the corner (xi, eta) = (1, 1):
+// (4,2), (3,2), (2,2), (2,1), (2,0), (3,0), (4,0), (4,1), the corner (2,0) being node 4.
+// (1x // 8x, 'Input node list' // 2x, 'Node', 6x, 'x', 11x, 'y' / 1x), rows (1x, i3, 2(2x, f10.5))
+const Records hiorder_nodes{" ",
+                            "",
+                            "        Input node list",
+                            "",
+                            "  Node      x           y",
+                            " ",
+                            "   1     0.00000     0.00000",
+                            "   2     1.00000     0.00000",
+                            "   3     0.00000     1.00000",
+                            "   4     2.00000     0.00000",
+                            "   5     1.00000     1.00000",
+                            "   6     0.00000     2.00000",
+                            "   7     4.00000     2.00000",
+                            "   8     3.00000     2.00000",
+                            "   9     2.00000     2.00000",
+                            "  10     2.00000     1.00000",
+                            "  11     3.00000     0.00000",
+                            "  12     4.00000     0.00000",
+                            "  13     4.00000     1.00000"};
+// (1x // 9x, 'Input element list' // '  No   Nodes  Source', '  Element node numbers' / 1x),
+// rows (1x, i3, 2x, i4, f10.5, 1x, 15i3)
+const Records hiorder_elements{" ",
+                               "",
+                               "         Input element list",
+                               "",
+                               "  No   Nodes  Source  Element node numbers",
+                               " ",
+                               "   1     6   0.00000   1  2  3  4  5  6",
+                               "   2     8   1.50000   7  8  9 10  4 11 12 13"};
+// (1x // 4x, 'Input fixed potentials' // 6x, 'Node', 12x, 'Value' / 1x), rows (6x, i3, 9x, f10.5)
+const Records hiorder_fixed{" ",
+                            "",
+                            "    Input fixed potentials",
+                            "",
+                            "      Node            Value",
+                            " ",
+                            "        1            0.00000",
+                            "       12            4.00000"};
+// (1x /// 12x, 'Final solution' // '   i', 8x, 'x', 9x, 'y', 7x, 'Potential' // (1x, i3, 2x, f10.5,
+// F10.5, 3x, f10.5))
+const Records hiorder_solution{" ",
+                               "",
+                               "",
+                               "            Final solution",
+                               "",
+                               "   i        x         y       Potential",
+                               "",
+                               "   1     0.00000   0.00000      0.00000",
+                               "   2     1.00000   0.00000      1.00000",
+                               "   3     0.00000   1.00000      0.00000",
+                               "   4     2.00000   0.00000      2.00000",
+                               "   5     1.00000   1.00000      1.00000",
+                               "   6     0.00000   2.00000      0.00000",
+                               "   7     4.00000   2.00000      4.00000",
+                               "   8     3.00000   2.00000      3.00000",
+                               "   9     2.00000   2.00000      2.00000",
+                               "  10     2.00000   1.00000      2.00000",
+                               "  11     3.00000   0.00000      3.00000",
+                               "  12     4.00000   0.00000      4.00000",
+                               "  13     4.00000   1.00000      4.00000"};
+const Records hiorder_report = joined({hiorder_nodes, hiorder_elements, hiorder_fixed, hiorder_solution});
+
+TEST(ReportHiorder, MixedTriangleAndQuadrilateral) {
+  for (const std::string& text : {file_mode(hiorder_report), terminal_mode(hiorder_report)}) {
+    const Report r = read_report(text);
+    EXPECT_EQ(r.program, Program::hiorder);
+    ASSERT_EQ(r.field.x.size(), 13u);
+    EXPECT_EQ(r.field.x[9], 2.0);
+    EXPECT_EQ(r.field.y[9], 1.0);
+    EXPECT_EQ(r.field.elements, (std::vector<Element>{{{1, 2, 3, 4, 5, 6}, 0.0, std::nullopt},
+                                                      {{7, 8, 9, 10, 4, 11, 12, 13}, 1.5, std::nullopt}}));
+    EXPECT_EQ(r.field.fixed, (std::vector<Fixed>{{1, 0.0}, {12, 4.0}}));
+    for (std::size_t i = 0; i < 13; ++i) EXPECT_EQ(r.field.potential[i], r.field.x[i]) << "node " << i + 1;
+  }
+}
+
+// satmag on the unit square of two triangles, one of the saturable material.
+// (1x // 8x, 'Input node list' // 3x, 'n', 8x, 'x', 11x, 'y' / 1x), rows (1x, i3, 2(2x, f10.5))
+const Records satmag_nodes{" ",
+                           "",
+                           "        Input node list",
+                           "",
+                           "   n        x           y",
+                           " ",
+                           "   1     0.00000     0.00000",
+                           "   2     1.00000     0.00000",
+                           "   3     1.00000     1.00000",
+                           "   4     0.00000     1.00000"};
+// (1x // 6x, 'Input element list' // 3x, 'i', 5x, 'j', 5x, 'k', 6x, 'Source', 3x, 'Material' / 1x),
+// rows (1x, i3, 2i6, 2x, f10.5, i7)
+const Records satmag_elements{" ",
+                              "",
+                              "      Input element list",
+                              "",
+                              "   i     j     k      Source   Material",
+                              " ",
+                              "   1     2     3     0.01000      1",
+                              "   1     3     4    -0.01000      0"};
+// (1x // 4x, 'Input fixed potentials' // 6x, 'node', 12x, 'value' / 1x), rows (6x, i3, 9x, f10.5)
+const Records satmag_fixed{" ",
+                           "",
+                           "    Input fixed potentials",
+                           "",
+                           "      node            value",
+                           " ",
+                           "        2            0.00000",
+                           "        4            0.00000"};
+// (1x/ 16x, 'Newton iteration' // 1x, 'newt', 4x, 'B max', 3x, 'dampg', 3x, 'stepnorm', 4x, 'potnorm',
+// 4x,' convgc'), rows (1x, i3, 2x, 0p2f8.3, 1p5e11.2); a flux density from 10000 on overflows F8.3.
+const Records satmag_newton{" ",
+                            "                Newton iteration",
+                            "",
+                            " newt    B max   dampg   stepnorm    potnorm     convgc",
+                            "   1     0.000   0.500   6.67E-04   6.67E-04   1.00E+00",
+                            "   2  ********   0.944   1.11E-04   4.44E-04   2.50E-01"};
+// (1x //// 12x, 'Final solution' // 3x, 'i', 8x, 'x', 9x, 'y', 7x, 'potential' // (1x, i3, 2x, f10.5,
+// F10.5, 3X, f10.5))
+const Records satmag_solution{" ",
+                              "",
+                              "",
+                              "",
+                              "            Final solution",
+                              "",
+                              "   i        x         y       potential",
+                              "",
+                              "   1     0.00000   0.00000      0.00044",
+                              "   2     1.00000   0.00000      0.00000",
+                              "   3     1.00000   1.00000     -0.00012",
+                              "   4     0.00000   1.00000      0.00000"};
+
+TEST(ReportSatmag, EchoNewtonTableAndSolution) {
+  const Records chlsky = error_report(" Error  in  routine CHLSKY, error number    12");
+  const Records newton = joined({{satmag_newton.begin(), satmag_newton.begin() + 5}, chlsky,
+                                 {satmag_newton.begin() + 5, satmag_newton.end()}});
+  for (const std::string& text : {file_mode(joined({satmag_nodes, satmag_elements, satmag_fixed, newton, satmag_solution})),
+                                  terminal_mode(joined({satmag_nodes, satmag_elements, satmag_fixed, newton, satmag_solution}))}) {
+    const Report r = read_report(text);
+    EXPECT_EQ(r.program, Program::satmag);
+    EXPECT_EQ(r.field.elements, (std::vector<Element>{{{1, 2, 3}, 0.01, 1}, {{1, 3, 4}, -0.01, 0}}));
+    EXPECT_EQ(r.field.fixed, (std::vector<Fixed>{{2, 0.0}, {4, 0.0}}));
+    EXPECT_EQ(r.field.newton, (std::vector<NewtonStep>{{1, 0.0, 0.5, 6.67e-4, 6.67e-4, 1.0},
+                                                      {2, stars, 0.944, 1.11e-4, 4.44e-4, 0.25}}));
+    EXPECT_EQ(r.field.potential, (std::vector<Number>{0.00044, 0.0, -0.00012, 0.0}));
+    ASSERT_EQ(r.errors.size(), 1u);
+    EXPECT_EQ(r.errors[0].routine, "CHLSKY");
+    EXPECT_EQ(r.errors[0].number, 12);
+  }
+}
+
+// lin1d's table for one element with p = q = 1, L = 1, V = 1: the finite element value at x = 0 is
+// 5/8 (row 1 of the element matrix (4/3, -5/6) with u2 = 1), the analytic one 1/cosh(1) = 0.648054,
+// the error -3.55746 %.  Lines 2 to 100 follow the same formulas, printed as F12.6 prints them.
+Records lin1d_records() {
+  Records r{"   1    0.000000    0.625000    0.648054   -3.557460"};
+  for (int i = 2; i <= 100; ++i) {
+    const double x = (i - 1) / 100.0;
+    const double fe = 0.625 + 0.375 * x;
+    const double exact = std::cosh(x) / std::cosh(1.0);
+    char line[64];
+    std::snprintf(line, sizeof line, " %3d%12.6f%12.6f%12.6f%12.6f", i, x, fe, exact, (fe - exact) / exact * 100.0);
+    r.push_back(line);
+  }
+  r.push_back(" 101    1.000000    1.000000    1.000000    0.000000");
+  return r;
+}
+
+TEST(ReportLin1d, ComparisonTable) {
+  Records records = lin1d_records();
+  // A sample beyond the last element: VAPX reports it and the line keeps the previous value.
+  records.insert(records.begin() + 50, {" ", " Error  in  routine   VAPX, error number     1"});
+  records[60] = "  59    0.580000    0.842500    0.760147************";
+  const Report r = read_report(file_mode(records));
+  EXPECT_EQ(r.program, Program::lin1d);
+  ASSERT_EQ(r.samples.size(), 101u);
+  EXPECT_EQ(r.samples[0].x, 0.0);
+  EXPECT_EQ(r.samples[0].fe, 0.625);
+  EXPECT_EQ(r.samples[0].exact, 0.648054);
+  EXPECT_EQ(r.samples[0].error, -3.55746);
+  EXPECT_EQ(r.samples[58].i, 59);
+  EXPECT_EQ(r.samples[58].error, stars);
+  EXPECT_EQ(r.samples[100].x, 1.0);
+  for (const fieldplot::Sample& s : r.samples) {
+    EXPECT_NEAR(*s.exact, std::cosh(*s.x) / std::cosh(1.0), 5e-7) << "line " << s.i;
+  }
+  ASSERT_EQ(r.errors.size(), 1u);
+  EXPECT_EQ(r.errors[0].routine, "VAPX");
+  EXPECT_EQ(r.errors[0].line, 52);
+}
+
+// stripq with two segments [0, 0.5] and [0.5, 1] at height 0.5: densities 2.65544 and 4.00049, total
+// charge 3.32796.  Rows (1x, i3, 2f12.6); the last line stops after the total.
+const Records stripq_records{"   1    0.000000    2.655440", "   2    0.500000    2.655440",
+                             "   2    0.500000    4.000490", "   3    1.000000    4.000490", "   2    3.327960"};
+
+TEST(ReportStripq, StaircaseAndTotal) {
+  for (const std::string& text : {file_mode(stripq_records), terminal_mode(stripq_records)}) {
+    const Report r = read_report(text);
+    EXPECT_EQ(r.program, Program::stripq);
+    EXPECT_EQ(r.strip.segments,
+              (std::vector<fieldplot::StripSegment>{{0.0, 0.5, 2.65544}, {0.5, 1.0, 4.00049}}));
+    EXPECT_EQ(r.strip.total, 3.32796);
+    EXPECT_EQ(r.strip.total_text, "3.327960");
+  }
+}
+
+// Reports that cannot be read: the line where reading stops and what the message says.
+struct Unreadable {
+  std::string text;
+  int line;
+  std::string says;
+  const char* checks;
+};
+
+Records with(Records r, std::size_t at, const std::string& line) {
+  r[at] = line;
+  return r;
+}
+Records without(Records r, std::size_t at) {
+  r.erase(r.begin() + static_cast<std::ptrdiff_t>(at));
+  return r;
+}
+
+TEST(ReportUnreadable, SaysWhatAndWhere) {
+  const std::size_t n = lintri_nodes.size();
+  const std::size_t solution = n + lintri_elements.size() + lintri_fixed.size();
+  const Records echo = joined({lintri_nodes, lintri_elements, lintri_fixed});
+  const Records refused = joined({lintri_nodes, lintri_elements, lintri_fixed,
+                                  error_report(" Error  in  routine MESHIN, error number   103")});
+  Records lin1d_short = lin1d_records();
+  lin1d_short.pop_back();
+  const Unreadable cases[] = {
+      {"", 0, "empty", "no text at all"},
+      {"Input node list\r\n", 1, "carriage-control blank", "file mode without the blank in column 1"},
+      {file_mode({" ", " Hello"}), 2, "not a report of", "a text from no program of the suite"},
+      {file_mode({" "}), 1, "no heading and no table line", "blank records only"},
+      {file_mode(echo), static_cast<int>(echo.size()), "ends before the heading 'Final solution'",
+       "a run that stopped before its solution"},
+      {file_mode(refused), static_cast<int>(refused.size()), "(the run reported MESHIN 103)",
+       "the reports of a refused run are quoted"},
+      {file_mode(with(lintri_report, n + 5, "   1     2     4  1.0000    ")), static_cast<int>(n + 6),
+       "names node 4, outside the node list 1..3", "an element on a node that is not in the list"},
+      {file_mode(with(lintri_report, 6, "   3     1.00000     0.00000")), 7, "should be numbered 2",
+       "node lines out of order"},
+      {file_mode(with(lintri_report, 6, "   2     1.0000x     0.00000")), 7, "expected a node line",
+       "a node line that is no number"},
+      {file_mode(without(lintri_report, solution + 7)), static_cast<int>(solution + 7),
+       "ends after 2 of the 3 nodes", "a final solution that lacks a node"},
+      {file_mode(with(lintri_report, solution + 6, "   2     1.00000   0.50000      0.00000")),
+       static_cast<int>(solution + 7), "other coordinates", "a final solution at other coordinates"},
+      {file_mode(with(lintri_report, n + 3, "  No   Nodes  Source  Element node numbers")), static_cast<int>(n + 4),
+       "expected the element list column heading '  i     j     k      Source' or "
+       "'  i     j     k      Source   Material'",
+       "the element columns of hiorder after the node list of lintri"},
+      {file_mode(with(lintri_report, 3, "  Node      x           y")), static_cast<int>(n + 3),
+       "expected the element list heading '        Input element list'",
+       "the node columns of hiorder make the element title of lintri the wrong one"},
+      {file_mode(joined({lintri_nodes, lintri_element_heading, lintri_fixed, lintri_solution})),
+       static_cast<int>(n + 4), "element list is empty", "nothing to draw"},
+      {file_mode(joined({error_report(" Error  in  routine MESHIN, error numbr     3"), lintri_report})), 2,
+       "an error report reads", "a broken error report line"},
+      {file_mode(lin1d_short), 100, "ends after 100 of its 101 lines", "a comparison table cut short"},
+      {file_mode(without(stripq_records, 4)), 4, "ends before the total charge line", "stripq without its total"},
+      {file_mode(with(stripq_records, 1, "   2    0.500000    2.655441")), 2, "same density",
+       "the two lines of a segment disagree"},
+      {file_mode(with(stripq_records, 4, "   3    3.327960")), 5, "segment count 2", "a total for another count"},
+      {file_mode({"   0    0.000000"}), 1, "no segments", "stripq with no segment at all"},
+  };
+  for (const Unreadable& c : cases) {
+    SCOPED_TRACE(c.checks);
+    try {
+      read_report(c.text);
+      ADD_FAILURE() << "read without complaint";
+    } catch (const ReportError& e) {
+      EXPECT_EQ(e.line(), c.line);
+      EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+    }
+  }
+}
+
+}  // namespace
