@@ -195,11 +195,6 @@ constexpr std::string_view fixed_heading =
     "(1x // 4x, 'Input fixed potentials' // 6x,                         'Node', 12x, 'Value' / 1x)";
 constexpr std::string_view fixed_line = "(6x, i3, 9x, f10.5)";
 
-// Input beyond the capacities is refused before anything is solved: a report, then the end of the run.
-[[noreturn]] void refuse(fc::Console& con, std::int32_t number, const std::string& what) {
-  fc::ERRMSG(con, "MESHIN", number);
-  throw fc::Fatal(fc::FatalKind::input, "input line " + std::to_string(con.reader().line_number()) + ": " + what);
-}
 
 }  // namespace
 
@@ -213,7 +208,7 @@ void Solver::MESHIN() {
   while (true) {
     con.read_or_fail(xin, yin);
     if (xin == xold && yin == yold) break;
-    if (mesh.nnodes == MXNODE) refuse(con, 101, "more than 50 nodes");
+    if (mesh.nnodes == MXNODE) fc::refuse(con, "MESHIN", 101, "more than 50 nodes");
     mesh.nnodes = mesh.nnodes + 1;
     mesh.x(mesh.nnodes) = xin;
     mesh.y(mesh.nnodes) = yin;
@@ -234,15 +229,15 @@ void Solver::MESHIN() {
       for (std::int32_t i = 1; filled && i <= std::min(nn, MXELND); ++i) filled = st.item(rdnod(i));
       if (!filled) con.end_of_input();
     }
-    if (nn > MXELND) refuse(con, 104, "node count " + std::to_string(nn) + " above 15");
+    if (nn > MXELND) fc::refuse(con, "MESHIN", 104, "node count " + std::to_string(nn) + " above 15");
     // A line with no node numbers counts as a repeat.
     bool repeat = true;
     for (std::int32_t i = 1; i <= nn; ++i) repeat = repeat && rdnod(i) == prvnod(i);
     if (repeat) break;
-    if (mesh.nelems == MXELEM) refuse(con, 102, "more than 75 elements");
+    if (mesh.nelems == MXELEM) fc::refuse(con, "MESHIN", 102, "more than 75 elements");
     for (std::int32_t i = 1; i <= nn; ++i) {
       if (rdnod(i) < 1 || rdnod(i) > mesh.nnodes) {
-        refuse(con, 103, "node number " + std::to_string(rdnod(i)) + " of element " +
+        fc::refuse(con, "MESHIN", 103, "node number " + std::to_string(rdnod(i)) + " of element " +
                              std::to_string(mesh.nelems + 1) + " outside 1.." + std::to_string(mesh.nnodes));
       }
     }
@@ -269,7 +264,7 @@ void Solver::MESHIN() {
     if (!con.read(n, v)) return;
     if (n == prev) return;
     if (n < 1 || n > mesh.nnodes) {
-      refuse(con, 103, "fixed potential for node " + std::to_string(n) + " outside 1.." +
+      fc::refuse(con, "MESHIN", 103, "fixed potential for node " + std::to_string(n) + " outside 1.." +
                            std::to_string(mesh.nnodes));
     }
     mesh.fixed(n) = true;

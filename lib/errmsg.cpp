@@ -11,4 +11,10 @@ void ERRMSG(Console& con, std::string_view name, std::int32_t number) {
   con.write(errmsg_format, name, number);
 }
 
+void refuse(Console& con, std::string_view name, std::int32_t number, const std::string& what) {
+  ERRMSG(con, name, number);
+  const FreeReader& reader = con.reader();
+  throw Fatal(FatalKind::input, reader.source_name() + " line " + std::to_string(reader.line_number()) + ": " + what);
+}
+
 }  // namespace fc

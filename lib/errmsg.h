@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace fc {
@@ -10,5 +11,9 @@ class Console;
 
 // Writes a record holding one blank, then " Error  in  routine NAME, error number NNNNN".
 void ERRMSG(Console& con, std::string_view name, std::int32_t number);
+
+// Input that would reach outside a program's records: the report, then the end of the run with a fatal
+// input error whose diagnostic names the input line last read and says what was wrong.
+[[noreturn]] void refuse(Console& con, std::string_view name, std::int32_t number, const std::string& what);
 
 }  // namespace fc

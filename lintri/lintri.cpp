@@ -21,15 +21,6 @@ constexpr std::int32_t too_many_nodes = 101;
 constexpr std::int32_t too_many_elements = 102;
 constexpr std::int32_t node_out_of_range = 103;
 
-// Input that would reach outside the records is reported like any bad data, and then the run ends,
-// before anything is assembled or solved.
-[[noreturn]] void refuse(fc::Console& con, std::int32_t number, const std::string& what) {
-  fc::ERRMSG(con, "MESHIN", number);
-  const fc::FreeReader& reader = con.reader();
-  throw fc::Fatal(fc::FatalKind::input,
-                  reader.source_name() + " line " + std::to_string(reader.line_number()) + ": " + what);
-}
-
 bool is_node(const Mesh& mesh, std::int32_t n) { return n >= 1 && n <= mesh.nnodes; }
 
 std::string known_nodes(const Mesh& mesh) {
@@ -66,7 +57,7 @@ void Program::MESHIN() {
     }
     if (xn == xp && yn == yp) break;
     if (mesh.nnodes == MXNODE) {
-      refuse(con, too_many_nodes,
+      fc::refuse(con, "MESHIN", too_many_nodes,
              "node " + std::to_string(MXNODE + 1) + " is more than the " + std::to_string(MXNODE) +
                  " nodes lintri holds (the node list ends with a line that repeats the coordinates of the node "
                  "before it)");
@@ -96,14 +87,14 @@ void Program::MESHIN() {
     // Only the vertex triple ends the list; the source of the terminator line plays no part.
     if (i == ip && j == jp && k == kp) break;
     if (mesh.nelems == MXELEM) {
-      refuse(con, too_many_elements,
+      fc::refuse(con, "MESHIN", too_many_elements,
              "element " + std::to_string(MXELEM + 1) + " is more than the " + std::to_string(MXELEM) +
                  " elements lintri holds (the element list ends with a line that repeats the vertex triple of "
                  "the element before it)");
     }
     for (std::int32_t n : {i, j, k}) {
       if (!is_node(mesh, n)) {
-        refuse(con, node_out_of_range,
+        fc::refuse(con, "MESHIN", node_out_of_range,
                "element " + std::to_string(mesh.nelems + 1) + " names node " + std::to_string(n) + ", but " +
                    known_nodes(mesh));
       }
@@ -132,7 +123,7 @@ void Program::MESHIN() {
     }
     if (m == q) return;
     if (!is_node(mesh, m)) {
-      refuse(con, node_out_of_range,
+      fc::refuse(con, "MESHIN", node_out_of_range,
              "a potential is prescribed for node " + std::to_string(m) + ", but " + known_nodes(mesh));
     }
     mesh.fixed(m) = true;

@@ -43,11 +43,6 @@ std::string node_numbers(std::int32_t nnodes) {
 }
 }  // namespace
 
-// Input that would reach beyond the records is refused: the report, then the end of the run.
-void Satmag::refuse(std::int32_t number, const std::string& what) {
-  fc::ERRMSG(con, meshin, number);
-  throw fc::Fatal(fc::FatalKind::input, "input line " + std::to_string(con.reader().line_number()) + ": " + what);
-}
 
 constexpr std::string_view node_heading =
     "(1x // 8x, 'Input node list' // 3x, 'n', 8x, 'x',                  11x, 'y' / 1x)";
@@ -73,7 +68,7 @@ void Satmag::MESHIN() {
       return;
     }
     if (xin == xold && yin == yold) break;
-    if (mesh.nnodes == MXNODE) refuse(101, "more than " + std::to_string(MXNODE) + " nodes");
+    if (mesh.nnodes == MXNODE) fc::refuse(con, meshin, 101, "more than " + std::to_string(MXNODE) + " nodes");
     mesh.nnodes = mesh.nnodes + 1;
     mesh.x(mesh.nnodes) = xin;
     mesh.y(mesh.nnodes) = yin;
@@ -93,10 +88,10 @@ void Satmag::MESHIN() {
       return;
     }
     if (i == iold && j == jold && k == kold) break;
-    if (mesh.nelems == MXELEM) refuse(102, "more than " + std::to_string(MXELEM) + " elements");
+    if (mesh.nelems == MXELEM) fc::refuse(con, meshin, 102, "more than " + std::to_string(MXELEM) + " elements");
     for (std::int32_t node : {i, j, k}) {
       if (node < 1 || node > mesh.nnodes) {
-        refuse(103, "vertex node number " + std::to_string(node) + " of element " +
+        fc::refuse(con, meshin, 103, "vertex node number " + std::to_string(node) + " of element " +
                         std::to_string(mesh.nelems + 1) + " is not a node (" + node_numbers(mesh.nnodes) + ")");
       }
     }
@@ -127,7 +122,7 @@ void Satmag::MESHIN() {
     }
     if (n == nold) return;
     if (n < 1 || n > mesh.nnodes) {
-      refuse(103, "prescribed node number " + std::to_string(n) + " is not a node (" + node_numbers(mesh.nnodes) +
+      fc::refuse(con, meshin, 103, "prescribed node number " + std::to_string(n) + " is not a node (" + node_numbers(mesh.nnodes) +
                       ")");
     }
     mesh.fixed(n) = true;

@@ -70,9 +70,6 @@ struct Satmag {
   void TRIMAT(std::int32_t ie);
   void ADDELM(std::int32_t ie);
   void SOLOUT();
-
- private:
-  [[noreturn]] void refuse(std::int32_t number, const std::string& what);
 };
 
 void main_routine(fc::Console& con);
