@@ -10,22 +10,12 @@
 #include <unistd.h>
 
 #include "console.h"
+#include "program_run.h"
 
 namespace harness {
 
-struct Result {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-// A whole run of a program's main routine on the given input, standard output to a file.
-inline Result run(std::string_view program, fc::MainRoutine routine, std::string_view input) {
-  fc::MemorySource in(input);
-  fc::StringSink out, err;
-  const int status = fc::run(program, routine, in, out, fc::OutputMode::file, err);
-  return {status, out.data, err.data};
-}
+using fc_test::Result;
+using fc_test::run;
 
 // A run of some routines, given as the body of a main routine, so that their fatal errors end the run
 // exactly as they would end the program.

@@ -1,4 +1,5 @@
 #include "lin1d.h"
+#include "program_run.h"
 
 #include <gtest/gtest.h>
 
@@ -25,24 +26,11 @@ using namespace fc::literals;
 
 float f(Real r) { return r.to_float(); }
 
-struct Result {
-  int status;
-  std::string out;
-  std::string err;
-};
+using fc_test::Result;
 
-Result run_lin1d(std::string_view input) {
-  fc::MemorySource in(input);
-  fc::StringSink out, err;
-  int status = fc::run("lin1d", lin1d::main_routine, in, out, fc::OutputMode::file, err);
-  return {status, out.data, err.data};
-}
+Result run_lin1d(std::string_view input) { return fc_test::run("lin1d", lin1d::main_routine, input); }
 
-// A disk that is full from the start.
-class FailingSink : public fc::ByteSink {
- public:
-  bool write(std::string_view bytes) override { return bytes.empty(); }
-};
+using FailingSink = fc_test::FullDisk;
 
 // The program on a given input, for running its routines one at a time.
 struct Rig {

@@ -1,4 +1,5 @@
 #include "lintri.h"
+#include "program_run.h"
 
 #include <gtest/gtest.h>
 
@@ -24,18 +25,9 @@ using namespace fc::literals;
 // ---------------------------------------------------------------------------------------------------------
 // Runs and their output
 
-struct Result {
-  int status;
-  std::string out;
-  std::string err;
-};
+using fc_test::Result;
 
-Result run_lintri(std::string_view input) {
-  fc::MemorySource in(input);
-  fc::StringSink out, err;
-  int status = fc::run("lintri", lintri::main_routine, in, out, fc::OutputMode::file, err);
-  return {status, out.data, err.data};
-}
+Result run_lintri(std::string_view input) { return fc_test::run("lintri", lintri::main_routine, input); }
 
 // The records kept after MESHIN alone, or after the program order up to the solve (no SOLOUT).
 struct RecordsResult {

@@ -1,4 +1,5 @@
 #include "satmag.h"
+#include "program_run.h"
 
 #include <gtest/gtest.h>
 
@@ -24,18 +25,9 @@ Real r(float v) { return Real::from_float(v); }
 // ---------------------------------------------------------------------------------------------------------
 // Whole runs
 
-struct Result {
-  int status;
-  std::string out;
-  std::string err;
-};
+using fc_test::Result;
 
-Result run_satmag(std::string_view input) {
-  fc::MemorySource in(input);
-  fc::StringSink out, err;
-  int status = fc::run("satmag", satmag::main_routine, in, out, fc::OutputMode::file, err);
-  return {status, out.data, err.data};
-}
+Result run_satmag(std::string_view input) { return fc_test::run("satmag", satmag::main_routine, input); }
 
 // The lines of file-mode output, each of which must end with CR LF.
 std::vector<std::string> lines_of(const std::string& out) {
