@@ -209,14 +209,17 @@ PathData broken_line(const std::vector<std::pair<Number, Number>>& points, const
   return d;
 }
 
-void stroke_path(Svg& svg, const PathData& d, std::string_view colour, double width, std::string_view dash = "") {
+void stroke_path(Svg& svg, const PathData& d, std::string_view colour, double width, std::string_view dash = "",
+                 std::string_view role = "") {
   if (d.empty()) return;
-  Attrs attrs{{"d", d.str()},
+  Attrs attrs;
+  if (!role.empty()) attrs.push_back({"class", std::string(role)});
+  attrs.insert(attrs.end(), {{"d", d.str()},
               {"fill", "none"},
               {"stroke", std::string(colour)},
               {"stroke-width", num(width)},
               {"stroke-linejoin", "round"},
-              {"stroke-linecap", "round"}};
+              {"stroke-linecap", "round"}});
   if (!dash.empty()) attrs.push_back({"stroke-dasharray", std::string(dash)});
   svg.leaf("path", attrs);
 }
@@ -455,9 +458,9 @@ class FieldPicture {
       if (!d.empty()) lines.push_back(d);
     }
     svg.open("g", {{"stroke-opacity", "0.5"}});
-    for (const PathData& d : lines) stroke_path(svg, d, "#ffffff", 2.8);
+    for (const PathData& d : lines) stroke_path(svg, d, "#ffffff", 2.8, "", "halo");
     svg.close();
-    for (const PathData& d : lines) stroke_path(svg, d, ink, 1.1);
+    for (const PathData& d : lines) stroke_path(svg, d, ink, 1.1, "", "equipotential");
   }
 
   void mesh(Svg& svg) const {
@@ -485,14 +488,17 @@ class FieldPicture {
         }
       }
     }
-    svg.leaf("path", {{"d", outlines.str()},
+    svg.leaf("path", {{"class", "mesh"},
+                      {"d", outlines.str()},
                       {"fill", "none"},
                       {"stroke", "#ffffff"},
                       {"stroke-opacity", "0.45"},
                       {"stroke-width", "0.7"},
                       {"stroke-linejoin", "round"}});
     svg.open("g", {{"fill", "#ffffff"}, {"stroke", std::string(ink)}, {"stroke-width", "0.7"}});
-    for (const Point& p : others) svg.leaf("circle", {{"cx", num(p.x)}, {"cy", num(p.y)}, {"r", "2.2"}});
+    for (const Point& p : others) {
+      svg.leaf("circle", {{"class", "node"}, {"cx", num(p.x)}, {"cy", num(p.y)}, {"r", "2.2"}});
+    }
     svg.close();
   }
 
@@ -506,7 +512,8 @@ class FieldPicture {
       const std::size_t i = static_cast<std::size_t>(f.node - 1);
       if (!field_.x[i] || !field_.y[i]) continue;
       const Point p = at({*field_.x[i], *field_.y[i]});
-      svg.leaf("rect", {{"x", num(p.x - 3.5)}, {"y", num(p.y - 3.5)}, {"width", "7"}, {"height", "7"}});
+      svg.leaf("rect", {{"class", "prescribed"}, {"x", num(p.x - 3.5)}, {"y", num(p.y - 3.5)}, {"width", "7"},
+                        {"height", "7"}});
     }
     svg.close();
   }
