@@ -75,20 +75,7 @@ TEST(ReportLintri, ErrorReportsAnywhereAreCollected) {
 }
 
 TEST(ReportLintri, ValuesPrintedAsAsterisksAreMissing) {
-  // Node 2 at x = 12345.6 and a potential of -1234.5 at node 1 overflow F10.5; the source -2.0 overflows
-  // the F6.4 part of G10.5.
-  const Records nodes{" ", "", "        Input node list", "   n        x           y", " ",
-                      "   1     0.00000     0.00000", "   2  **********     0.00000", "   3     0.00000     1.00000"};
-  const Records elements = joined({lintri_element_heading, {"   1     2     3  ******    "}});
-  const Records solution{" ",
-                         "",
-                         "            Final solution",
-                         "   i        x         y       potential",
-                         "",
-                         "   1     0.00000   0.00000   **********",
-                         "   2  **********   0.00000      0.00000",
-                         "   3     0.00000   1.00000      1.00000"};
-  const Report r = read_report(file_mode(joined({nodes, elements, lintri_fixed, solution})));
+  const Report r = read_report(file_mode(lintri_asterisk_report));
   EXPECT_EQ(r.field.x, (std::vector<Number>{0.0, stars, 0.0}));
   EXPECT_EQ(r.field.elements[0].source, stars);
   EXPECT_EQ(r.field.potential, (std::vector<Number>{stars, 0.0, 1.0}));

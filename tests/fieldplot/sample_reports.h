@@ -45,6 +45,28 @@ inline const Records lintri_solution{" ",
                               "   3     0.00000   1.00000      1.00000"};
 inline const Records lintri_report = joined({lintri_nodes, lintri_elements, lintri_fixed, lintri_solution});
 
+// lintri with node 2 at x = 12345.6 and a potential of -1234.5 at node 1, both beyond F10.5, and the
+// source -2.0, beyond the F6.4 part of G10.5.
+inline const Records lintri_asterisk_nodes{" ",
+                                           "",
+                                           "        Input node list",
+                                           "   n        x           y",
+                                           " ",
+                                           "   1     0.00000     0.00000",
+                                           "   2  **********     0.00000",
+                                           "   3     0.00000     1.00000"};
+inline const Records lintri_asterisk_elements = joined({lintri_element_heading, {"   1     2     3  ******    "}});
+inline const Records lintri_asterisk_solution{" ",
+                                              "",
+                                              "            Final solution",
+                                              "   i        x         y       potential",
+                                              "",
+                                              "   1     0.00000   0.00000   **********",
+                                              "   2  **********   0.00000      0.00000",
+                                              "   3     0.00000   1.00000      1.00000"};
+inline const Records lintri_asterisk_report =
+    joined({lintri_asterisk_nodes, lintri_asterisk_elements, lintri_fixed, lintri_asterisk_solution});
+
 // hiorder on a 6-node triangle with vertices (0,0), (2,0), (0,2) and an 8-node square [2,4] x [0,2], the
 // potential u = x at every node.  Triangle nodes row by row from the first vertex: 1 (0,0); 2 (1,0),
 // 3 (0,1); 4 (2,0), 5 (1,1), 6 (0,2).  Square nodes counterclockwise from the corner (xi, eta) = (1, 1):
