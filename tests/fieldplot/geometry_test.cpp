@@ -37,7 +37,7 @@ std::vector<Point> lagrange_nodes(int order, Point v1, Point v2, Point v3) {
   return nodes;
 }
 
-TEST(SplitElement, TrianglePiecesTileTheElement) {
+TEST(FieldplotSplitElement, TrianglePiecesTileTheElement) {
   struct Vertices {
     Point v1, v2, v3;
     const char* checks;
@@ -68,7 +68,7 @@ TEST(SplitElement, TrianglePiecesTileTheElement) {
   }
 }
 
-TEST(SplitElement, CornerNodes) {
+TEST(FieldplotSplitElement, CornerNodes) {
   struct Case {
     int count;
     std::vector<int> corners;
@@ -97,7 +97,7 @@ std::vector<Point> rectangle_nodes() {
   return nodes;
 }
 
-TEST(SplitElement, QuadrilateralReproducesItsQuadratics) {
+TEST(FieldplotSplitElement, QuadrilateralReproducesItsQuadratics) {
   // x*x + x*y lies in the span of the eight serendipity functions, so every added point carries it exactly.
   auto u = [](Point p) { return p.x * p.x + p.x * p.y; };
   const std::vector<Point> nodes = rectangle_nodes();
@@ -118,7 +118,7 @@ TEST(SplitElement, QuadrilateralReproducesItsQuadratics) {
   EXPECT_NEAR(area, 8.0, 1e-12);
 }
 
-TEST(SplitElement, QuadrilateralSideFollowsItsMidSideNode) {
+TEST(FieldplotSplitElement, QuadrilateralSideFollowsItsMidSideNode) {
   // Lifting the top mid-side node from (3, 2) to (3, 2.5) bends the top side into the parabola through
   // (5, 2), (3, 2.5) and (1, 2): y = 2.5 - (x - 3)^2 / 8, which passes (2, 2.375) and (4, 2.375).
   std::vector<Point> nodes = rectangle_nodes();
@@ -136,7 +136,7 @@ TEST(SplitElement, QuadrilateralSideFollowsItsMidSideNode) {
   EXPECT_FALSE(corner_near({2, 2}));
 }
 
-TEST(SplitElement, UnknownNodeValueLeavesTheAddedPointsUnknown) {
+TEST(FieldplotSplitElement, UnknownNodeValueLeavesTheAddedPointsUnknown) {
   const std::vector<Point> nodes = rectangle_nodes();
   std::vector<Number> values(8, 2.0);
   values[3] = std::nullopt;
@@ -181,7 +181,7 @@ double length(const std::vector<Segment>& segments) {
   return total;
 }
 
-TEST(Contour, LinearFieldGivesStraightEvenlySpacedLines) {
+TEST(FieldplotContour, LinearFieldGivesStraightEvenlySpacedLines) {
   // u = x + 2y on the unit square: the line u = L is straight, the lines of evenly spaced levels are
   // evenly spaced (0.5 / sqrt(5) apart), and each crosses the square once: from (L, 0) to (0, L/2) for
   // L <= 1, from (1, (L-1)/2) to (0, L/2) for 1 <= L <= 2, from (1, (L-1)/2) to (L-2, 1) beyond.
@@ -208,7 +208,7 @@ TEST(Contour, LinearFieldGivesStraightEvenlySpacedLines) {
   }
 }
 
-TEST(Contour, LineAlongSharedEdgesIsDrawnOnce) {
+TEST(FieldplotContour, LineAlongSharedEdgesIsDrawnOnce) {
   // u = x: the levels 0.25, 0.5 and 0.75 run along the vertical edges between cells, each shared by two
   // triangles; the corners on the level count as below it, so only the triangle on the high side draws it.
   const std::vector<Piece> pieces = square_mesh([](Point p) { return p.x; });
@@ -223,7 +223,7 @@ TEST(Contour, LineAlongSharedEdgesIsDrawnOnce) {
   }
 }
 
-TEST(Contour, PiecesThatGiveNoLine) {
+TEST(FieldplotContour, PiecesThatGiveNoLine) {
   struct Case {
     Piece piece;
     double level;
@@ -242,14 +242,14 @@ TEST(Contour, PiecesThatGiveNoLine) {
   }
 }
 
-TEST(Contour, LevelsEvenlySpacedInsideTheRange) {
+TEST(FieldplotContour, LevelsEvenlySpacedInsideTheRange) {
   EXPECT_EQ(contour_levels(0.0, 1.0, 0), std::vector<double>{});
   const std::vector<double> four = contour_levels(-1.0, 4.0, 4);
   ASSERT_EQ(four.size(), 4u);
   for (std::size_t k = 0; k < 4; ++k) EXPECT_NEAR(four[k], static_cast<double>(k), 1e-15);
 }
 
-TEST(Ramp, ProjectionReproducesTheLinearPotential) {
+TEST(FieldplotRamp, ProjectionReproducesTheLinearPotential) {
   struct Case {
     Piece piece;
     bool flat;
@@ -275,7 +275,7 @@ TEST(Ramp, ProjectionReproducesTheLinearPotential) {
   }
 }
 
-TEST(Ticks, RoundValuesInsideTheRange) {
+TEST(FieldplotTicks, RoundValuesInsideTheRange) {
   struct Case {
     double lo, hi;
     int target;

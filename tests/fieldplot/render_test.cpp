@@ -50,7 +50,7 @@ std::size_t occurrences(const std::string& text, const std::string& what) {
   return n;
 }
 
-TEST(Png, InflatesHandMadeBlocks) {
+TEST(FieldplotPng, InflatesHandMadeBlocks) {
   // "a" under the fixed code: the header bits 1 and 01, the literal 0x61 as the 8-bit code 0x91, the
   // end of block as seven zero bits, all packed from the low bit up: 4b 04 00.
   const std::vector<std::uint8_t> a = inflate(std::string_view("\x4b\x04\x00", 3));
@@ -61,7 +61,7 @@ TEST(Png, InflatesHandMadeBlocks) {
   EXPECT_THROW(inflate(std::string_view("\x01\x03\x00\xfc\xfe" "abc", 8)), std::runtime_error);
 }
 
-TEST(Png, ReadsThePixelsTheRendererDrew) {
+TEST(FieldplotPng, ReadsThePixelsTheRendererDrew) {
   const std::string png = rendered(
       "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40\" height=\"20\">"
       "<rect width=\"20\" height=\"20\" fill=\"#ff0000\"/><rect x=\"20\" width=\"20\" height=\"20\" fill=\"#0000ff\"/>"
@@ -84,7 +84,7 @@ Records lintri_unknown_potential() {
   return r;
 }
 
-TEST(Picture, EveryReportRendersAtItsSize) {
+TEST(FieldplotPicture, EveryReportRendersAtItsSize) {
   struct Case {
     std::string text;
     const char* checks;
@@ -139,7 +139,7 @@ std::vector<std::vector<double>> equipotential_xs(const std::string& svg) {
   return lines;
 }
 
-TEST(Picture, LinearFieldGivesStraightEvenlySpacedLines) {
+TEST(FieldplotPicture, LinearFieldGivesStraightEvenlySpacedLines) {
   // The hiorder sample carries u = x at every node, across a triangle and a quadrilateral: three levels
   // between 0 and 4 are u = 1, 2, 3, three vertical lines one unit of x apart.
   fieldplot::Options options;
@@ -156,7 +156,7 @@ TEST(Picture, LinearFieldGivesStraightEvenlySpacedLines) {
   EXPECT_NEAR(at[2] - at[1], at[1] - at[0], 0.02);
 }
 
-TEST(Picture, OptionsAndWhatTheLegendTells) {
+TEST(FieldplotPicture, OptionsAndWhatTheLegendTells) {
   const fieldplot::Report hiorder = report_of(hiorder_report);
   fieldplot::Options options;
   const std::string with_mesh = fieldplot::draw(hiorder, options);
@@ -184,7 +184,7 @@ TEST(Picture, OptionsAndWhatTheLegendTells) {
   EXPECT_NE(stripq.find("Total charge of the half strip: 3.327960"), std::string::npos);
 }
 
-TEST(Picture, NothingToDraw) {
+TEST(FieldplotPicture, NothingToDraw) {
   // A 4-node element is of no kind the programs compute, and a node without coordinates has no place.
   Records four = hiorder_report;
   four[hiorder_nodes.size() + 6] = "   1     4   0.00000   1  2  3  4";

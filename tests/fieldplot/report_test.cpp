@@ -43,7 +43,7 @@ void expect_lintri_sample(const Report& r) {
   EXPECT_TRUE(r.errors.empty());
 }
 
-TEST(ReportLintri, FileAndTerminalModeReadAlike) {
+TEST(FieldplotReportLintri, FileAndTerminalModeReadAlike) {
   const Report file = read_report(file_mode(lintri_report));
   EXPECT_EQ(file.mode, OutputMode::file);
   expect_lintri_sample(file);
@@ -52,7 +52,7 @@ TEST(ReportLintri, FileAndTerminalModeReadAlike) {
   expect_lintri_sample(terminal);
 }
 
-TEST(ReportLintri, LineEndsWithoutCarriageReturnAndTheEndMessage) {
+TEST(FieldplotReportLintri, LineEndsWithoutCarriageReturnAndTheEndMessage) {
   // A report passed through a tool that dropped the CRs, and one saved together with standard error,
   // whose end message is CR LF, "STOP ", CR LF.
   std::string lf = file_mode(lintri_report);
@@ -61,7 +61,7 @@ TEST(ReportLintri, LineEndsWithoutCarriageReturnAndTheEndMessage) {
   expect_lintri_sample(read_report(file_mode(lintri_report) + "\r\nSTOP \r\n"));
 }
 
-TEST(ReportLintri, ErrorReportsAnywhereAreCollected) {
+TEST(FieldplotReportLintri, ErrorReportsAnywhereAreCollected) {
   // Input that ends after the last prescribed potential: MESHIN 3 between the echo and the solution.
   const Records meshin = error_report(" Error  in  routine MESHIN, error number     3");
   const Records chlsky = error_report(" Error  in  routine CHLSKY, error number *****");
@@ -74,14 +74,14 @@ TEST(ReportLintri, ErrorReportsAnywhereAreCollected) {
                                                 {second + 2, "CHLSKY", std::nullopt}}));
 }
 
-TEST(ReportLintri, ValuesPrintedAsAsterisksAreMissing) {
+TEST(FieldplotReportLintri, ValuesPrintedAsAsterisksAreMissing) {
   const Report r = read_report(file_mode(lintri_asterisk_report));
   EXPECT_EQ(r.field.x, (std::vector<Number>{0.0, stars, 0.0}));
   EXPECT_EQ(r.field.elements[0].source, stars);
   EXPECT_EQ(r.field.potential, (std::vector<Number>{stars, 0.0, 1.0}));
 }
 
-TEST(ReportLintri, SourceInEveryFormOfG10_5) {
+TEST(FieldplotReportLintri, SourceInEveryFormOfG10_5) {
   struct Case {
     const char* field;
     Number source;
@@ -102,7 +102,7 @@ TEST(ReportLintri, SourceInEveryFormOfG10_5) {
   }
 }
 
-TEST(ReportHiorder, MixedTriangleAndQuadrilateral) {
+TEST(FieldplotReportHiorder, MixedTriangleAndQuadrilateral) {
   for (const std::string& text : {file_mode(hiorder_report), terminal_mode(hiorder_report)}) {
     const Report r = read_report(text);
     EXPECT_EQ(r.program, Program::hiorder);
@@ -116,7 +116,7 @@ TEST(ReportHiorder, MixedTriangleAndQuadrilateral) {
   }
 }
 
-TEST(ReportSatmag, EchoNewtonTableAndSolution) {
+TEST(FieldplotReportSatmag, EchoNewtonTableAndSolution) {
   const Records chlsky = error_report(" Error  in  routine CHLSKY, error number    12");
   const Records newton = joined({{satmag_newton.begin(), satmag_newton.begin() + 5}, chlsky,
                                  {satmag_newton.begin() + 5, satmag_newton.end()}});
@@ -135,7 +135,7 @@ TEST(ReportSatmag, EchoNewtonTableAndSolution) {
   }
 }
 
-TEST(ReportLin1d, ComparisonTable) {
+TEST(FieldplotReportLin1d, ComparisonTable) {
   Records records = lin1d_records();
   // A sample beyond the last element: VAPX reports it and the line keeps the previous value.
   records.insert(records.begin() + 50, {" ", " Error  in  routine   VAPX, error number     1"});
@@ -158,7 +158,7 @@ TEST(ReportLin1d, ComparisonTable) {
   EXPECT_EQ(r.errors[0].line, 52);
 }
 
-TEST(ReportStripq, StaircaseAndTotal) {
+TEST(FieldplotReportStripq, StaircaseAndTotal) {
   for (const std::string& text : {file_mode(stripq_records), terminal_mode(stripq_records)}) {
     const Report r = read_report(text);
     EXPECT_EQ(r.program, Program::stripq);
@@ -186,7 +186,7 @@ Records without(Records r, std::size_t at) {
   return r;
 }
 
-TEST(ReportUnreadable, SaysWhatAndWhere) {
+TEST(FieldplotReportUnreadable, SaysWhatAndWhere) {
   const std::size_t n = lintri_nodes.size();
   const std::size_t solution = n + lintri_elements.size() + lintri_fixed.size();
   const Records echo = joined({lintri_nodes, lintri_elements, lintri_fixed});

@@ -11,7 +11,7 @@ namespace {
 
 using fieldplot_test::check_xml;
 
-TEST(XmlCheck, TellsWellFormedFromBroken) {
+TEST(FieldplotXmlCheck, TellsWellFormedFromBroken) {
   struct Case {
     std::string doc;
     bool well_formed;
@@ -43,7 +43,7 @@ TEST(XmlCheck, TellsWellFormedFromBroken) {
   }
 }
 
-TEST(SvgNumbers, AtMostTwoDecimals) {
+TEST(FieldplotSvgNumbers, AtMostTwoDecimals) {
   struct Case {
     double v;
     const char* text;
@@ -53,7 +53,7 @@ TEST(SvgNumbers, AtMostTwoDecimals) {
   for (const Case& c : cases) EXPECT_EQ(fieldplot::num(c.v), c.text) << c.v;
 }
 
-TEST(SvgEscape, TextSafeForXml) {
+TEST(FieldplotSvgEscape, TextSafeForXml) {
   struct Case {
     std::string in, out;
     const char* checks;
@@ -72,7 +72,7 @@ TEST(SvgEscape, TextSafeForXml) {
   }
 }
 
-TEST(SvgWriter, DocumentStaysWellFormedWhateverItHolds) {
+TEST(FieldplotSvgWriter, DocumentStaysWellFormedWhateverItHolds) {
   fieldplot::Svg svg(640, 480, 800, 600);
   svg.open("g", {{"class", "a\"b<c>&d"}});
   svg.text("text", {{"x", "1"}}, "1 < 2 && \x01 \xff \xce\xb1");

@@ -457,10 +457,10 @@ class FieldPicture {
       for (const Segment& s : contour(pieces_, level)) d.move(at(s.a)).line(at(s.b));
       if (!d.empty()) lines.push_back(d);
     }
-    svg.open("g", {{"stroke-opacity", "0.5"}});
-    for (const PathData& d : lines) stroke_path(svg, d, "#ffffff", 2.8, "", "halo");
+    svg.open("g", {{"stroke-opacity", "0.4"}});
+    for (const PathData& d : lines) stroke_path(svg, d, "#ffffff", 2.6, "", "halo");
     svg.close();
-    for (const PathData& d : lines) stroke_path(svg, d, ink, 1.1, "", "equipotential");
+    for (const PathData& d : lines) stroke_path(svg, d, ink, 1.2, "", "equipotential");
   }
 
   void mesh(Svg& svg) const {
@@ -491,8 +491,8 @@ class FieldPicture {
     svg.leaf("path", {{"class", "mesh"},
                       {"d", outlines.str()},
                       {"fill", "none"},
-                      {"stroke", "#ffffff"},
-                      {"stroke-opacity", "0.45"},
+                      {"stroke", "#000000"},
+                      {"stroke-opacity", "0.35"},
                       {"stroke-width", "0.7"},
                       {"stroke-linejoin", "round"}});
     svg.open("g", {{"fill", "#ffffff"}, {"stroke", std::string(ink)}, {"stroke-width", "0.7"}});
@@ -612,7 +612,7 @@ class FieldPicture {
     }
     const double ytol = sc.at(std::log10(tolerance));
     line(svg, {left, ytol}, {right, ytol}, blue, 1, "6 4");
-    text(svg, {right - 6, ytol - 6}, "tolerance 1.0E-05", 11, "end", {{"fill", std::string(blue)}});
+    text(svg, {left + 6, ytol - 6}, "tolerance 1.0E-05", 11, "start", {{"fill", std::string(blue)}});
     const double xm = left - 62, ym = (top + bottom) / 2.0;
     text(svg, {xm, ym}, "convgc", 13, "middle",
          {{"transform", "rotate(-90 " + num(xm) + " " + num(ym) + ")"}, {"fill", std::string(blue)}});
