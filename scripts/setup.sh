@@ -3,6 +3,20 @@
 set -euo pipefail
 packages=()
 command -v rsvg-convert >/dev/null 2>&1 || packages+=(librsvg2-bin)
+# "setup.sh fuzz": also clang with its libFuzzer runtime, for scripts/fuzz.sh.
+fuzzer_links() {
+  local dir status
+  dir=$(mktemp -d)
+  echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }' >"$dir/f.cpp"
+  status=0
+  clang++ -fsanitize=fuzzer,address,undefined "$dir/f.cpp" -o "$dir/f" >/dev/null 2>&1 || status=1
+  rm -rf "$dir"
+  return $status
+}
+if [ "${1:-}" = fuzz ]; then
+  command -v clang++ >/dev/null 2>&1 || packages+=(clang)
+  if ! command -v clang++ >/dev/null 2>&1 || ! fuzzer_links; then packages+=(libclang-rt-14-dev); fi
+fi
 if ((${#packages[@]})); then
   sudo=""
   if [ "$(id -u)" -ne 0 ]; then sudo=sudo; fi
