@@ -84,6 +84,13 @@ Records lintri_unknown_potential() {
   return r;
 }
 
+// lintri's sample with no potential that fits its field.
+Records lintri_no_potential() {
+  Records r = lintri_report;
+  for (std::size_t k = r.size() - 3; k < r.size(); ++k) r[k] = r[k].substr(0, 29) + "**********";
+  return r;
+}
+
 TEST(FieldplotPicture, EveryReportRendersAtItsSize) {
   struct Case {
     std::string text;
@@ -93,6 +100,7 @@ TEST(FieldplotPicture, EveryReportRendersAtItsSize) {
       {file_mode(lintri_report), "lintri"},
       {terminal_mode(lintri_report), "lintri in terminal mode"},
       {file_mode(lintri_unknown_potential()), "lintri with a potential printed as asterisks"},
+      {file_mode(lintri_no_potential()), "lintri with every potential printed as asterisks"},
       {file_mode(hiorder_report), "hiorder: 6-node triangle and 8-node quadrilateral"},
       {file_mode(satmag_report), "satmag with its Newton panel"},
       {file_mode(lin1d_records()), "lin1d"},
@@ -175,6 +183,9 @@ TEST(FieldplotPicture, OptionsAndWhatTheLegendTells) {
 
   const std::string unknown = fieldplot::draw(report_of(lintri_unknown_potential()), fieldplot::Options{});
   EXPECT_NE(unknown.find("potential printed as asterisks"), std::string::npos);
+  const std::string none = fieldplot::draw(report_of(lintri_no_potential()), fieldplot::Options{});
+  EXPECT_NE(none.find("none printed"), std::string::npos);
+  EXPECT_EQ(occurrences(none, "class=\"equipotential\""), 0u);
   const std::string reported =
       fieldplot::draw(report_of(joined({lintri_nodes, lintri_elements, lintri_fixed,
                                         error_report(" Error  in  routine MESHIN, error number     3"), lintri_solution})),

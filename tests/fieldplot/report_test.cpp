@@ -52,13 +52,19 @@ TEST(FieldplotReportLintri, FileAndTerminalModeReadAlike) {
   expect_lintri_sample(terminal);
 }
 
-TEST(FieldplotReportLintri, LineEndsWithoutCarriageReturnAndTheEndMessage) {
+TEST(FieldplotReportLintri, LineEndsBlanksAndTheEndMessage) {
   // A report passed through a tool that dropped the CRs, and one saved together with standard error,
   // whose end message is CR LF, "STOP ", CR LF.
   std::string lf = file_mode(lintri_report);
   for (std::size_t p = lf.find('\r'); p != std::string::npos; p = lf.find('\r')) lf.erase(p, 1);
   expect_lintri_sample(read_report(lf));
   expect_lintri_sample(read_report(file_mode(lintri_report) + "\r\nSTOP \r\n"));
+  // An editor that trims trailing blanks empties the blank records, the first one included.
+  std::string trimmed = file_mode(lintri_report);
+  for (std::size_t p = trimmed.find(" \r\n"); p != std::string::npos; p = trimmed.find(" \r\n")) trimmed.erase(p, 1);
+  const Report r = read_report(trimmed);
+  EXPECT_EQ(r.mode, OutputMode::file);
+  expect_lintri_sample(r);
 }
 
 TEST(FieldplotReportLintri, ErrorReportsAnywhereAreCollected) {

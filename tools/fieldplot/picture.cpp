@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
-#include <span>
 
 #include "geometry.h"
 #include "svg.h"
@@ -321,7 +320,8 @@ class FieldPicture {
       xs_.add(field_.x[i]);
       ys_.add(field_.y[i]);
     }
-    if (!values_.known) values_ = {0.0, 0.0, true};
+    known_ = values_.known;
+    if (!known_) values_ = {0.0, 0.0, true};
     lo_ = values_.lo;
     hi_ = values_.hi;
     if (hi_ == lo_) {
@@ -521,6 +521,11 @@ class FieldPicture {
   void colour_bar(Svg& svg) const {
     constexpr double width = 18.0;
     const Scale s{lo_, hi_, y0_ + bar_h_, y0_};
+    text(svg, {bar_x_, y0_ - 10}, report_.program == Program::satmag ? "vector potential A" : "potential", 12);
+    if (!known_) {
+      text(svg, {bar_x_, y0_ + 14}, "none printed", 12);
+      return;
+    }
     svg.open("defs");
     svg.open("linearGradient", {{"id", "bar"}, {"x1", "0"}, {"y1", "1"}, {"x2", "0"}, {"y2", "0"}});
     for (std::size_t k = 0; k < colour_map.size(); ++k) {
@@ -529,7 +534,6 @@ class FieldPicture {
     }
     svg.close();
     svg.close();
-    text(svg, {bar_x_, y0_ - 10}, report_.program == Program::satmag ? "vector potential A" : "potential", 12);
     svg.leaf("rect", {{"x", num(bar_x_)}, {"y", num(y0_)}, {"width", num(width)}, {"height", num(bar_h_)},
                       {"fill", "url(#bar)"}, {"stroke", std::string(faint)}});
     for (double level : levels_) line(svg, {bar_x_, s.at(level)}, {bar_x_ + width, s.at(level)}, ink, 1);
@@ -654,7 +658,7 @@ class FieldPicture {
   std::vector<Drawn> drawn_;
   std::map<int, std::size_t> kinds_;
   std::size_t unsupported_ = 0, unplaced_ = 0;
-  bool missing_ = false;
+  bool missing_ = false, known_ = false;
   Range xs_, ys_, values_, printed_;
   double lo_ = 0.0, hi_ = 1.0;
   std::vector<double> levels_;

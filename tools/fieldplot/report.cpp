@@ -50,10 +50,7 @@ struct Record {
   std::string text;
 };
 
-std::vector<Record> records_of(std::string_view text, OutputMode& mode, int& lines) {
-  if (text.empty()) throw ReportError(0, "the report is empty");
-  // Terminal mode writes the line control before each record, so its output starts with a line end.
-  mode = (text[0] == '\r' || text[0] == '\n') ? OutputMode::terminal : OutputMode::file;
+std::vector<Record> records_of(std::string_view text, OutputMode mode, int& lines) {
   std::vector<Record> records;
   int line = 0;
   std::size_t pos = 0;
@@ -561,11 +558,10 @@ void read_stripq(Cursor& c, Strip& strip) {
   throw ReportError(c.last_line(), "the report ends before the total charge line");
 }
 
-}  // namespace
-
-Report read_report(std::string_view text) {
+Report read_in_mode(std::string_view text, OutputMode mode) {
   Report report;
-  std::vector<Record> records = records_of(text, report.mode, report.lines);
+  report.mode = mode;
+  std::vector<Record> records = records_of(text, mode, report.lines);
   Cursor c(std::move(records), report.errors, report.lines);
   const Record* first = c.next();
   if (first == nullptr) throw ReportError(report.lines, "the report holds no heading and no table line");
@@ -582,6 +578,27 @@ Report read_report(std::string_view text) {
                                        shown(first->text));
   }
   return report;
+}
+
+}  // namespace
+
+Report read_report(std::string_view text) {
+  if (text.empty()) throw ReportError(0, "the report is empty");
+  // Terminal mode writes the line control before each record, so its output starts with a line end.
+  const OutputMode shown = (text[0] == '\r' || text[0] == '\n') ? OutputMode::terminal : OutputMode::file;
+  try {
+    return read_in_mode(text, shown);
+  } catch (const ReportError&) {
+    // A file-mode report whose first line, a single blank, lost that blank to an editor starts with a
+    // line end as well.  The complaint about the reading in the mode the text shows is the one to give.
+    if (shown == OutputMode::terminal) {
+      try {
+        return read_in_mode(text, OutputMode::file);
+      } catch (const ReportError&) {
+      }
+    }
+    throw;
+  }
 }
 
 }  // namespace fieldplot
