@@ -46,9 +46,26 @@ std::uint32_t word(std::string_view bytes) {
   return w;
 }
 
-// Puts every value of the list into the statement and finishes it.
-void write_values(fc::WriteStatement& st, std::string_view rest) {
-  while (!rest.empty()) {
+// Collects the records of a statement.
+class Records : public fc::RecordSink {
+ public:
+  void record(std::string_view rec) override {
+    if (rec.size() > longest_record) finding("a record beyond the writer's capacity");
+    records.emplace_back(rec);
+    bytes += rec.size();
+  }
+  std::vector<std::string> records;
+  std::size_t bytes = 0;
+};
+
+// Output beyond this is not checked: a format may lay out thousands of positions per value, and the values
+// are many.
+constexpr std::size_t checked_output = 1 << 20;
+
+// Puts the values of the list into the statement, as long as the output stays within what is checked, and
+// finishes it.
+void write_values(fc::WriteStatement& st, std::string_view rest, const Records& sink) {
+  while (!rest.empty() && sink.bytes < checked_output) {
     const auto selector = static_cast<unsigned char>(rest.front());
     rest.remove_prefix(1);
     switch (selector % 3) {
@@ -67,16 +84,6 @@ void write_values(fc::WriteStatement& st, std::string_view rest) {
   }
   st.finish();
 }
-
-// Collects the records of a statement.
-class Records : public fc::RecordSink {
- public:
-  void record(std::string_view rec) override {
-    if (rec.size() > longest_record) finding("a record beyond the writer's capacity");
-    records.emplace_back(rec);
-  }
-  std::vector<std::string> records;
-};
 
 // The bytes that each output mode must write for the records, by the carriage-control rules.
 std::string expected_output(const std::vector<std::string>& records, fc::OutputMode mode) {
@@ -123,7 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Records sink;
     try {
       fc::WriteStatement st(format, sink);
-      write_values(st, values);
+      write_values(st, values, sink);
     } catch (const std::length_error&) {
     } catch (const std::logic_error& refusal) {
       if (typeid(refusal) != typeid(std::logic_error)) finding(std::string("an unexpected exception: ") + refusal.what());

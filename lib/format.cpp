@@ -356,13 +356,28 @@ WriteStatement::WriteStatement(const Format& format, RecordSink& sink) : format_
   record_.reserve(128);
 }
 
+namespace {
+
+// Descriptors and parentheses that format control may pass between two values.  Nested repeat counts
+// around descriptors that take no value ((999(999(999(/))))) would otherwise run on for billions of steps,
+// writing records without end or, with an empty string, nothing at all.  The formats of the suite pass a
+// few dozen.
+constexpr long max_steps_between_values = 4096;
+
+}  // namespace
+
 // Runs format control through the non-data descriptors to the next data descriptor, which it returns.
 // At the final right parenthesis the record is written and control reverts when values remain; without
 // values left it stops there (nullptr).
 const Format::Item* WriteStatement::next_data(bool values_remain) {
   const std::vector<Format::Item>& items = format_.items_;
-  for (;;) {
+  for (long steps = 0;; ++steps) {
     if (repeats_left_ > 0) return &items[pc_];
+    if (steps > max_steps_between_values) {
+      throw std::length_error("format " + format_.text_ + " runs on through more than " +
+                              std::to_string(max_steps_between_values) +
+                              " descriptors without a value (a runaway repeat count)");
+    }
     if (pc_ == items.size()) {
       if (!values_remain) return nullptr;
       if (!format_.has_data_) fault("has no data descriptor for a value");
