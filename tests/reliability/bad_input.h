@@ -1,0 +1,110 @@
+// Tables of bad input for whole in-process runs of a program, and the texts their expectations are made of.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console.h"
+#include "program_run.h"
+
+namespace reliability {
+
+// Standard error at a normal end.
+inline const std::string stop = "\r\nSTOP \r\n";
+
+// Records as file mode writes them: each followed by CR LF, an empty one as a single blank.
+inline std::string lines(std::initializer_list<std::string_view> records) {
+  std::string text;
+  for (std::string_view r : records) {
+    text += r.empty() ? std::string_view(" ") : r;
+    text += "\r\n";
+  }
+  return text;
+}
+
+inline std::string right(std::string_view text, std::size_t width) {
+  return std::string(width > text.size() ? width - text.size() : 0, ' ') + std::string(text);
+}
+
+// The two records of an error report, from the format text of ERRMSG,
+// (1x/' Error  in  routine ', a6, ', error ', 'number ', i5): a blank, then the name in six columns and
+// the number in five.
+inline std::string report_field(std::string_view name, std::string_view number_field) {
+  return lines({" ", " Error  in  routine " + right(name, 6) + ", error number " + std::string(number_field)});
+}
+
+inline std::string report(std::string_view name, int number) {
+  return report_field(name, right(std::to_string(number), 5));
+}
+
+inline long reports_in(std::string_view out) {
+  long n = 0;
+  for (std::size_t at = out.find(" Error  in  routine "); at != std::string_view::npos;
+       at = out.find(" Error  in  routine ", at + 1)) {
+    ++n;
+  }
+  return n;
+}
+
+// The one diagnostic line of a fatal end.
+inline std::string diagnostic(std::string_view program, std::string_view what) {
+  return std::string(program) + ": " + std::string(what) + "\n";
+}
+
+// n lines, the i-th (from 1) made by line(i), each ended by a line feed.
+inline std::string numbered_lines(int n, const std::function<std::string(int)>& line) {
+  std::string text;
+  for (int i = 1; i <= n; ++i) text += line(i) + "\n";
+  return text;
+}
+
+// A run that must end as documented: its status, all of standard error, the end of standard output and the
+// number of error reports in it.
+struct Ending {
+  const char* what;
+  std::string input;
+  int status;
+  std::string err;
+  std::string out_tail;
+  long reports;
+};
+
+inline void check_endings(std::string_view program, fc::MainRoutine routine, const std::vector<Ending>& cases) {
+  for (const Ending& c : cases) {
+    const fc_test::Result r = fc_test::run(program, routine, c.input);
+    EXPECT_EQ(r.status, c.status) << c.what;
+    EXPECT_EQ(r.err, c.err) << c.what;
+    const std::string_view out = r.out;
+    EXPECT_GE(out.size(), c.out_tail.size()) << c.what;
+    EXPECT_EQ(out.substr(out.size() - std::min(out.size(), c.out_tail.size())), c.out_tail) << c.what;
+    EXPECT_EQ(reports_in(r.out), c.reports) << c.what;
+  }
+}
+
+// A run that must end as the run of a plain input does: the same status and standard error, standard output
+// ending with the plain run's, and a given number of error reports more.
+struct Likeness {
+  const char* what;
+  std::string input;
+  std::string plain;
+  long more_reports;
+};
+
+inline void check_likenesses(std::string_view program, fc::MainRoutine routine, const std::vector<Likeness>& cases) {
+  for (const Likeness& c : cases) {
+    const fc_test::Result plain = fc_test::run(program, routine, c.plain);
+    const fc_test::Result r = fc_test::run(program, routine, c.input);
+    EXPECT_EQ(r.status, plain.status) << c.what;
+    EXPECT_EQ(r.err, plain.err) << c.what;
+    const std::string_view out = r.out;
+    ASSERT_GE(out.size(), plain.out.size()) << c.what;
+    EXPECT_EQ(out.substr(out.size() - plain.out.size()), plain.out) << c.what;
+    EXPECT_EQ(reports_in(r.out), reports_in(plain.out) + c.more_reports) << c.what;
+  }
+}
+
+}  // namespace reliability
