@@ -85,8 +85,21 @@ inline void check_endings(std::string_view program, fc::MainRoutine routine, con
   }
 }
 
-// A run that must end as the run of a plain input does: the same status and standard error, standard output
-// ending with the plain run's, and a given number of error reports more.
+// Standard output with its error reports taken out.
+inline std::string without_reports(std::string_view out) {
+  const std::string report_start = " \r\n Error  in  routine ";
+  std::string kept;
+  for (;;) {
+    const std::size_t at = out.find(report_start);
+    if (at == std::string_view::npos) return kept + std::string(out);
+    kept += out.substr(0, at);
+    const std::size_t end = out.find("\r\n", at + report_start.size());
+    out.remove_prefix(end == std::string_view::npos ? out.size() : end + 2);
+  }
+}
+
+// A run that must end as the run of a plain input does: the same status and standard error, and the same
+// standard output but for a given number of error reports more.
 struct Likeness {
   const char* what;
   std::string input;
@@ -100,9 +113,7 @@ inline void check_likenesses(std::string_view program, fc::MainRoutine routine, 
     const fc_test::Result r = fc_test::run(program, routine, c.input);
     EXPECT_EQ(r.status, plain.status) << c.what;
     EXPECT_EQ(r.err, plain.err) << c.what;
-    const std::string_view out = r.out;
-    ASSERT_GE(out.size(), plain.out.size()) << c.what;
-    EXPECT_EQ(out.substr(out.size() - plain.out.size()), plain.out) << c.what;
+    EXPECT_EQ(without_reports(r.out), without_reports(plain.out)) << c.what;
     EXPECT_EQ(reports_in(r.out), reports_in(plain.out) + c.more_reports) << c.what;
   }
 }
