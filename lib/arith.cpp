@@ -18,6 +18,12 @@ void bad_literal(std::string_view text, const char* what) {
   throw std::invalid_argument("real literal \"" + std::string(text) + "\": " + what);
 }
 
+Wide sum_exactly(const Wide& a, const Wide& b) { return Wide(exact_sum(a.parts(), b.parts())); }
+
+Wide product_exactly(const Wide& a, const Wide& b) { return Wide(exact_product(a.parts(), b.parts())); }
+
+Wide quotient_exactly(const Wide& a, const Wide& b) { return Wide(exact_quotient(a.parts(), b.parts())); }
+
 }  // namespace detail
 
 namespace {
@@ -38,21 +44,14 @@ struct Root {
   bool inexact;
 };
 
-// The integer square root of n, digit by digit, and whether a remainder is left.
+// The integer square root of n (below 2^70), and whether a remainder is left.  The double square root of n
+// is within one of it (n rounded to 53 bits and its root to nearest are both far finer than 1 at
+// roots below 2^35); the exact squares then settle it.
 Root integer_sqrt(unsigned __int128 n) {
-  unsigned __int128 root = 0;
-  unsigned __int128 bit = static_cast<unsigned __int128>(1) << 126;
-  while (bit > n) bit >>= 2;
-  while (bit != 0) {
-    if (n >= root + bit) {
-      n -= root + bit;
-      root = (root >> 1) + bit;
-    } else {
-      root >>= 1;
-    }
-    bit >>= 2;
-  }
-  return {static_cast<std::uint64_t>(root), n != 0};
+  auto root = static_cast<std::uint64_t>(std::sqrt(static_cast<double>(n)));
+  while (static_cast<unsigned __int128>(root) * root > n) --root;
+  while (static_cast<unsigned __int128>(root + 1) * (root + 1) <= n) ++root;
+  return {root, static_cast<unsigned __int128>(root) * root != n};
 }
 
 }  // namespace
@@ -69,8 +68,9 @@ Real Real::from_float(float f) {
 }
 
 long double Wide::to_long_double() const {
-  const long double magnitude = std::ldexp(static_cast<long double>(sig_), exp_);
-  return neg_ ? -magnitude : magnitude;
+  const detail::Parts p = parts();
+  const long double magnitude = std::ldexp(static_cast<long double>(p.significand), p.exponent);
+  return p.negative ? -magnitude : magnitude;
 }
 
 Real sqrt(Real a) {

@@ -11,20 +11,38 @@
 // Arithmetic faults (division by zero, a stored value beyond the single range, a bad square root,
 // logarithm or exponential) throw fc::Fatal of kind arithmetic.  Zero carries no sign.
 //
-// Every operation has the same shape: unpack sign, exponent and integer significand; form the exact
-// result in a wider integer, shifting out low bits only with a "jam" that keeps a sticky bit for them;
-// hand it to round_to_32, the one place where an intermediate is rounded.  round_to_single is the one
-// place where a value is rounded for storing.  The hot path (unpack, +, -, *, store) lives here inline.
+// The definition of every operation is its exact form, in namespace detail: unpack sign, exponent and
+// integer significand (Parts); form the exact result in a wider integer, shifting out low bits only with a
+// "jam" that keeps a sticky bit for them; hand it to round_to_32, the one place where an intermediate is
+// rounded.  round_to_single is the one place where a value is rounded for storing.
+//
+// The operators compute the same results faster.  An intermediate is held as a double, which holds every
+// value of 32 significant bits exactly over a range far beyond any expression of singles.  The hardware's
+// +, -, * and / of two such doubles is the exact result rounded to 53 bits, to nearest; rounding that to
+// 32 bits gives the rounding of the exact result, except where the 53-bit result lies exactly halfway
+// between two 32-bit neighbours (the exact result may lie on either side of that tie, or on it).  Every
+// 32-bit tie is representable in 53 bits, so rounding to 53 bits never carries a result across one.  A
+// result at such a tie, or outside the range where the hardware's result is exact-then-rounded (near the
+// ends of the double range), is computed again by the exact form.  A value outside that range keeps its
+// parts, and then every operation on it takes the exact form.  The rounding of a double's magnitude to
+// fewer bits, halves away from zero, is an integer addition of half a unit to its bit pattern (a carry out
+// of the significand moves into the next binade) and the clearing of the dropped bits.
 #pragma once
 
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cfloat>
 #include <compare>
+#include <concepts>
 #include <cstdint>
+#include <limits>
 #include <string_view>
 
 namespace fc {
+
+// The fast path relies on doubles being evaluated as doubles, to nearest.
+static_assert(FLT_EVAL_METHOD == 0 && std::numeric_limits<double>::is_iec559);
 
 class Wide;
 
@@ -44,14 +62,36 @@ namespace detail {
 // Throws fc::Fatal of kind arithmetic with the message "arithmetic fault: " followed by what.
 [[noreturn]] void arithmetic_fault(const char* what);
 
+// An intermediate unpacked: (-1)^negative * significand * 2^exponent, the significand's top bit set; zero
+// is all zero.
+struct Parts {
+  bool negative = false;
+  std::int32_t exponent = 0;
+  std::uint32_t significand = 0;
+};
+
 // The intermediate (-1)^negative * significand * 2^exponent rounded to 32 significant bits.  Bit 0 of
 // the significand may be a sticky bit standing for bits shifted out below it, provided that the
 // significand has at least 34 significant bits whenever it is.
+constexpr Parts round_parts_32(bool negative, std::int32_t exponent, std::uint64_t significand);
 constexpr Wide round_to_32(bool negative, std::int32_t exponent, std::uint64_t significand);
 
 // The IEEE single nearest to (-1)^negative * significand * 2^exponent, as its bit pattern; halves go
 // away from zero, the subnormal range is rounded to its spacing 2^-149, and zero is +0.0.
 constexpr std::uint32_t round_to_single(bool negative, std::int32_t exponent, std::uint32_t significand);
+
+// The exact forms of the operations: the exact result rounded by round_parts_32.  The divisor of
+// exact_quotient is not zero.
+constexpr Parts exact_sum(const Parts& a, const Parts& b);
+constexpr Parts exact_product(const Parts& a, const Parts& b);
+constexpr Parts exact_quotient(const Parts& a, const Parts& b);
+constexpr Parts negated(const Parts& a);
+constexpr std::strong_ordering exact_order(const Parts& a, const Parts& b);
+
+// The operations by their exact forms, where the fast path does not apply (defined in arith.cpp).
+Wide sum_exactly(const Wide& a, const Wide& b);
+Wide product_exactly(const Wide& a, const Wide& b);
+Wide quotient_exactly(const Wide& a, const Wide& b);
 
 }  // namespace detail
 
@@ -63,25 +103,39 @@ class Wide {
   // from_parts accepts any significand and normalises it; zero is always +0 with exponent 0.  Exponents
   // stay far inside 32 bits: a single unpacks to one in -180 .. 96, and an expression combines a handful.
   static constexpr Wide from_parts(bool negative, std::int32_t exponent, std::uint32_t significand);
-  constexpr bool negative() const { return neg_; }
-  constexpr std::int32_t exponent() const { return exp_; }
-  constexpr std::uint32_t significand() const { return sig_; }
-  constexpr bool is_zero() const { return sig_ == 0; }
+  constexpr bool negative() const { return parts().negative; }
+  constexpr std::int32_t exponent() const { return parts().exponent; }
+  constexpr std::uint32_t significand() const { return parts().significand; }
+  constexpr bool is_zero() const { return v_ == 0.0; }
+  constexpr detail::Parts parts() const;
+  constexpr explicit Wide(const detail::Parts& p);
   long double to_long_double() const;  // for tests and diagnostics
 
   friend Wide operator+(const Wide& a, const Wide& b);
   friend Wide operator-(const Wide& a, const Wide& b);
   friend Wide operator*(const Wide& a, const Wide& b);
+  template <std::same_as<Real> A, std::same_as<Real> B>
+  friend Wide operator*(A a, B b);
   friend Wide operator/(const Wide& a, const Wide& b);
   friend Wide operator-(const Wide& a);
   friend bool operator==(const Wide& a, const Wide& b);
   friend std::strong_ordering operator<=>(const Wide& a, const Wide& b);
+  friend class Real;
+  friend constexpr Wide detail::round_to_32(bool negative, std::int32_t exponent, std::uint64_t significand);
+
 
  private:
-  constexpr Wide(bool neg, std::int32_t exp, std::uint32_t sig) : neg_(neg), exp_(exp), sig_(sig) {}
-  friend constexpr Wide detail::round_to_32(bool negative, std::int32_t exponent, std::uint64_t significand);
-  bool neg_ = false;
-  std::int32_t exp_ = 0;
+  constexpr Wide() = default;
+  static constexpr Wide of_double(double v) {
+    Wide w;
+    w.v_ = v;
+    return w;
+  }
+  // The value held in parts: v_ is then a quiet NaN carrying the sign.
+  constexpr bool in_parts() const;
+
+  double v_ = 0.0;          // the value exactly, a normal double or zero; a NaN where the value is in parts
+  std::int32_t exp_ = 0;    // the parts of a value beyond the range of normal doubles
   std::uint32_t sig_ = 0;
 };
 
@@ -89,6 +143,10 @@ class Wide {
 Wide operator+(const Wide& a, const Wide& b);
 Wide operator-(const Wide& a, const Wide& b);
 Wide operator*(const Wide& a, const Wide& b);
+// The same for the most common product, two singles; a template, so that it takes only operands that are
+// singles already.
+template <std::same_as<Real> A, std::same_as<Real> B>
+Wide operator*(A a, B b);
 Wide operator/(const Wide& a, const Wide& b);
 Wide operator-(const Wide& a);
 bool operator==(const Wide& a, const Wide& b);
@@ -110,15 +168,19 @@ Real real(std::int32_t i);  // integer to real
 
 namespace detail {
 
-constexpr Wide round_to_32(bool negative, std::int32_t exponent, std::uint64_t significand) {
-  if (significand == 0) return Wide(false, 0, 0);
+constexpr Parts round_parts_32(bool negative, std::int32_t exponent, std::uint64_t significand) {
+  if (significand == 0) return Parts{};
   const int lz = std::countl_zero(significand);
   const std::uint64_t s = significand << lz;
   // Adding the bit below the kept 32 rounds halves away from zero; the sum may carry into bit 32.
   std::uint64_t kept = (s >> 32) + ((s >> 31) & 1u);
   const int carry = static_cast<int>(kept >> 32);
   kept >>= carry;
-  return Wide(negative, exponent - lz + 32 + carry, static_cast<std::uint32_t>(kept));
+  return Parts{negative, exponent - lz + 32 + carry, static_cast<std::uint32_t>(kept)};
+}
+
+constexpr Wide round_to_32(bool negative, std::int32_t exponent, std::uint64_t significand) {
+  return Wide(round_parts_32(negative, exponent, significand));
 }
 
 inline constexpr std::uint32_t single_infinity = 0x7F800000u;
@@ -149,100 +211,210 @@ constexpr std::uint64_t shift_right_jam(std::uint64_t x, std::int64_t d) {
   return kept | ((kept << n) != x ? 1u : 0u);
 }
 
-}  // namespace detail
-
-constexpr Real::Real(const Wide& w)
-    : v_(std::bit_cast<float>(detail::round_to_single(w.negative(), w.exponent(), w.significand()))) {}
-
 // ---------------------------------------------------------------------------------------------------
-// Unpacking and the four operations.
+// The exact forms.
 
-inline Wide::Wide(Real r) {
-  const std::uint32_t bits = std::bit_cast<std::uint32_t>(r.to_float());
-  const std::uint32_t field = (bits >> 23) & 0xFFu;
-  neg_ = (bits >> 31) != 0;
-  if (field != 0) [[likely]] {
-    exp_ = static_cast<std::int32_t>(field) - 158;
-    sig_ = bits << 8 | 0x80000000u;
-    return;
-  }
-  // A subnormal has no hidden bit and the exponent of the smallest normal; zero is +0.
-  const std::uint32_t m = bits & 0x7FFFFFu;
-  if (m == 0) {
-    neg_ = false;
-    return;
-  }
-  const int lz = std::countl_zero(m);
-  exp_ = -149 - lz;
-  sig_ = m << lz;
+constexpr Parts negated(const Parts& a) {
+  return Parts{a.negative != (a.significand != 0), a.exponent, a.significand};
 }
 
-constexpr Wide Wide::from_parts(bool negative, std::int32_t exponent, std::uint32_t significand) {
-  if (significand == 0) return Wide(false, 0, 0);
-  const int lz = std::countl_zero(significand);
-  return Wide(negative, exponent - lz, significand << lz);
-}
-
-// The sign flips for a nonzero value and stays + for zero; written without a branch, as signs are random.
-inline Wide operator-(const Wide& a) { return Wide(a.neg_ != !a.is_zero(), a.exp_, a.sig_); }
-
-inline Wide operator+(const Wide& a, const Wide& b) {
-  if (b.is_zero()) return a;
-  if (a.is_zero()) return b;
+constexpr Parts exact_sum(const Parts& a, const Parts& b) {
+  if (b.significand == 0) return a;
+  if (a.significand == 0) return b;
   // The operand of larger magnitude fixes the exponent and the sign, so a difference is never negative.
-  // Exponent and significand side by side order nonzero magnitudes as one 64-bit number; the selections
-  // below are plain integer selections, free of branches that random signs and magnitudes would defeat.
-  const std::int64_t key_a = std::int64_t{a.exp_} * (std::int64_t{1} << 32) + a.sig_;
-  const std::int64_t key_b = std::int64_t{b.exp_} * (std::int64_t{1} << 32) + b.sig_;
+  // Exponent and significand side by side order nonzero magnitudes as one 64-bit number.
+  const std::int64_t key_a = std::int64_t{a.exponent} * (std::int64_t{1} << 32) + a.significand;
+  const std::int64_t key_b = std::int64_t{b.exponent} * (std::int64_t{1} << 32) + b.significand;
   const bool a_larger = key_a >= key_b;
   const std::int64_t big = a_larger ? key_a : key_b;
   const std::int64_t small = a_larger ? key_b : key_a;
-  const bool negative = a_larger ? a.neg_ : b.neg_;
+  const bool negative = a_larger ? a.negative : b.negative;
   const auto exponent = static_cast<std::int32_t>(big >> 32);
   // The larger significand sits at bit 62: room for the carry of a sum, and 31 bits below it into which the
   // smaller one is shifted exactly; only bits shifted further are jammed.
   const std::uint64_t x = (static_cast<std::uint64_t>(big) & 0xFFFFFFFFu) << 31;
   const std::uint64_t y =
-      detail::shift_right_jam((static_cast<std::uint64_t>(small) & 0xFFFFFFFFu) << 31, (big >> 32) - (small >> 32));
+      shift_right_jam((static_cast<std::uint64_t>(small) & 0xFFFFFFFFu) << 31, (big >> 32) - (small >> 32));
   // A difference adds the two's complement: y negated where the mask is all ones.
-  const std::uint64_t subtract = a.neg_ != b.neg_ ? ~std::uint64_t{0} : 0u;
+  const std::uint64_t subtract = a.negative != b.negative ? ~std::uint64_t{0} : 0u;
   const std::uint64_t exact = x + ((y ^ subtract) - subtract);
-  return detail::round_to_32(negative, exponent - 31, exact);
+  return round_parts_32(negative, exponent - 31, exact);
 }
 
-inline Wide operator-(const Wide& a, const Wide& b) { return a + -b; }
+constexpr Parts exact_product(const Parts& a, const Parts& b) {
+  const std::uint64_t exact = std::uint64_t{a.significand} * b.significand;
+  return round_parts_32(a.negative != b.negative, a.exponent + b.exponent, exact);
+}
+
+constexpr Parts exact_quotient(const Parts& a, const Parts& b) {
+  // The quotient of the significands scaled by 2^34 has 34 or 35 bits: 32 kept, the rounding bit, and
+  // the jammed remainder below it.  One hardware division gives 32 or 33 of them, two restoring steps the rest.
+  const std::uint64_t numerator = std::uint64_t{a.significand} << 32;
+  std::uint64_t quotient = numerator / b.significand;
+  std::uint64_t remainder = numerator % b.significand;
+  for (int step = 0; step < 2; ++step) {
+    remainder <<= 1;
+    const bool bit = remainder >= b.significand;
+    quotient = (quotient << 1) | (bit ? 1u : 0u);
+    if (bit) remainder -= b.significand;
+  }
+  return round_parts_32(a.negative != b.negative, a.exponent - b.exponent - 34,
+                        quotient | (remainder != 0 ? 1u : 0u));
+}
+
+constexpr std::strong_ordering exact_order(const Parts& a, const Parts& b) {
+  // Zero is never negative, so a differing sign decides.
+  if (a.negative != b.negative) return a.negative ? std::strong_ordering::less : std::strong_ordering::greater;
+  std::strong_ordering magnitude = a.significand <=> b.significand;
+  if (a.significand != 0 && b.significand != 0 && a.exponent != b.exponent) magnitude = a.exponent <=> b.exponent;
+  return a.negative ? 0 <=> magnitude : magnitude;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Doubles.
+
+inline constexpr std::uint64_t double_sign = std::uint64_t{1} << 63;
+inline constexpr int double_bias = 1023 + 52;  // a double is significand * 2^(field - double_bias)
+inline constexpr std::uint64_t quiet_nan = 0x7FF8000000000000u;
+
+constexpr std::uint64_t field_of(std::uint64_t bits) { return (bits >> 52) & 0x7FFu; }
+
+// The hardware's result is its exact result rounded to 53 bits throughout [2^-1000, 2^1000): the
+// operands of every fast operation are normal doubles, so no result in that range has under- or
+// overflowed on the way.
+constexpr bool in_fast_range(std::uint64_t bits) { return field_of(bits) - 23u <= 2022u - 23u; }
+
+// The bit pattern of a double with dropped = 53 - kept low significand bits rounded off, halves away
+// from zero; d must be a normal double.
+constexpr std::uint64_t round_off(std::uint64_t bits, int dropped) {
+  return (bits + (std::uint64_t{1} << (dropped - 1))) & ~((std::uint64_t{1} << dropped) - 1);
+}
+
+// A 53-bit result that the rounding to 32 bits takes as it is: in the fast range and not a tie.
+constexpr bool roundable_to_32(std::uint64_t bits) {
+  return in_fast_range(bits) && (bits & 0x1FFFFFu) != 0x100000u;
+}
+
+}  // namespace detail
+
+// ---------------------------------------------------------------------------------------------------
+// Representation.
+
+constexpr Wide::Wide(const detail::Parts& p) {
+  if (p.significand == 0) return;
+  // A 32-bit significand s * 2^e is the double 1.f * 2^(e + 31).
+  const std::int64_t field = std::int64_t{p.exponent} + 31 + 1023;
+  const std::uint64_t sign = p.negative ? detail::double_sign : 0u;
+  if (field >= 1 && field <= 2046) {
+    v_ = std::bit_cast<double>(sign | static_cast<std::uint64_t>(field) << 52 |
+                               std::uint64_t{p.significand & 0x7FFFFFFFu} << 21);
+  } else {
+    v_ = std::bit_cast<double>(sign | detail::quiet_nan);
+    exp_ = p.exponent;
+    sig_ = p.significand;
+  }
+}
+
+constexpr bool Wide::in_parts() const { return detail::field_of(std::bit_cast<std::uint64_t>(v_)) == 0x7FFu; }
+
+constexpr detail::Parts Wide::parts() const {
+  const auto bits = std::bit_cast<std::uint64_t>(v_);
+  const bool negative = (bits & detail::double_sign) != 0;
+  if (in_parts()) return detail::Parts{negative, exp_, sig_};
+  if (v_ == 0.0) return detail::Parts{};
+  return detail::Parts{negative, static_cast<std::int32_t>(detail::field_of(bits)) - 1023 - 31,
+                       static_cast<std::uint32_t>(bits >> 21) | 0x80000000u};
+}
+
+constexpr Wide Wide::from_parts(bool negative, std::int32_t exponent, std::uint32_t significand) {
+  if (significand == 0) return Wide();
+  const int lz = std::countl_zero(significand);
+  return Wide(detail::Parts{negative, exponent - lz, significand << lz});
+}
+
+// A double of 32 bits from 2^-126 up to the tie above the largest single rounds to a normal single by
+// dropping 29 bits; the result converts to float exactly.  Zero, subnormals, values held in parts and
+// values beyond the single range take the exact rounding.
+constexpr Real::Real(const Wide& w) {
+  // Shifted left, the magnitudes order as their bit patterns without the sign.
+  constexpr std::uint64_t smallest_normal = std::uint64_t{1023 - 126} << 53;
+  constexpr std::uint64_t overflow_tie = (std::uint64_t{1023 + 127} << 53) | (std::uint64_t{0xFFFFFF} << 29);
+  const auto bits = std::bit_cast<std::uint64_t>(w.v_);
+  if ((bits << 1) - smallest_normal < overflow_tie - smallest_normal) [[likely]] {
+    v_ = static_cast<float>(std::bit_cast<double>(detail::round_off(bits, 29)));
+  } else if (w.v_ != 0.0) {
+    const detail::Parts p = w.parts();
+    v_ = std::bit_cast<float>(detail::round_to_single(p.negative, p.exponent, p.significand));
+  }
+}
+
+inline Wide::Wide(Real r) : v_(static_cast<double>(r.to_float())) {}
+
+// ---------------------------------------------------------------------------------------------------
+// The four operations.  A result at a tie, near the ends of the double range or from an operand in parts
+// goes to the exact form; so does a product or quotient that came out zero although no factor (no
+// dividend) is zero, having underflowed.
+
+// The sign flips for a nonzero value and stays + for zero; written without a branch, as signs are random.
+inline Wide operator-(const Wide& a) {
+  const auto bits = std::bit_cast<std::uint64_t>(a.v_);
+  Wide r = a;
+  r.v_ = std::bit_cast<double>(bits ^ (bits != 0 ? detail::double_sign : 0u));
+  return r;
+}
+
+inline Wide operator+(const Wide& a, const Wide& b) {
+  const double s = a.v_ + b.v_;
+  const auto bits = std::bit_cast<std::uint64_t>(s);
+  if (detail::roundable_to_32(bits)) [[likely]] return Wide::of_double(std::bit_cast<double>(detail::round_off(bits, 21)));
+  // An exact zero: to nearest, x + -x is +0.
+  if (s == 0.0) return Wide();
+  return detail::sum_exactly(a, b);
+}
+
+inline Wide operator-(const Wide& a, const Wide& b) {
+  const double d = a.v_ - b.v_;
+  const auto bits = std::bit_cast<std::uint64_t>(d);
+  if (detail::roundable_to_32(bits)) [[likely]] return Wide::of_double(std::bit_cast<double>(detail::round_off(bits, 21)));
+  if (d == 0.0) return Wide();
+  return detail::sum_exactly(a, -b);
+}
 
 inline Wide operator*(const Wide& a, const Wide& b) {
-  const std::uint64_t exact = std::uint64_t{a.sig_} * b.sig_;
-  return detail::round_to_32(a.neg_ != b.neg_, a.exp_ + b.exp_, exact);
+  const double p = a.v_ * b.v_;
+  const auto bits = std::bit_cast<std::uint64_t>(p);
+  if (detail::roundable_to_32(bits)) [[likely]] return Wide::of_double(std::bit_cast<double>(detail::round_off(bits, 21)));
+  if (a.v_ == 0.0 || b.v_ == 0.0) return Wide();
+  return detail::product_exactly(a, b);
+}
+
+// The product of two singles has at most 48 bits and lies within 2^-298 .. 2^256: the hardware's product
+// is exact, a tie of it is a true tie, and rounding its bit pattern is all there is to do.  A zero
+// product may come out as -0.0, which is zero all the same.
+template <std::same_as<Real> A, std::same_as<Real> B>
+inline Wide operator*(A a, B b) {
+  const double p = static_cast<double>(a.to_float()) * static_cast<double>(b.to_float());
+  return Wide::of_double(std::bit_cast<double>(detail::round_off(std::bit_cast<std::uint64_t>(p), 21)));
 }
 
 inline Wide operator/(const Wide& a, const Wide& b) {
-  if (b.is_zero()) detail::arithmetic_fault("division by zero");
-  // The quotient of the significands scaled by 2^34 has 34 or 35 bits: 32 kept, the rounding bit, and
-  // the jammed remainder below it.  One hardware division gives 32 or 33 of them, two restoring steps the rest.
-  const std::uint64_t numerator = std::uint64_t{a.sig_} << 32;
-  std::uint64_t quotient = numerator / b.sig_;
-  std::uint64_t remainder = numerator % b.sig_;
-  for (int step = 0; step < 2; ++step) {
-    remainder <<= 1;
-    const bool bit = remainder >= b.sig_;
-    quotient = (quotient << 1) | (bit ? 1u : 0u);
-    if (bit) remainder -= b.sig_;
-  }
-  return detail::round_to_32(a.neg_ != b.neg_, a.exp_ - b.exp_ - 34, quotient | (remainder != 0 ? 1u : 0u));
+  if (b.v_ == 0.0) detail::arithmetic_fault("division by zero");
+  const double q = a.v_ / b.v_;
+  const auto bits = std::bit_cast<std::uint64_t>(q);
+  if (detail::roundable_to_32(bits)) [[likely]] return Wide::of_double(std::bit_cast<double>(detail::round_off(bits, 21)));
+  if (a.v_ == 0.0) return Wide();
+  return detail::quotient_exactly(a, b);
 }
 
 inline bool operator==(const Wide& a, const Wide& b) {
-  return a.neg_ == b.neg_ && a.exp_ == b.exp_ && a.sig_ == b.sig_;
+  if (a.in_parts() || b.in_parts()) return detail::exact_order(a.parts(), b.parts()) == 0;
+  return a.v_ == b.v_;
 }
 
 inline std::strong_ordering operator<=>(const Wide& a, const Wide& b) {
-  // Zero is never negative, so a differing sign decides.
-  if (a.neg_ != b.neg_) return a.neg_ ? std::strong_ordering::less : std::strong_ordering::greater;
-  std::strong_ordering magnitude = a.sig_ <=> b.sig_;
-  if (!a.is_zero() && !b.is_zero() && a.exp_ != b.exp_) magnitude = a.exp_ <=> b.exp_;
-  return a.neg_ ? 0 <=> magnitude : magnitude;
+  if (a.in_parts() || b.in_parts()) return detail::exact_order(a.parts(), b.parts());
+  return a.v_ < b.v_ ? std::strong_ordering::less
+                     : b.v_ < a.v_ ? std::strong_ordering::greater : std::strong_ordering::equal;
 }
 
 // ---------------------------------------------------------------------------------------------------
