@@ -18,11 +18,11 @@ void bad_literal(std::string_view text, const char* what) {
   throw std::invalid_argument("real literal \"" + std::string(text) + "\": " + what);
 }
 
-Wide sum_exactly(const Wide& a, const Wide& b) { return Wide(exact_sum(a.parts(), b.parts())); }
+Wide sum_exactly(Wide a, Wide b) { return Wide(exact_sum(a.parts(), b.parts())); }
 
-Wide product_exactly(const Wide& a, const Wide& b) { return Wide(exact_product(a.parts(), b.parts())); }
+Wide product_exactly(Wide a, Wide b) { return Wide(exact_product(a.parts(), b.parts())); }
 
-Wide quotient_exactly(const Wide& a, const Wide& b) { return Wide(exact_quotient(a.parts(), b.parts())); }
+Wide quotient_exactly(Wide a, Wide b) { return Wide(exact_quotient(a.parts(), b.parts())); }
 
 }  // namespace detail
 
@@ -44,11 +44,12 @@ struct Root {
   bool inexact;
 };
 
-// The integer square root of n (below 2^70), and whether a remainder is left.  The double square root of n
-// is within one of it (n rounded to 53 bits and its root to nearest are both far finer than 1 at
-// roots below 2^35); the exact squares then settle it.
-Root integer_sqrt(unsigned __int128 n) {
-  auto root = static_cast<std::uint64_t>(std::sqrt(static_cast<double>(n)));
+// The integer square root of significand * 2^shift (below 2^70), and whether a remainder is left.  The
+// double square root is within one of it (the radicand is exact in a double, and its root to nearest is
+// far finer than 1 at roots below 2^35); the exact squares then settle it.
+Root integer_sqrt(std::uint32_t significand, int shift) {
+  const unsigned __int128 n = static_cast<unsigned __int128>(significand) << shift;
+  auto root = static_cast<std::uint64_t>(std::sqrt(std::ldexp(static_cast<double>(significand), shift)));
   while (static_cast<unsigned __int128>(root) * root > n) --root;
   while (static_cast<unsigned __int128>(root + 1) * (root + 1) <= n) ++root;
   return {root, static_cast<unsigned __int128>(root) * root != n};
@@ -80,7 +81,7 @@ Real sqrt(Real a) {
   // With an even exponent the root's exponent is exact; the radicand, below 2^69, gives a root of 34 or 35
   // bits, enough for the rounding bit and the sticky remainder below it.
   const int odd = w.exponent() & 1;
-  const Root r = integer_sqrt(static_cast<unsigned __int128>(w.significand()) << (36 + odd));
+  const Root r = integer_sqrt(w.significand(), 36 + odd);
   return Real(detail::round_to_32(false, (w.exponent() - 36 - odd) / 2, r.root | (r.inexact ? 1u : 0u)));
 }
 

@@ -21,10 +21,11 @@
 // +, -, * and / of two such doubles is the exact result rounded to 53 bits, to nearest; rounding that to
 // 32 bits gives the rounding of the exact result, except where the 53-bit result lies exactly halfway
 // between two 32-bit neighbours (the exact result may lie on either side of that tie, or on it).  Every
-// 32-bit tie is representable in 53 bits, so rounding to 53 bits never carries a result across one.  A
-// result at such a tie, or outside the range where the hardware's result is exact-then-rounded (near the
-// ends of the double range), is computed again by the exact form.  A value outside that range keeps its
-// parts, and then every operation on it takes the exact form.  The rounding of a double's magnitude to
+// 32-bit tie is representable in 53 bits, so rounding to 53 bits never carries a result across one.  At
+// such a tie a sum or difference is settled by the exact error of the hardware's sum; a product or
+// quotient there, and any result outside the range where the hardware's result is exact-then-rounded
+// (near the ends of the double range), is computed again by the exact form.  A value outside that range
+// keeps its parts, and then every operation on it takes the exact form.  The rounding of a double's magnitude to
 // fewer bits, halves away from zero, is an integer addition of half a unit to its bit pattern (a carry out
 // of the significand moves into the next binade) and the clearing of the dropped bits.
 #pragma once
@@ -88,10 +89,11 @@ constexpr Parts exact_quotient(const Parts& a, const Parts& b);
 constexpr Parts negated(const Parts& a);
 constexpr std::strong_ordering exact_order(const Parts& a, const Parts& b);
 
-// The operations by their exact forms, where the fast path does not apply (defined in arith.cpp).
-Wide sum_exactly(const Wide& a, const Wide& b);
-Wide product_exactly(const Wide& a, const Wide& b);
-Wide quotient_exactly(const Wide& a, const Wide& b);
+// The operations by their exact forms, where the fast path does not apply (defined in arith.cpp); the
+// operands by value, so that they need not leave the registers of the fast path.
+Wide sum_exactly(Wide a, Wide b);
+Wide product_exactly(Wide a, Wide b);
+Wide quotient_exactly(Wide a, Wide b);
 
 }  // namespace detail
 
@@ -295,6 +297,22 @@ constexpr bool roundable_to_32(std::uint64_t bits) {
   return in_fast_range(bits) && (bits & 0x1FFFFFu) != 0x100000u;
 }
 
+constexpr bool is_tie_32(std::uint64_t bits) { return (bits & 0x1FFFFFu) == 0x100000u; }
+
+// The exact error of a 53-bit sum s = a + b, to nearest: s + error is a + b exactly (Knuth's two-sum;
+// no overflow can occur with operands and sum inside the double range).
+constexpr double sum_error(double a, double b, double s) {
+  const double b_part = s - a;
+  return (a - (s - b_part)) + (b - b_part);
+}
+
+// A 53-bit sum at a 32-bit tie, rounded as the exact sum s + error: away from zero when the sum is the
+// tie itself or lies beyond it, towards zero when it lies short of it.
+constexpr std::uint64_t settle_tie(std::uint64_t bits, double s, double error) {
+  const bool beyond = error == 0.0 || (error < 0.0) == (s < 0.0);
+  return beyond ? round_off(bits, 21) : bits & ~std::uint64_t{0x1FFFFF};
+}
+
 }  // namespace detail
 
 // ---------------------------------------------------------------------------------------------------
@@ -363,10 +381,15 @@ inline Wide operator-(const Wide& a) {
   return r;
 }
 
+// A sum or difference of singles is often exact and often a true tie of the 32-bit rounding (a 33-bit
+// result): a tie is settled by the exact error of the hardware's sum, not by the exact form.
 inline Wide operator+(const Wide& a, const Wide& b) {
   const double s = a.v_ + b.v_;
   const auto bits = std::bit_cast<std::uint64_t>(s);
-  if (detail::roundable_to_32(bits)) [[likely]] return Wide::of_double(std::bit_cast<double>(detail::round_off(bits, 21)));
+  if (detail::in_fast_range(bits)) [[likely]] {
+    if (!detail::is_tie_32(bits)) [[likely]] return Wide::of_double(std::bit_cast<double>(detail::round_off(bits, 21)));
+    return Wide::of_double(std::bit_cast<double>(detail::settle_tie(bits, s, detail::sum_error(a.v_, b.v_, s))));
+  }
   // An exact zero: to nearest, x + -x is +0.
   if (s == 0.0) return Wide();
   return detail::sum_exactly(a, b);
@@ -375,7 +398,10 @@ inline Wide operator+(const Wide& a, const Wide& b) {
 inline Wide operator-(const Wide& a, const Wide& b) {
   const double d = a.v_ - b.v_;
   const auto bits = std::bit_cast<std::uint64_t>(d);
-  if (detail::roundable_to_32(bits)) [[likely]] return Wide::of_double(std::bit_cast<double>(detail::round_off(bits, 21)));
+  if (detail::in_fast_range(bits)) [[likely]] {
+    if (!detail::is_tie_32(bits)) [[likely]] return Wide::of_double(std::bit_cast<double>(detail::round_off(bits, 21)));
+    return Wide::of_double(std::bit_cast<double>(detail::settle_tie(bits, d, detail::sum_error(a.v_, -b.v_, d))));
+  }
   if (d == 0.0) return Wide();
   return detail::sum_exactly(a, -b);
 }
