@@ -175,20 +175,27 @@ TEST(DataFiles, NoFileIsCreatedChangedOrLeftBehind) {
 }
 
 // A file that the program may not read.  Permissions do not stop root, so as root the program runs as the
-// user nobody (65534) in a directory open to it.
+// user nobody (65534), from a copy in a directory open to it, in a data directory open to it.
 TEST(DataFiles, AFileWithoutReadPermission) {
   const uid_t user = geteuid() == 0 ? 65534 : 0;
+  const fs::perms open_dir = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec;
+  const fs::perms readable = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read;
   for (const Program& p : programs) {
+    Scratch bin;
+    Program copy = p;
+    if (user != 0) {
+      fs::permissions(bin.path, open_dir);
+      copy.exe = (fs::path(bin.path) / p.name).string();
+      fs::copy_file(p.exe, copy.exe);
+      fs::permissions(copy.exe, open_dir);
+    }
     Scratch s;
     copy_all(s);
-    fs::permissions(s.path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                fs::perms::others_read | fs::perms::others_exec);
-    for (const char* f : unimat_files) {
-      fs::permissions(fs::path(s.path) / f, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                                                fs::perms::others_read);
-    }
+    fs::permissions(s.path, open_dir);
+    for (const char* f : unimat_files) fs::permissions(fs::path(s.path) / f, readable);
     fs::permissions(fs::path(s.path) / "QTRIA3.DAT", fs::perms::none);
-    run_and_compare(p, s, 4, "data file QTRIA3.DAT cannot be opened for reading", "QTRIA3.DAT unreadable", user);
+    run_and_compare(copy, s, 4, "data file QTRIA3.DAT cannot be opened for reading", "QTRIA3.DAT unreadable", user);
   }
 }
 
