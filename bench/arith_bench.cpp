@@ -121,4 +121,41 @@ void BM_MultiplySubtractChain(benchmark::State& state) {
 }
 BENCHMARK(BM_MultiplySubtractChain);
 
+// The intrinsics, on positive singles of the magnitudes the strip program hands them.
+void BM_Sqrt(benchmark::State& state) {
+  const Operands& o = operands();
+  for (auto _ : state) {
+    for (int i = 0; i < count; ++i) {
+      Real r = fc::sqrt(fc::abs(o.a[i]));
+      benchmark::DoNotOptimize(r);
+    }
+  }
+  per_op(state);
+}
+BENCHMARK(BM_Sqrt);
+
+void BM_Ln(benchmark::State& state) {
+  const Operands& o = operands();
+  for (auto _ : state) {
+    for (int i = 0; i < count; ++i) {
+      Real r = fc::ln(fc::abs(o.c[i]));
+      benchmark::DoNotOptimize(r);
+    }
+  }
+  per_op(state);
+}
+BENCHMARK(BM_Ln);
+
+void BM_Exp(benchmark::State& state) {
+  const Operands& o = operands();
+  for (auto _ : state) {
+    for (int i = 0; i < count; ++i) {
+      Real r = fc::exp(Real(o.a[i] / 20000.0_r));
+      benchmark::DoNotOptimize(r);
+    }
+  }
+  per_op(state);
+}
+BENCHMARK(BM_Exp);
+
 }  // namespace

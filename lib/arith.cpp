@@ -78,6 +78,10 @@ Real sqrt(Real a) {
   const Wide w(a);
   if (w.negative()) detail::arithmetic_fault("square root of a negative number");
   if (w.is_zero()) return a;
+  // The double root is the exact root rounded to 53 bits, to nearest, so it rounds to 32 bits as the exact
+  // root does unless it shows a tie itself (no root of a single is one).  Then the integer root decides.
+  const double root = std::sqrt(static_cast<double>(a.to_float()));
+  if (!detail::is_tie_32(std::bit_cast<std::uint64_t>(root))) [[likely]] return Real(detail::rounded_to_32(root));
   // With an even exponent the root's exponent is exact; the radicand, below 2^69, gives a root of 34 or 35
   // bits, enough for the rounding bit and the sticky remainder below it.
   const int odd = w.exponent() & 1;
@@ -93,6 +97,13 @@ Real exp(Real a) {
 
 Real ln(Real a) {
   if (a <= Real()) detail::arithmetic_fault("logarithm of zero or of a negative number");
+  // The logarithm is that of the long double library function rounded to 32 bits.  The double function is
+  // within little more than a unit of its last place of it, so away from a 32-bit tie both round alike;
+  // near one, and at ln 1 = 0, the long double function decides.
+  const double y = std::log(static_cast<double>(a.to_float()));
+  if (y != 0.0 && !detail::near_tie_32(std::bit_cast<std::uint64_t>(y), 16)) [[likely]] {
+    return Real(detail::rounded_to_32(y));
+  }
   return Real(wide_from(std::log(static_cast<long double>(a.to_float()))));
 }
 

@@ -89,6 +89,9 @@ constexpr Parts exact_quotient(const Parts& a, const Parts& b);
 constexpr Parts negated(const Parts& a);
 constexpr std::strong_ordering exact_order(const Parts& a, const Parts& b);
 
+// A double of the fast range at no 32-bit tie, rounded to 32 bits.
+constexpr Wide rounded_to_32(double d);
+
 // The operations by their exact forms, where the fast path does not apply (defined in arith.cpp); the
 // operands by value, so that they need not leave the registers of the fast path.
 Wide sum_exactly(Wide a, Wide b);
@@ -124,6 +127,7 @@ class Wide {
   friend std::strong_ordering operator<=>(const Wide& a, const Wide& b);
   friend class Real;
   friend constexpr Wide detail::round_to_32(bool negative, std::int32_t exponent, std::uint64_t significand);
+  friend constexpr Wide detail::rounded_to_32(double d);
 
 
  private:
@@ -299,6 +303,12 @@ constexpr bool roundable_to_32(std::uint64_t bits) {
 
 constexpr bool is_tie_32(std::uint64_t bits) { return (bits & 0x1FFFFFu) == 0x100000u; }
 
+// A double within margin units of its last place of a 32-bit tie: where it is the value of a function
+// computed to within that margin, the exact value's rounding to 32 bits may differ from its own.
+constexpr bool near_tie_32(std::uint64_t bits, std::uint32_t margin) {
+  return (bits & 0x1FFFFFu) - (0x100000u - margin) <= 2 * margin;
+}
+
 // The exact error of a 53-bit sum s = a + b, to nearest: s + error is a + b exactly (Knuth's two-sum;
 // no overflow can occur with operands and sum inside the double range).
 constexpr double sum_error(double a, double b, double s) {
@@ -367,6 +377,10 @@ constexpr Real::Real(const Wide& w) {
 }
 
 inline Wide::Wide(Real r) : v_(static_cast<double>(r.to_float())) {}
+
+constexpr Wide detail::rounded_to_32(double d) {
+  return Wide::of_double(std::bit_cast<double>(round_off(std::bit_cast<std::uint64_t>(d), 21)));
+}
 
 // ---------------------------------------------------------------------------------------------------
 // The four operations.  A result at a tie, near the ends of the double range or from an operand in parts

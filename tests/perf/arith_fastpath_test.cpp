@@ -7,7 +7,8 @@
 // beside it, ties of the store at 24 bits, subnormal singles and stores, zeros of both signs, and values
 // beyond the range of doubles that the fast path holds in parts.  Every result must be the same parts,
 // or the same fault.  The square root is compared with the digit-by-digit root it replaced, for every
-// significand of a single and both parities of the exponent.
+// significand of a single and both parities of the exponent, and the logarithm with the long double
+// logarithm it was, on ten million positive singles.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -264,6 +265,33 @@ std::pair<std::uint64_t, bool> digit_by_digit_sqrt(unsigned __int128 n) {
     bit >>= 2;
   }
   return {static_cast<std::uint64_t>(root), n != 0};
+}
+
+// The logarithm as the layer computed it before its fast path: the long double library logarithm's
+// 64-bit significand rounded to 32 bits, then stored.
+std::uint32_t long_double_ln(float x) {
+  const long double y = std::log(static_cast<long double>(x));
+  if (y == 0.0L) return 0;
+  int e = 0;
+  const long double fraction = std::frexp(std::fabs(y), &e);
+  const auto significand = static_cast<std::uint64_t>(std::ldexp(fraction, 64));
+  const Parts r = fc::detail::round_parts_32(y < 0.0L, e - 64, significand);
+  return fc::detail::round_to_single(r.negative, r.exponent, r.significand);
+}
+
+// Every 211th positive single, subnormals included, and the singles around 1, where the logarithm is
+// smallest.  (bench/ln_check compares all of them: none differs.)
+TEST(FastPathLn, MatchesTheLongDoubleLogarithm) {
+  int failures = 0;
+  auto check = [&](std::uint32_t b) {
+    const float x = std::bit_cast<float>(b);
+    if (std::bit_cast<std::uint32_t>(fc::ln(Real::from_float(x)).to_float()) != long_double_ln(x) && ++failures <= 10) {
+      ADD_FAILURE() << "ln of " << x << " (0x" << std::hex << b << ")";
+    }
+  };
+  for (std::uint32_t b = 1; b <= 0x7F7FFFFFu; b += 211) check(b);
+  for (std::uint32_t b = 0x3F800000u - 100000; b <= 0x3F800000u + 100000; ++b) check(b);
+  EXPECT_EQ(failures, 0);
 }
 
 // The root of a single depends on its significand and on the parity of its exponent only (the root of
