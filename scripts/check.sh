@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds everything and runs the whole test suite: the release build, then the sanitizer build.
+# Builds everything and runs the whole test suite: the release build, the sanitizer build, then the fuzzers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -10,3 +10,5 @@ ctest --preset default -j "$jobs"
 cmake --preset sanitize
 cmake --build --preset sanitize -j "$jobs"
 ctest --preset sanitize -j "$jobs"
+# Every fuzz target for a bounded time (about a minute each): no crash, sanitizer report, leak or slow input.
+bash scripts/fuzz.sh
