@@ -96,11 +96,15 @@ const char* to_integer(std::string_view text, std::int32_t& v) {
   return nullptr;
 }
 
-// A real value rewritten in the form from_chars reads.
+// A real value in the form from_chars reads: the text itself where it already has that form, else
+// rewritten.
 struct RealText {
-  std::string number;  // [-]digits[.digits][e[-]digits]
+  std::string_view text;  // the text, where it has the form [-]digits[.digits][e[-]digits] already
+  std::string rewritten;  // else the text rewritten in that form
   bool negative = false;
   bool below_one = true;  // its magnitude is below 1, so that out of range can only mean an underflow
+
+  std::string_view number() const { return rewritten.empty() ? text : std::string_view(rewritten); }
 };
 
 // The syntax of a real value: sign, mantissa with an optional point, and an exponent that is a letter E, e, D
@@ -113,13 +117,18 @@ std::optional<RealText> real_text(std::string_view text) {
   std::string_view whole = text.substr(i, whole_end - i);
   i = whole_end;
   std::string_view fraction;
-  if (i < text.size() && text[i] == '.') {
+  const bool point = i < text.size() && text[i] == '.';
+  if (point) {
     std::size_t fraction_end = digits_end(text, i + 1);
     fraction = text.substr(i + 1, fraction_end - i - 1);
     i = fraction_end;
   }
   if (whole.empty() && fraction.empty()) return std::nullopt;
 
+  // The text has the rewritten form already: no plus sign, digits before the point, digits after a point,
+  // and an exponent, if any, after the letter e or E with no sign or a minus.
+  bool plain = text[0] != '+' && !whole.empty() && point == !fraction.empty() &&
+               (i == text.size() || text[i] == 'e' || text[i] == 'E');
   bool exponent_negative = false;
   std::string_view exponent;
   if (i < text.size()) {
@@ -127,28 +136,40 @@ std::optional<RealText> real_text(std::string_view text) {
     bool letter = mark == 'E' || mark == 'e' || mark == 'D' || mark == 'd';
     if (!letter && !is_sign(mark)) return std::nullopt;
     if (letter) ++i;
-    if (i < text.size() && is_sign(text[i])) exponent_negative = text[i++] == '-';
+    if (i < text.size() && is_sign(text[i])) {
+      exponent_negative = text[i] == '-';
+      plain = plain && exponent_negative;
+      ++i;
+    }
     std::size_t exponent_end = digits_end(text, i);
     exponent = text.substr(i, exponent_end - i);
     if (exponent.empty() || exponent_end != text.size()) return std::nullopt;
   }
 
-  if (real.negative) real.number += '-';
-  real.number += whole.empty() ? std::string_view("0") : whole;
-  if (!fraction.empty()) {
-    real.number += '.';
-    real.number += fraction;
-  }
-  if (!exponent.empty()) {
-    real.number += exponent_negative ? "e-" : "e";
-    real.number += exponent;
+  if (plain) {
+    real.text = text;
+  } else {
+    std::string& number = real.rewritten;
+    if (real.negative) number += '-';
+    number += whole.empty() ? std::string_view("0") : whole;
+    if (!fraction.empty()) {
+      number += '.';
+      number += fraction;
+    }
+    if (!exponent.empty()) {
+      number += exponent_negative ? "e-" : "e";
+      number += exponent;
+    }
   }
 
   // The decimal order of the leading nonzero digit; the exponent is held to a bound far beyond any text
   // length, which keeps the sign of the order right.
-  std::string digits = std::string(whole) + std::string(fraction);
-  std::size_t first = digits.find_first_not_of('0');
-  if (first != std::string::npos) {
+  std::size_t first = whole.find_first_not_of('0');
+  if (first == std::string_view::npos) {
+    const std::size_t in_fraction = fraction.find_first_not_of('0');
+    if (in_fraction != std::string_view::npos) first = whole.size() + in_fraction;
+  }
+  if (first != std::string_view::npos) {
     constexpr std::int64_t bound = 1'000'000'000'000'000;
     std::int64_t exponent_value = 0;
     for (char c : exponent) exponent_value = std::min(exponent_value * 10 + (c - '0'), bound);
@@ -168,7 +189,7 @@ const char* to_real(std::string_view text, T& v) {
                                                                 : "is beyond the double-precision range";
   std::optional<RealText> real = real_text(text);
   if (!real) return not_a_number;
-  const std::string& number = real->number;
+  const std::string_view number = real->number();
   T x{};
   auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), x);
   if (ec == std::errc::result_out_of_range) {
@@ -250,10 +271,24 @@ ItemResult FreeReader::next_value() {
     return ItemResult::kept;
   }
 
-  value_.clear();
-  for (; c != end_of_line && c != ' ' && c != '\t' && c != ',' && c != '/'; c = peek()) {
-    value_ += static_cast<char>(c);
-    advance();
+  // The value's characters at once where the chunk holds the character that ends it (a carriage return
+  // may or may not end the line, so it is left to the character-wise way).
+  const char* const first = chunk_.data() + pos_;
+  const char* const available = chunk_.data() + len_;
+  const char* end = first;
+  while (end != available && *end != ' ' && *end != '\t' && *end != ',' && *end != '/' && *end != '\n' &&
+         *end != '\r') {
+    ++end;
+  }
+  if (end != available && *end != '\r') {
+    value_.assign(first, end);
+    pos_ += static_cast<std::size_t>(end - first);
+  } else {
+    value_.clear();
+    for (; c != end_of_line && c != ' ' && c != '\t' && c != ',' && c != '/'; c = peek()) {
+      value_ += static_cast<char>(c);
+      advance();
+    }
   }
   after_value_ = true;
 
