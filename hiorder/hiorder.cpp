@@ -100,9 +100,14 @@ void Hiorder::ISO8EL(std::int32_t ie) {
       ISOSHP(ie, xgauss.at(g), xgauss.at(h));
       const auto& a = isopar.alpha;
       const auto& d = isopar.dalpha;
+      // Each entry takes its terms in the order of the definition; a row's source entries come first and
+      // its stiffness entries after them, so that entries that do not depend on one another follow one
+      // another.
       for (std::int32_t i = 1; i <= n; ++i) {
         for (std::int32_t j = 1; j <= i; ++j) {
           elwork.srcmat(i, j) = elwork.srcmat(i, j) + wgauss.at(g) * wgauss.at(h) * a(i) * a(j) * isopar.detj;
+        }
+        for (std::int32_t j = 1; j <= i; ++j) {
           Real s = 0.0_r;
           for (std::int32_t k = 1; k <= 2; ++k) {
             for (std::int32_t l = 1; l <= 2; ++l) s = d(k, i) * isopar.gram(k, l) * d(l, j) + s;
