@@ -1,0 +1,92 @@
+// The format writer's decimal form of a real, computed in 128-bit integers, against the exact decimal
+// expansion of the library that it replaced (the 9 leading digits of to_chars with 111 digits after
+// the point): E16.8 shows all 8 digits of the form and its exponent.  Millions of random singles over
+// every binade, and the places where the number of digits changes: the singles nearest every power of
+// ten, the powers of two, the subnormals, the largest single and the smallest magnitude that the integer
+// form takes.  (bench/decimal_check compares every positive single.)
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <random>
+#include <string>
+
+#include "format.h"
+
+namespace {
+
+struct Records : fc::RecordSink {
+  void record(std::string_view rec) override { last = std::string(rec); }
+  std::string last;
+};
+
+std::string written(const fc::Format& format, float v) {
+  Records sink;
+  fc::WriteStatement st(format, sink);
+  st.put(v);
+  st.finish();
+  return sink.last;
+}
+
+// E16.8 of v from the library's exact expansion: the digits rounded to 8, halves away from zero.
+std::string expected(float v) {
+  if (v == 0.0f) return "  0.00000000E+00";
+  char text[160];
+  const std::to_chars_result r =
+      std::to_chars(text, text + sizeof text, std::fabs(static_cast<double>(v)), std::chars_format::scientific, 111);
+  std::string digits = std::string(1, text[0]) + std::string(text + 2, text + 9);  // 8 digits
+  int exponent = std::atoi(std::find(text, r.ptr, 'e') + 1) + 1;
+  if (text[9] >= '5') {
+    int i = 7;
+    while (i >= 0 && digits[static_cast<std::size_t>(i)] == '9') digits[static_cast<std::size_t>(i--)] = '0';
+    if (i < 0) {
+      digits = "10000000";
+      ++exponent;
+    } else {
+      ++digits[static_cast<std::size_t>(i)];
+    }
+  }
+  char out[32];
+  std::snprintf(out, sizeof out, "%s0.%sE%c%02d", std::signbit(v) ? "-" : "", digits.c_str(), exponent < 0 ? '-' : '+',
+                std::abs(exponent));
+  std::string s = out;
+  return std::string(16 - s.size(), ' ') + s;
+}
+
+TEST(FormatDigits, DecimalFormIsTheExactExpansion) {
+  const fc::Format format("(e16.8)");
+  int failures = 0;
+  auto check = [&](float v) {
+    const std::string got = written(format, v);
+    const std::string want = expected(v);
+    if (got != want && ++failures <= 10) ADD_FAILURE() << std::hexfloat << v << ": [" << got << "], want [" << want << "]";
+  };
+  std::mt19937 rng(8);
+  for (int n = 0; n < 3000000; ++n) {
+    const std::uint32_t b = static_cast<std::uint32_t>(rng());
+    if (((b >> 23) & 0xFFu) != 0xFFu) check(std::bit_cast<float>(b));
+  }
+  for (int p = -46; p <= 39; ++p) {
+    const float nearest = static_cast<float>(std::pow(10.0, p));
+    float v = nearest;
+    for (int k = 0; k < 40 && v > 0.0f; ++k) v = std::nextafter(v, 0.0f);
+    for (int k = 0; k < 80 && std::isfinite(v); ++k, v = std::nextafter(v, INFINITY)) {
+      check(v);
+      check(-v);
+    }
+  }
+  for (int p = -149; p <= 127; ++p) check(std::ldexp(1.0f, p));
+  for (std::uint32_t b = 1; b < 0x00800000u; b += 97) check(std::bit_cast<float>(b));
+  const float threshold = 1e-22f;
+  for (float v = threshold / 2; v < threshold * 2; v = std::nextafter(v, 1.0f) * (1.0f + 1e-4f)) check(v);
+  check(std::numeric_limits<float>::max());
+  check(-std::numeric_limits<float>::max());
+  check(0.0f);
+  EXPECT_EQ(failures, 0);
+}
+
+}  // namespace
