@@ -46,7 +46,10 @@ void FWDSUB(RealArray l, RealArray b, RealArray y, std::int32_t n, std::int32_t 
   y(1) = b(1) / l(1, 1, ld);
   for (std::int32_t i = 2; i <= n; ++i) {
     y(i) = b(i);
-    for (std::int32_t j = 1; j <= i - 1; ++j) y(i) = y(i) - l(i, j, ld) * y(j);
+    // A zero l(i, j) would subtract an exact zero, which changes nothing.
+    for (std::int32_t j = 1; j <= i - 1; ++j) {
+      if (l(i, j, ld) != 0.0_r) y(i) = y(i) - l(i, j, ld) * y(j);
+    }
     y(i) = y(i) / l(i, i, ld);
   }
 }
@@ -55,7 +58,9 @@ void BAKSUB(RealArray l, RealArray y, RealArray x, std::int32_t n, std::int32_t 
   x(n) = y(n) / l(n, n, ld);
   for (std::int32_t i = n - 1; i >= 1; --i) {
     x(i) = y(i);
-    for (std::int32_t j = i + 1; j <= n; ++j) x(i) = x(i) - l(i, j, ld) * x(j);
+    for (std::int32_t j = i + 1; j <= n; ++j) {
+      if (l(i, j, ld) != 0.0_r) x(i) = x(i) - l(i, j, ld) * x(j);
+    }
     x(i) = x(i) / l(i, i, ld);
   }
 }

@@ -1,7 +1,8 @@
-// CHLSKY runs its rows inside the k loop and skips the products of a zero l(j, k): each element still
-// takes its products in ascending k, and a zero product subtracts an exact zero.  Here it is compared bit
-// for bit, reports included, with the decomposition written literally (element by element, every
-// product taken), on dense, banded and singular matrices of the suite's orders.
+// CHLSKY runs its rows inside the k loop and skips the products of a zero factor, and the substitutions
+// skip theirs too: each element still takes its products in ascending order, and a zero product
+// subtracts an exact zero.  Here the solve is compared bit for bit, reports and faults included, with the
+// method written literally (element by element, every product taken), on dense, banded and singular
+// matrices of the suite's orders.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -14,6 +15,7 @@
 #include "chol.h"
 #include "console.h"
 #include "errmsg.h"
+#include "fatal.h"
 
 namespace {
 
@@ -42,12 +44,30 @@ void literal_chlsky(fc::Console& con, fc::RealArray a, fc::RealArray l, std::int
   }
 }
 
+// The substitutions as the method states them.
+void literal_substitutions(fc::RealArray l, fc::RealArray b, fc::RealArray x, std::int32_t n) {
+  b(1) = b(1) / l(1, 1, ld);
+  for (std::int32_t i = 2; i <= n; ++i) {
+    for (std::int32_t j = 1; j <= i - 1; ++j) b(i) = b(i) - l(i, j, ld) * b(j);
+    b(i) = b(i) / l(i, i, ld);
+  }
+  x(n) = b(n) / l(n, n, ld);
+  for (std::int32_t i = n - 1; i >= 1; --i) {
+    x(i) = b(i);
+    for (std::int32_t j = i + 1; j <= n; ++j) x(i) = x(i) - l(i, j, ld) * x(j);
+    x(i) = x(i) / l(i, i, ld);
+  }
+}
+
 struct Decomposition {
   std::string reports;
   std::unique_ptr<Matrix> a = std::make_unique<Matrix>();
+  fc::Vec<Real, ld> b, x;
+  bool fault = false;
 };
 
-// The decomposition of m in place, by the library or literally, with the reports it wrote.
+// The solve of m with a right-hand side of small integers, by the library or literally, with the reports
+// it wrote and whether it faulted.
 Decomposition decompose(const Matrix& m, std::int32_t n, bool literal) {
   Decomposition r;
   *r.a = m;
@@ -56,10 +76,16 @@ Decomposition decompose(const Matrix& m, std::int32_t n, bool literal) {
   {
     fc::Output out(sink, fc::OutputMode::file);
     fc::Console con("test", in, out);
-    if (literal) {
-      literal_chlsky(con, *r.a, *r.a, n);
-    } else {
-      fc::CHLSKY(con, *r.a, *r.a, n, ld);
+    for (std::int32_t i = 1; i <= n; ++i) r.b(i) = fc::real(i % 7) - 2.5_r;
+    try {
+      if (literal) {
+        literal_chlsky(con, *r.a, *r.a, n);
+        literal_substitutions(*r.a, r.b, r.x, n);
+      } else {
+        fc::CHLSOL(con, *r.a, r.x, r.b, n, ld);
+      }
+    } catch (const fc::Fatal&) {
+      r.fault = true;  // a zero pivot divides by zero
     }
     out.flush();
   }
@@ -97,7 +123,7 @@ std::unique_ptr<Matrix> matrix(Kind kind, std::int32_t n, std::mt19937& rng) {
   return m;
 }
 
-TEST(ChlskyOrder, SameBitsAndReportsAsTheLiteralDecomposition) {
+TEST(ChlskyOrder, SameBitsReportsAndFaultsAsTheLiteralSolve) {
   std::mt19937 rng(99);
   const struct {
     Kind kind;
@@ -121,6 +147,13 @@ TEST(ChlskyOrder, SameBitsAndReportsAsTheLiteralDecomposition) {
                 std::bit_cast<std::uint32_t>((*want.a)(i, j).to_float())) {
               ++differing;
             }
+          }
+        }
+        EXPECT_EQ(got.fault, want.fault);
+        for (std::int32_t i = 1; i <= ld; ++i) {
+          if (std::bit_cast<std::uint32_t>(got.b(i).to_float()) != std::bit_cast<std::uint32_t>(want.b(i).to_float()) ||
+              std::bit_cast<std::uint32_t>(got.x(i).to_float()) != std::bit_cast<std::uint32_t>(want.x(i).to_float())) {
+            ++differing;
           }
         }
         EXPECT_EQ(differing, 0);
