@@ -1,7 +1,6 @@
 #include "format.h"
 
 #include <algorithm>
-#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -260,10 +259,11 @@ void round_up(Decimal& f, std::int32_t n) {
   ++f.exponent;
 }
 
-// The exact decimal expansion of the value by the library, rounded to 8 significant digits, halves away
-// from zero.
-Decimal decimal_expansion(float v) {
+// The exact decimal expansion of the value, rounded to 8 significant digits, halves away from zero.  Only
+// the 9th digit decides: the rest is at least half a unit of the 8th exactly when it is 5 or more.
+Decimal decimal_form(float v) {
   Decimal f;
+  if (v == 0.0f) return f;
   f.zero = false;
   f.negative = std::signbit(v);
   // A float has at most 112 significant decimal digits, so 111 after the point are exact.
@@ -280,63 +280,6 @@ Decimal decimal_expansion(float v) {
   f.exponent = exp10 + 1;
   if (text[9] >= '5') round_up(f, 8);
   return f;
-}
-
-// 10^n for n from 0 to 31.
-constexpr auto powers_of_ten = [] {
-  std::array<unsigned __int128, 32> p{};
-  p[0] = 1;
-  for (std::size_t i = 1; i < p.size(); ++i) p[i] = p[i - 1] * 10;
-  return p;
-}();
-
-unsigned __int128 power_of_ten(int n) { return powers_of_ten[static_cast<std::size_t>(n)]; }
-
-// The exact decimal expansion of the value, rounded to 8 significant digits, halves away from zero.  Only
-// the 9th digit decides: the rest is at least half a unit of the 8th exactly when it is 5 or more.
-//
-// The first 9 digits are floor(|v| * 10^s) for the s that gives 9 of them.  v = m * 2^e with m below 2^24,
-// so in 128-bit integers that is m * 10^s shifted right by -e, or m * 2^e divided by 10^-s, exact for every
-// single from 10^-22 up; smaller magnitudes take the decimal expansion of the library.
-Decimal decimal_form(float v) {
-  Decimal f;
-  if (v == 0.0f) return f;
-  f.zero = false;
-  f.negative = std::signbit(v);
-  const auto bits = std::bit_cast<std::uint32_t>(v);
-  const std::uint32_t field = (bits >> 23) & 0xFFu;
-  const std::uint64_t m = field != 0 ? (bits & 0x7FFFFFu) | 0x800000u : bits & 0x7FFFFFu;
-  const int e = field != 0 ? static_cast<int>(field) - 150 : -149;
-  // 2^binary <= |v| < 2^(binary + 1), and floor(binary * log10(2)) + 1 digits before the point, or one more.
-  const int binary = static_cast<int>(std::bit_width(m)) - 1 + e;
-  int s = 8 - ((binary * 78913) >> 18);
-  constexpr unsigned __int128 nine_digits = 1'000'000'000;
-  for (;;) {
-    if (s > 31) return decimal_expansion(v);
-    unsigned __int128 t = 0;
-    if (s >= 0) {
-      const unsigned __int128 scaled = m * power_of_ten(s);
-      t = e >= 0 ? scaled << e : (-e >= 128 ? 0 : scaled >> -e);
-    } else {
-      t = (static_cast<unsigned __int128>(m) << e) / power_of_ten(-s);
-    }
-    if (t < nine_digits / 10) {
-      ++s;
-    } else if (t >= nine_digits) {
-      --s;
-    } else {
-      auto digits = static_cast<std::uint32_t>(t);
-      const bool up = digits % 10 >= 5;
-      digits /= 10;
-      for (int i = 7; i >= 0; --i) {
-        f.digit[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(digits % 10);
-        digits /= 10;
-      }
-      f.exponent = 9 - s;
-      if (up) round_up(f, 8);
-      return f;
-    }
-  }
 }
 
 // The form rounded, halves away from zero, to its first n significant digits.  n = 0 rounds to a unit
