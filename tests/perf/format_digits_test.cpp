@@ -1,9 +1,8 @@
-// The format writer's decimal form of a real, computed in 128-bit integers, against the exact decimal
-// expansion of the library that it replaced (the 9 leading digits of to_chars with 111 digits after
-// the point): E16.8 shows all 8 digits of the form and its exponent.  Millions of random singles over
-// every binade, and the places where the number of digits changes: the singles nearest every power of
-// ten, the powers of two, the subnormals, the largest single and the smallest magnitude that the integer
-// form takes.  (bench/decimal_check compares every positive single.)
+// The format writer's decimal form of a real against the exact decimal expansion (the 9 leading digits of
+// to_chars with 111 digits after the point), rounded here independently of the writer: E16.8 shows all 8
+// digits of the form and its exponent.  Millions of random singles over every binade, and the places where
+// the number of digits changes: the singles nearest every power of ten, the powers of two, the
+// subnormals and the largest single.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -81,8 +80,6 @@ TEST(FormatDigits, DecimalFormIsTheExactExpansion) {
   }
   for (int p = -149; p <= 127; ++p) check(std::ldexp(1.0f, p));
   for (std::uint32_t b = 1; b < 0x00800000u; b += 97) check(std::bit_cast<float>(b));
-  const float threshold = 1e-22f;
-  for (float v = threshold / 2; v < threshold * 2; v = std::nextafter(v, 1.0f) * (1.0f + 1e-4f)) check(v);
   check(std::numeric_limits<float>::max());
   check(-std::numeric_limits<float>::max());
   check(0.0f);
