@@ -100,7 +100,7 @@ TEST(TerminalMode, EveryProgramWritesCarriageControlOnATerminal) {
   }
 }
 
-// The transformation itself, on the heading of Part 2.1's node list, whose terminal form is given there: an
+// The transformation itself, on the heading of lintri's node list, whose terminal form is known: an
 // empty line, an empty line, the title after 7 blanks, the column heading after 2 blanks, an empty line.
 TEST(TerminalMode, TheTransformationOfTheTests) {
   EXPECT_EQ(as_terminal(" \r\n \r\n        Input node list\r\n   n        x           y\r\n \r\n"),
