@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "carriage_control.h"
 #include "console.h"
 #include FUZZ_HEADER
 
@@ -60,25 +61,7 @@ Run run_on(std::string_view input, fc::ByteSink& out, fc::OutputMode mode) {
   return {status, "", err.data};
 }
 
-// What terminal mode must show for the given file-mode output: each line's first character taken as
-// carriage control and written as its line control before the rest of the line.
-std::string as_terminal(std::string_view file_output) {
-  std::string shown;
-  while (!file_output.empty()) {
-    const std::size_t end = file_output.find("\r\n");
-    const std::string_view line = file_output.substr(0, end);
-    switch (line.front()) {
-      case '0': shown += "\r\n\n"; break;
-      case '1': shown += "\r\n\f"; break;
-      case '+': shown += "\r"; break;
-      case '&': break;
-      default: shown += "\r\n";
-    }
-    shown += line.substr(1);
-    file_output.remove_prefix(end + 2);
-  }
-  return shown;
-}
+using fc_test::as_terminal;
 
 // Every line a record of the suite: a blank in column 1, no control characters, CR LF at its end.
 void check_records(const Run& run) {

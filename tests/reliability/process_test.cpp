@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "carriage_control.h"
 #include "process.h"
 
 namespace {
@@ -66,25 +67,7 @@ TEST(OutputFailure, AClosedPipeEndsEveryProgramWithStatus3) {
   }
 }
 
-// Terminal mode writes each record's line control before the rest of the record, by its first character,
-// instead of the whole record followed by CR LF.
-std::string as_terminal(std::string_view file_output) {
-  std::string shown;
-  while (!file_output.empty()) {
-    const std::size_t end = file_output.find("\r\n");
-    const std::string_view line = file_output.substr(0, end);
-    switch (line.front()) {
-      case '0': shown += "\r\n\n"; break;
-      case '1': shown += "\r\n\f"; break;
-      case '+': shown += "\r"; break;
-      case '&': break;
-      default: shown += "\r\n";
-    }
-    shown += line.substr(1);
-    file_output.remove_prefix(end == std::string_view::npos ? file_output.size() : end + 2);
-  }
-  return shown;
-}
+using fc_test::as_terminal;
 
 TEST(TerminalMode, EveryProgramWritesCarriageControlOnATerminal) {
   for (const Program& p : programs()) {
