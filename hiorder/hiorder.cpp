@@ -100,19 +100,25 @@ void Hiorder::ISO8EL(std::int32_t ie) {
       ISOSHP(ie, xgauss.at(g), xgauss.at(h));
       const auto& a = isopar.alpha;
       const auto& d = isopar.dalpha;
-      // Each entry takes its terms in the order of the definition; a row's source entries come first and
-      // its stiffness entries after them, so that entries that do not depend on one another follow one
-      // another.
+      // Each entry takes its terms in the order of the definition.  The entries of a row do not depend on
+      // one another, so each term is taken for the whole row before the next one: the processor then
+      // overlaps the entries instead of waiting on one chain of roundings at a time.  The leading factors
+      // that a whole row shares are formed once; they are the same intermediates for every entry.
+      const fc::Wide weight = wgauss.at(g) * wgauss.at(h);
       for (std::int32_t i = 1; i <= n; ++i) {
+        const fc::Wide weight_ai = weight * a(i);
         for (std::int32_t j = 1; j <= i; ++j) {
-          elwork.srcmat(i, j) = elwork.srcmat(i, j) + wgauss.at(g) * wgauss.at(h) * a(i) * a(j) * isopar.detj;
+          elwork.srcmat(i, j) = elwork.srcmat(i, j) + weight_ai * a(j) * isopar.detj;
+        }
+        std::array<Real, 8> s{};  // s = 0.0 for every entry of the row
+        for (std::int32_t k = 1; k <= 2; ++k) {
+          for (std::int32_t l = 1; l <= 2; ++l) {
+            const fc::Wide dg = d(k, i) * isopar.gram(k, l);
+            for (std::int32_t j = 1; j <= i; ++j) s.at(j - 1) = dg * d(l, j) + s.at(j - 1);
+          }
         }
         for (std::int32_t j = 1; j <= i; ++j) {
-          Real s = 0.0_r;
-          for (std::int32_t k = 1; k <= 2; ++k) {
-            for (std::int32_t l = 1; l <= 2; ++l) s = d(k, i) * isopar.gram(k, l) * d(l, j) + s;
-          }
-          elwork.stiff(i, j) = elwork.stiff(i, j) + wgauss.at(g) * wgauss.at(h) * s * isopar.detj;
+          elwork.stiff(i, j) = elwork.stiff(i, j) + weight * s.at(j - 1) * isopar.detj;
         }
       }
     }

@@ -36,8 +36,10 @@
 #include <cfloat>
 #include <compare>
 #include <concepts>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <string_view>
 
 namespace fc {
@@ -46,6 +48,12 @@ namespace fc {
 static_assert(FLT_EVAL_METHOD == 0 && std::numeric_limits<double>::is_iec559);
 
 class Wide;
+class Real;
+
+namespace detail {
+// Stores values that the arithmetic has already rounded to single: finite, and never -0.0.
+inline void store_rounded(Real* y, const float* v, std::size_t n);
+}  // namespace detail
 
 class Real {
  public:
@@ -55,6 +63,7 @@ class Real {
   float to_float() const { return v_; }
 
  private:
+  friend void detail::store_rounded(Real* y, const float* v, std::size_t n);
   float v_ = 0.0f;
 };
 
@@ -168,6 +177,17 @@ Real min(Real a, Real b);
 Real max(Real a, Real b);
 Real max(Real a, Real b, Real c);
 Real real(std::int32_t i);  // integer to real
+
+// y[i] = y[i] - x[i] * s for every i, each element its own statement: the product of two singles, the
+// difference, the store.  The step of an elimination, taken a column at a time; y and x have the same
+// size and do not overlap.
+void subtract_multiple(std::span<Real> y, std::span<const Real> x, Real s);
+
+namespace detail {
+// The same without the processor's wider vector instructions, where it has them; for the tests, which
+// compare both with the operators.
+void subtract_multiple_plain(std::span<Real> y, std::span<const Real> x, Real s);
+}  // namespace detail
 
 // ---------------------------------------------------------------------------------------------------
 // Rounding.
@@ -377,6 +397,10 @@ constexpr Real::Real(const Wide& w) {
 }
 
 inline Wide::Wide(Real r) : v_(static_cast<double>(r.to_float())) {}
+
+inline void detail::store_rounded(Real* y, const float* v, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) y[i].v_ = v[i];
+}
 
 constexpr Wide detail::rounded_to_32(double d) {
   return Wide::of_double(std::bit_cast<double>(round_off(std::bit_cast<std::uint64_t>(d), 21)));

@@ -24,16 +24,14 @@ void CHLSKY(Console& con, RealArray a, RealArray l, std::int32_t n, std::int32_t
     }
     l(j, j, ld) = sqrt(l(j, j, ld));
     // The elements below the diagonal, each with its products taken in ascending k.  The rows run inside
-    // the k loop, so that the processor interleaves elements that do not depend on one another; a zero
-    // l(j, k) or l(i, k) would subtract an exact zero, which changes nothing.
+    // the k loop, a column at a time, so that elements that do not depend on one another are computed
+    // together; a zero l(j, k) would subtract exact zeros, which changes nothing.
     for (std::int32_t i = j + 1; i <= n; ++i) l(i, j, ld) = a(i, j, ld);
+    const std::span<Real> lj = l.column(j + 1, j, ld, n - j);
     for (std::int32_t k = 1; k <= j - 1; ++k) {
       const Real ljk = l(j, k, ld);
       if (ljk == 0.0_r) continue;
-      for (std::int32_t i = j + 1; i <= n; ++i) {
-        if (l(i, k, ld) == 0.0_r) continue;
-        l(i, j, ld) = l(i, j, ld) - l(i, k, ld) * ljk;
-      }
+      subtract_multiple(lj, l.column(j + 1, k, ld, n - j), ljk);
     }
     for (std::int32_t i = j + 1; i <= n; ++i) {
       l(i, j, ld) = l(i, j, ld) / l(j, j, ld);

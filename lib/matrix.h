@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <stdexcept>
 #include <string>
 
@@ -69,6 +70,13 @@ class RealArray {
   Real& operator()(int i) const { return at(static_cast<long>(i) - 1); }
   Real& operator()(int i, int j, int ld) const {
     return at((static_cast<long>(j) - 1) * ld + (static_cast<long>(i) - 1));
+  }
+  // Elements (i, j) .. (i + count - 1, j) of column j, checked as a whole; empty for a count below 1.
+  std::span<Real> column(int i, int j, int ld, int count) const {
+    if (count < 1) return {};
+    Real& first = (*this)(i, j, ld);
+    (*this)(i + count - 1, j, ld);
+    return {&first, static_cast<std::size_t>(count)};
   }
 
  private:

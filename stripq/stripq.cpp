@@ -65,22 +65,27 @@ void Program::INPROB() {
 void Program::MKCOEF() {
   const auto& xnode = strip.xnode;
   auto& acoef = coefs.acoef;
-  const Real height = strip.height;
+  // The midpoints, and the square of the images' distance (height * 2)^2, are the same values wherever
+  // a coefficient uses them, so each is formed once.
+  fc::Vec<Real, MXNODE> mid;
+  for (std::int32_t j = 1; j <= strip.nseg; ++j) mid(j) = (xnode(j) + xnode(j + 1)) / 2.0_r;
+  const fc::Wide image_distance2 = (strip.height * 2.0_r) * (strip.height * 2.0_r);
   for (std::int32_t i = 1; i <= strip.nseg; ++i) {
     Real hi = xnode(i + 1) - xnode(i);
-    Real mi = (xnode(i) + xnode(i + 1)) / 2.0_r;
+    const Real mi = mid(i);
     // A segment of no length is left out: its row and column stay as the clear left them.
     if (!(hi > 0.0_r)) {
       fc::ERRMSG(con, "MKCOEF", i);
       continue;
     }
     for (std::int32_t j = 1; j <= i; ++j) {
-      Real mj = (xnode(j) + xnode(j + 1)) / 2.0_r;
-      Real d = fc::abs(mi - mj);
+      const Real mj = mid(j);
+      const fc::Wide mi_mj = mi - mj;
+      Real d = fc::abs(mi_mj);
       if (i == j) d = fc::exp(fc::ln(hi) - 1.5_r);
       Real s = mj + mi;
-      Real r1 = fc::sqrt(s * s + (height * 2.0_r) * (height * 2.0_r));
-      Real r2 = fc::sqrt((mi - mj) * (mi - mj) + (height * 2.0_r) * (height * 2.0_r));
+      Real r1 = fc::sqrt(s * s + image_distance2);
+      Real r2 = fc::sqrt(mi_mj * mi_mj + image_distance2);
       Real a = fc::ln((s * d) / (r2 * r1)) / -6.283192_r;
       // The upper triangle is a copy, so the matrix is symmetric bit for bit.
       acoef(i, j) = a;
