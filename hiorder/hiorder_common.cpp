@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <filesystem>
-#include <fstream>
+#include <cerrno>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -44,18 +44,28 @@ namespace {
 // ends the text there; failed() then tells it from the end of the file.
 class DataFile : public fc::ByteSource {
  public:
-  explicit DataFile(const std::string& name) : in_(name, std::ios::in | std::ios::binary) {}
-  bool is_open() const { return in_.is_open(); }
-  bool failed() const { return in_.bad(); }
+  explicit DataFile(const std::string& name) : file_(std::fopen(name.c_str(), "rb")), open_error_(errno) {}
+  DataFile(const DataFile&) = delete;
+  DataFile& operator=(const DataFile&) = delete;
+  ~DataFile() override {
+    if (file_ != nullptr) std::fclose(file_);
+  }
+  bool is_open() const { return file_ != nullptr; }
+  // Why the file could not be opened, as an errno value.
+  int open_error() const { return open_error_; }
+  bool failed() const { return failed_; }
 
   std::size_t read(char* buf, std::size_t n) override {
-    if (in_.bad()) return 0;
-    in_.read(buf, static_cast<std::streamsize>(n));
-    return in_.bad() ? 0 : static_cast<std::size_t>(in_.gcount());
+    if (file_ == nullptr || failed_) return 0;
+    const std::size_t got = std::fread(buf, 1, n, file_);
+    if (got == 0 && std::ferror(file_) != 0) failed_ = true;
+    return got;
   }
 
  private:
-  std::ifstream in_;
+  std::FILE* file_;
+  int open_error_;
+  bool failed_ = false;
 };
 
 // The value rounded to single precision, halves away from zero.  That rounding depends only on the first
@@ -112,8 +122,7 @@ void Solver::RDUNIV() {
     const std::string name = f.name;
     DataFile file(name);
     if (!file.is_open()) {
-      std::error_code ec;
-      if (std::filesystem::exists(name, ec)) data_fault(name + " cannot be opened for reading");
+      if (file.open_error() != ENOENT) data_fault(name + " cannot be opened for reading");
       data_fault(name + " is missing from the current directory");
     }
     fc::FreeReader reader(file, name);
