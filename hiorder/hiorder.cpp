@@ -95,38 +95,52 @@ void Hiorder::ISO8EL(std::int32_t ie) {
       elwork.srcmat(i, j) = 0.0_r;
     }
   }
+  // The entries of a lower triangle do not depend on one another, so they are computed side by side, a
+  // term at a time, each entry still taking its terms in the order of the definition.  They are held row
+  // after row, entry (i, j) at SYMLOC(i, j), with the factors of each entry gathered beside them.
+  constexpr std::int32_t entries = 8 * 9 / 2;
+  fc::Vec<Real, entries> src, stf;
   for (std::size_t g = 0; g < xgauss.size(); ++g) {
     for (std::size_t h = 0; h < xgauss.size(); ++h) {
       ISOSHP(ie, xgauss.at(g), xgauss.at(h));
       const auto& a = isopar.alpha;
       const auto& d = isopar.dalpha;
-      // Each entry takes its terms in the order of the definition.  The entries of a row do not depend on
-      // one another, so each term is taken for the whole row before the next one: the processor then
-      // overlaps the entries instead of waiting on one chain of roundings at a time.  The leading factors
-      // that a whole row shares are formed once; they are the same intermediates for every entry.
-      const fc::Wide weight = wgauss.at(g) * wgauss.at(h);
+      fc::Vec<Real, entries> ai, aj;
+      std::array<fc::Vec<Real, entries>, 2> di, dj;  // d(k, i) and d(l, j) for k, l = 1, 2
+      std::int32_t e = 0;
       for (std::int32_t i = 1; i <= n; ++i) {
-        const fc::Wide weight_ai = weight * a(i);
         for (std::int32_t j = 1; j <= i; ++j) {
-          elwork.srcmat(i, j) = elwork.srcmat(i, j) + weight_ai * a(j) * isopar.detj;
-        }
-        std::array<Real, 8> s{};  // s = 0.0 for every entry of the row
-        for (std::int32_t k = 1; k <= 2; ++k) {
-          for (std::int32_t l = 1; l <= 2; ++l) {
-            const fc::Wide dg = d(k, i) * isopar.gram(k, l);
-            for (std::int32_t j = 1; j <= i; ++j) s.at(j - 1) = dg * d(l, j) + s.at(j - 1);
+          ++e;  // SYMLOC(i, j)
+          ai(e) = a(i);
+          aj(e) = a(j);
+          for (std::int32_t k = 1; k <= 2; ++k) {
+            di.at(k - 1)(e) = d(k, i);
+            dj.at(k - 1)(e) = d(k, j);
           }
         }
-        for (std::int32_t j = 1; j <= i; ++j) {
-          elwork.stiff(i, j) = elwork.stiff(i, j) + weight * s.at(j - 1) * isopar.detj;
+      }
+      // srcmat(i, j) + w(g) w(h) alpha_i alpha_j detj.
+      const fc::Wide weight = wgauss.at(g) * wgauss.at(h);
+      fc::add_products(src.first(entries), weight, ai.first(entries), aj.first(entries), isopar.detj);
+      // s = sum over k, l of d(k, i) gram(k, l) d(l, j), from s = 0.0; stiff(i, j) + w(g) w(h) s detj.
+      fc::Vec<Real, entries> s;
+      for (std::int32_t k = 1; k <= 2; ++k) {
+        for (std::int32_t l = 1; l <= 2; ++l) {
+          fc::add_products(s.first(entries), isopar.gram(k, l), di.at(k - 1).first(entries),
+                           dj.at(l - 1).first(entries));
         }
       }
+      fc::add_multiple(stf.first(entries), weight, s.first(entries), isopar.detj);
     }
   }
   for (std::int32_t i = 1; i <= 8; ++i) {
     for (std::int32_t j = 1; j <= i; ++j) {
-      elwork.srcmat(j, i) = elwork.srcmat(i, j);
-      elwork.stiff(j, i) = elwork.stiff(i, j);
+      std::int32_t e = 0;
+      fc::SYMLOC(e, i, j);
+      elwork.srcmat(i, j) = src(e);
+      elwork.srcmat(j, i) = src(e);
+      elwork.stiff(i, j) = stf(e);
+      elwork.stiff(j, i) = stf(e);
     }
   }
 }

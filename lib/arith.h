@@ -100,6 +100,8 @@ constexpr std::strong_ordering exact_order(const Parts& a, const Parts& b);
 
 // A double of the fast range at no 32-bit tie, rounded to 32 bits.
 constexpr Wide rounded_to_32(double d);
+// The double that holds the value of w; a NaN where w is held in parts.
+constexpr double held_double(const Wide& w);
 
 // The operations by their exact forms, where the fast path does not apply (defined in arith.cpp); the
 // operands by value, so that they need not leave the registers of the fast path.
@@ -137,6 +139,7 @@ class Wide {
   friend class Real;
   friend constexpr Wide detail::round_to_32(bool negative, std::int32_t exponent, std::uint64_t significand);
   friend constexpr Wide detail::rounded_to_32(double d);
+  friend constexpr double detail::held_double(const Wide& w);
 
 
  private:
@@ -178,15 +181,23 @@ Real max(Real a, Real b);
 Real max(Real a, Real b, Real c);
 Real real(std::int32_t i);  // integer to real
 
-// y[i] = y[i] - x[i] * s for every i, each element its own statement: the product of two singles, the
-// difference, the store.  The step of an elimination, taken a column at a time; y and x have the same
-// size and do not overlap.
-void subtract_multiple(std::span<Real> y, std::span<const Real> x, Real s);
+// Column steps: one statement for every element of a column, y[k] = ... for each k, each element its own
+// statement (the same roundings, the same faults, in the order of the elements); computed many elements
+// at a time.  y and x have the same size and do not overlap.
+void subtract_multiple(std::span<Real> y, std::span<const Real> x, Real s);           // y[k] - x[k] * s
+void add_multiple(std::span<Real> y, const Wide& w, std::span<const Real> x);         // y[k] + w * x[k]
+void add_multiple(std::span<Real> y, const Wide& w, std::span<const Real> x, Real c);  // y[k] + w * x[k] * c
+void add_products(std::span<Real> y, const Wide& w, std::span<const Real> u,            // y[k] + w * u[k] * v[k]
+                  std::span<const Real> v);
+void add_products(std::span<Real> y, const Wide& w, std::span<const Real> u,  // y[k] + w * u[k] * v[k] * c
+                  std::span<const Real> v, Real c);
 
 namespace detail {
-// The same without the processor's wider vector instructions, where it has them; for the tests, which
-// compare both with the operators.
-void subtract_multiple_plain(std::span<Real> y, std::span<const Real> x, Real s);
+// Whether the column steps use the processor's wider vector instructions, where it has them; the tests
+// compare both paths with the operators.
+enum class ColumnPath { wide_vectors, plain };
+void select_column_path(ColumnPath path);
+ColumnPath column_path();
 }  // namespace detail
 
 // ---------------------------------------------------------------------------------------------------
@@ -401,6 +412,8 @@ inline Wide::Wide(Real r) : v_(static_cast<double>(r.to_float())) {}
 inline void detail::store_rounded(Real* y, const float* v, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) y[i].v_ = v[i];
 }
+
+constexpr double detail::held_double(const Wide& w) { return w.v_; }
 
 constexpr Wide detail::rounded_to_32(double d) {
   return Wide::of_double(std::bit_cast<double>(round_off(std::bit_cast<std::uint64_t>(d), 21)));

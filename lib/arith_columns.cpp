@@ -1,22 +1,30 @@
-// The column step y[i] = y[i] - x[i] * s, many elements at a time.
+// Column steps: one statement applied to every element of a column, many elements at a time.
 //
-// Each element is computed as the operators compute it on their fast path: the product of two singles is
-// exact in a double and is rounded to 32 bits by its bit pattern; the difference is the hardware's,
-// rounded to 32 bits the same way, a 53-bit tie settled by the exact error of the difference; the store
-// rounds that to 24 bits.  Written without branches over blocks of four, the elements become vector
-// instructions.  The operators leave their fast path for a difference at a tie that the hardware has
-// rounded, and the store for a value outside the normal single range; a segment of the column in which
-// any element would is computed again by the operators themselves, element by element, faults included.
-//
-// The difference needs no range check: a single is a multiple of 2^-149 below 2^128, a 32-bit product of
-// two a multiple of 2^-329 below 2^256, so a difference that is not zero lies in [2^-329, 2^257], far
-// inside the doubles' normal range.  An exact zero difference is +0.0, as the operators make it.
+// Each element is computed as the operators compute it on their fast path, in doubles: a result rounded
+// to 32 bits by its bit pattern, a store rounded to 24 bits the same way.  Written without branches over
+// blocks of four, the elements become vector instructions.  The operators leave their fast path
+//   - for a product or quotient whose 53-bit result lies at a 32-bit tie or outside the fast range
+//     (a product of two singles is exact and never leaves; a zero factor gives zero),
+//   - for a sum or difference at a 32-bit tie that the hardware has rounded (its exact error, by two-sum,
+//     tells a true tie, which rounds away from zero as the rest does) or outside the fast range (an exact
+//     zero is +0.0),
+//   - for a store outside the normal single range;
+// a segment of the column in which any element would is computed again by the operators themselves,
+// element by element, faults included.  A value held in parts is a NaN here, which leaves at once.
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
 
 #include "arith.h"
+
+// The helpers below pass vectors by value.  They are all inlined into the one function per path that
+// uses them, so no vector ever crosses a call between code built for different processors, which is
+// what the compiler's ABI note warns of.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
 
 namespace fc {
 
@@ -35,88 +43,179 @@ using Masks = std::int64_t __attribute__((vector_size(block * sizeof(std::int64_
 
 static_assert(sizeof(Real) == sizeof(float) && sizeof(Floats) == block * sizeof(Real));
 
-// One block: its results into out, and the elements that leave the fast path added to leaves.
-[[gnu::always_inline]] inline void fast_block(float* out, Masks& leaves, const Real* y, const Real* x, double s) {
-  constexpr std::uint64_t low21 = 0x1FFFFFu;
-  constexpr std::uint64_t tie21 = std::uint64_t{1} << 20;
-  constexpr std::uint64_t low29 = 0x1FFFFFFFu;
-  constexpr std::uint64_t tie29 = std::uint64_t{1} << 28;
+constexpr std::uint64_t low21 = 0x1FFFFFu;
+constexpr std::uint64_t tie21 = std::uint64_t{1} << 20;
+constexpr std::uint64_t low29 = 0x1FFFFFFFu;
+constexpr std::uint64_t tie29 = std::uint64_t{1} << 28;
+
+// Elements i .. i + m - 1 (m at most a block); a short block is padded with zeros, whose step gives
+// zero and leaves no fast path.
+template <bool whole>
+[[gnu::always_inline]] inline Doubles load(const Real* p, std::size_t i, std::size_t m) {
+  Floats f = {};
+  std::memcpy(&f, p + i, (whole ? block : m) * sizeof(Real));
+  return __builtin_convertvector(f, Doubles);
+}
+
+[[gnu::always_inline]] inline Doubles broadcast(double d) { return Doubles{d, d, d, d}; }
+
+[[gnu::always_inline]] inline Bits bits_of(Doubles d) { return __builtin_bit_cast(Bits, d); }
+
+// The bit patterns rounded to 32 bits, halves away from zero.
+[[gnu::always_inline]] inline Doubles rounded_32(Bits b) { return __builtin_bit_cast(Doubles, (b + tie21) & ~low21); }
+
+[[gnu::always_inline]] inline Masks outside_fast_range(Bits b) {
+  const Bits field = (b >> 52) & 0x7FFu;
+  return field - 23u > 2022u - 23u;
+}
+
+[[gnu::always_inline]] inline Masks at_tie(Bits b) { return (b & low21) == tie21; }
+
+// The product of a and b rounded to 32 bits; where a factor is zero the product is a zero.
+[[gnu::always_inline]] inline Doubles product(Doubles a, Doubles b, Masks& leaves) {
+  const Bits p = bits_of(a * b);
+  leaves |= (outside_fast_range(p) | at_tie(p)) & ~((a == 0.0) | (b == 0.0));
+  return rounded_32(p);
+}
+
+// The sum of a and b rounded to 32 bits.
+[[gnu::always_inline]] inline Doubles sum(Doubles a, Doubles b, Masks& leaves) {
+  const Doubles s = a + b;
+  const Doubles b_part = s - a;
+  const Doubles error = (a - (s - b_part)) + (b - b_part);
+  const Bits bits = bits_of(s);
+  leaves |= (outside_fast_range(bits) & (s != 0.0)) | (at_tie(bits) & (error != 0.0));
+  return rounded_32(bits);
+}
+
+// The values stored as singles into out.
+[[gnu::always_inline]] inline void store(float* out, Doubles v, Masks& leaves) {
   // Shifted left, magnitudes order as their bit patterns without the sign.
   constexpr std::uint64_t smallest_normal = std::uint64_t{1023 - 126} << 53;
   constexpr std::uint64_t overflow_tie = (std::uint64_t{1023 + 127} << 53) | (std::uint64_t{0xFFFFFF} << 29);
-  Floats xf, yf;
-  std::memcpy(&xf, x, sizeof xf);
-  std::memcpy(&yf, y, sizeof yf);
-  const Doubles p = __builtin_convertvector(xf, Doubles) * s;
-  const Doubles a = __builtin_convertvector(yf, Doubles);
-  const Doubles b = __builtin_bit_cast(Doubles, (__builtin_bit_cast(Bits, p) + tie21) & ~low21);
-  const Doubles d = a - b;
-  const Bits bits = __builtin_bit_cast(Bits, d);
-  // A difference of 33 bits is exact and often a true tie, which rounds away from zero as the rest does;
-  // the exact error of the hardware's difference (two-sum) tells it from one that the hardware rounded.
-  const Doubles b_part = d - a;
-  const Doubles error = (a - (d - b_part)) + (-b - b_part);
-  const Bits d32 = (bits + tie21) & ~low21;
-  const Masks rounded_tie = ((bits & low21) == tie21) & (error != 0.0);
-  const Masks outside_normal = (d32 << 1) - smallest_normal >= overflow_tie - smallest_normal;
-  const Floats stored = __builtin_convertvector(__builtin_bit_cast(Doubles, (d32 + tie29) & ~low29), Floats);
+  const Bits b = bits_of(v);
+  leaves |= ((b << 1) - smallest_normal >= overflow_tie - smallest_normal) & (v != 0.0);
+  const Floats stored = __builtin_convertvector(__builtin_bit_cast(Doubles, (b + tie29) & ~low29), Floats);
   std::memcpy(out, &stored, sizeof stored);
-  leaves |= rounded_tie | (outside_normal & (bits != 0));
 }
 
-// Up to one segment of elements, from the start of y: true if all stayed on the fast path, and then the
-// results are stored; y is unchanged otherwise.
-[[gnu::always_inline]] inline bool fast_segment(Real* y, const Real* x, double s, std::size_t n) {
+// y - x * s.
+struct SubtractMultiple {
+  Real* y;
+  const Real* x;
+  Real s;
+  template <bool whole>
+  [[gnu::always_inline]] void block(float* out, Masks& leaves, std::size_t i, std::size_t m) const {
+    // A product of two singles is exact.
+    const Doubles p = rounded_32(bits_of(load<whole>(x, i, m) * static_cast<double>(s.to_float())));
+    store(out, sum(load<whole>(y, i, m), -p, leaves), leaves);
+  }
+  void exact(std::size_t k) const { y[k] = y[k] - x[k] * s; }
+};
+
+// y + w * u, y + w * u * c, y + w * u * v or y + w * u * v * c (v and c where given).
+struct AddProducts {
+  Real* y;
+  Wide w;
+  const Real* u;
+  const Real* v;
+  const Real* c;
+  template <bool whole>
+  [[gnu::always_inline]] void block(float* out, Masks& leaves, std::size_t i, std::size_t m) const {
+    Doubles p = product(broadcast(detail::held_double(w)), load<whole>(u, i, m), leaves);
+    if (v != nullptr) p = product(p, load<whole>(v, i, m), leaves);
+    if (c != nullptr) p = product(p, broadcast(c->to_float()), leaves);
+    store(out, sum(load<whole>(y, i, m), p, leaves), leaves);
+  }
+  void exact(std::size_t k) const {
+    Wide p = w * u[k];
+    if (v != nullptr) p = p * v[k];
+    if (c != nullptr) p = p * *c;
+    y[k] = y[k] + p;
+  }
+};
+
+// Elements begin .. begin + n - 1, at most a segment: true if all stayed on the fast path, and then the
+// results are stored; nothing is changed otherwise.
+template <class Step>
+[[gnu::always_inline]] inline bool fast_segment(const Step& step, std::size_t begin, std::size_t n) {
   float out[segment];
   Masks leaves = {};
   std::size_t i = 0;
-  for (; n - i >= block; i += block) fast_block(out + i, leaves, y + i, x + i, s);
-  if (i < n) {
-    // A short last block is padded with zeros, whose step is an exact zero.
-    Real yy[block], xx[block];
-    for (std::size_t k = 0; k < n - i; ++k) {
-      yy[k] = y[i + k];
-      xx[k] = x[i + k];
-    }
-    fast_block(out + i, leaves, yy, xx, s);
-  }
+  for (; n - i >= block; i += block) step.template block<true>(out + i, leaves, begin + i, block);
+  if (i < n) step.template block<false>(out + i, leaves, begin + i, n - i);
   if ((leaves[0] | leaves[1] | leaves[2] | leaves[3]) != 0) return false;
-  detail::store_rounded(y, out, n);
+  detail::store_rounded(step.y + begin, out, n);
   return true;
 }
 
-[[gnu::target("avx2")]] bool fast_segment_avx2(Real* y, const Real* x, double s, std::size_t n) {
-  return fast_segment(y, x, s, n);
+template <class Step>
+[[gnu::target("avx2")]] bool fast_segment_avx2(const Step& step, std::size_t begin, std::size_t n) {
+  return fast_segment(step, begin, n);
 }
 
-bool fast_segment_plain(Real* y, const Real* x, double s, std::size_t n) { return fast_segment(y, x, s, n); }
+template <class Step>
+bool fast_segment_plain(const Step& step, std::size_t begin, std::size_t n) {
+  return fast_segment(step, begin, n);
+}
 
-using SegmentStep = bool (*)(Real*, const Real*, double, std::size_t);
-
-SegmentStep processor_segment_step() {
+bool processor_has_avx2() {
   __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") ? fast_segment_avx2 : fast_segment_plain;
+  return __builtin_cpu_supports("avx2");
 }
 
-void subtract_multiple_with(SegmentStep step, std::span<Real> y, std::span<const Real> x, Real s) {
-  if (x.size() != y.size()) throw std::invalid_argument("subtract_multiple: columns of different lengths");
-  const double sd = static_cast<double>(s.to_float());
-  for (std::size_t i = 0; i < y.size(); i += segment) {
-    const std::size_t n = std::min(segment, y.size() - i);
-    if (step(y.data() + i, x.data() + i, sd, n)) [[likely]] continue;
-    for (std::size_t k = i; k < i + n; ++k) y[k] = y[k] - x[k] * s;
+detail::ColumnPath selected_path =
+    processor_has_avx2() ? detail::ColumnPath::wide_vectors : detail::ColumnPath::plain;
+
+template <class Step>
+void column_step(const Step& step, std::size_t size) {
+  const bool wide = selected_path == detail::ColumnPath::wide_vectors;
+  for (std::size_t i = 0; i < size; i += segment) {
+    const std::size_t n = std::min(segment, size - i);
+    const bool fast = wide ? fast_segment_avx2(step, i, n) : fast_segment_plain(step, i, n);
+    if (fast) [[likely]] continue;
+    for (std::size_t k = i; k < i + n; ++k) step.exact(k);
   }
+}
+
+void same_sizes(std::size_t a, std::size_t b) {
+  if (a != b) throw std::invalid_argument("column step: columns of different lengths");
 }
 
 }  // namespace
 
-void subtract_multiple(std::span<Real> y, std::span<const Real> x, Real s) {
-  static const SegmentStep step = processor_segment_step();
-  subtract_multiple_with(step, y, x, s);
+void detail::select_column_path(ColumnPath path) {
+  if (path == ColumnPath::wide_vectors && !processor_has_avx2()) path = ColumnPath::plain;
+  selected_path = path;
 }
 
-void detail::subtract_multiple_plain(std::span<Real> y, std::span<const Real> x, Real s) {
-  subtract_multiple_with(fast_segment_plain, y, x, s);
+detail::ColumnPath detail::column_path() { return selected_path; }
+
+void subtract_multiple(std::span<Real> y, std::span<const Real> x, Real s) {
+  same_sizes(y.size(), x.size());
+  column_step(SubtractMultiple{y.data(), x.data(), s}, y.size());
+}
+
+void add_multiple(std::span<Real> y, const Wide& w, std::span<const Real> x) {
+  same_sizes(y.size(), x.size());
+  column_step(AddProducts{y.data(), w, x.data(), nullptr, nullptr}, y.size());
+}
+
+void add_multiple(std::span<Real> y, const Wide& w, std::span<const Real> x, Real c) {
+  same_sizes(y.size(), x.size());
+  column_step(AddProducts{y.data(), w, x.data(), nullptr, &c}, y.size());
+}
+
+void add_products(std::span<Real> y, const Wide& w, std::span<const Real> u, std::span<const Real> v) {
+  same_sizes(y.size(), u.size());
+  same_sizes(y.size(), v.size());
+  column_step(AddProducts{y.data(), w, u.data(), v.data(), nullptr}, y.size());
+}
+
+void add_products(std::span<Real> y, const Wide& w, std::span<const Real> u, std::span<const Real> v, Real c) {
+  same_sizes(y.size(), u.size());
+  same_sizes(y.size(), v.size());
+  column_step(AddProducts{y.data(), w, u.data(), v.data(), &c}, y.size());
 }
 
 }  // namespace fc

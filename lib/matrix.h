@@ -27,8 +27,15 @@ class Vec {
   const T& operator()(int i) const { return v_[check(i)]; }
   T* data() { return v_.data(); }
   const T* data() const { return v_.data(); }
+  // Elements 1 .. count, checked as a whole.
+  std::span<T> first(int count) { return {v_.data(), check_count(count)}; }
+  std::span<const T> first(int count) const { return {v_.data(), check_count(count)}; }
 
  private:
+  static std::size_t check_count(int count) {
+    if (count < 0 || count > N) index_fault(count, N);
+    return static_cast<std::size_t>(count);
+  }
   static std::size_t check(int i) {
     if (i < 1 || i > N) index_fault(i, N);
     return static_cast<std::size_t>(i - 1);
