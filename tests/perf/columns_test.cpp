@@ -1,0 +1,248 @@
+// The column steps against the operators, element by element.
+//
+// A column step computes y[k] = y[k] - u[k] * s, or y[k] + w * u[k] (* v[k]) (* c), for a whole column
+// at once in vector blocks, and hands a segment in which any element leaves the fast path back to the
+// operators.  Here every step, on both paths (the processor's wide vectors where it has them, and the
+// plain ones), is compared bit for bit with the loop of single statements, faults included: the state of
+// the column when the fault comes must be the state the loop leaves.  The columns hold random singles of
+// every magnitude, zeros, and elements built to sit on or just beside a 32-bit tie of a product or of the
+// sum, where only the exact error tells the rounding, and whose 32-bit rounding decides a tie of the
+// 24-bit store; factors near the ends of the fast range and a factor held in parts; lengths around the
+// block of four and the segment of sixty-four.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "arith.h"
+#include "fatal.h"
+
+namespace {
+
+using fc::Real;
+using fc::Wide;
+using fc::detail::ColumnPath;
+
+Real from_bits(std::uint32_t b) { return Real::from_float(std::bit_cast<float>(b)); }
+std::uint32_t bits(Real r) { return std::bit_cast<std::uint32_t>(r.to_float()); }
+Real power_of_two(int e) { return Real(Wide::from_parts(false, e, 1)); }
+
+struct Columns {
+  std::vector<Real> y, u, v;
+  Wide w = Wide(Real());
+  Real s;  // the multiplier of y - u s, and the factor c of the others
+};
+
+struct Step {
+  const char* name;
+  bool scaled;  // whether the product is multiplied by s
+  void (*column)(Columns&);
+  void (*element)(Columns&, std::size_t);
+};
+
+const Step steps[] = {
+    {"y - u s", true, [](Columns& c) { fc::subtract_multiple(c.y, c.u, c.s); },
+     [](Columns& c, std::size_t k) { c.y[k] = c.y[k] - c.u[k] * c.s; }},
+    {"y + w u", false, [](Columns& c) { fc::add_multiple(c.y, c.w, c.u); },
+     [](Columns& c, std::size_t k) { c.y[k] = c.y[k] + c.w * c.u[k]; }},
+    {"y + w u c", true, [](Columns& c) { fc::add_multiple(c.y, c.w, c.u, c.s); },
+     [](Columns& c, std::size_t k) { c.y[k] = c.y[k] + c.w * c.u[k] * c.s; }},
+    {"y + w u v", false, [](Columns& c) { fc::add_products(c.y, c.w, c.u, c.v); },
+     [](Columns& c, std::size_t k) { c.y[k] = c.y[k] + c.w * c.u[k] * c.v[k]; }},
+    {"y + w u v c", true, [](Columns& c) { fc::add_products(c.y, c.w, c.u, c.v, c.s); },
+     [](Columns& c, std::size_t k) { c.y[k] = c.y[k] + c.w * c.u[k] * c.v[k] * c.s; }},
+};
+
+// The column afterwards, and the fault message if the step faulted.
+struct Outcome {
+  std::vector<std::uint32_t> y;
+  std::optional<std::string> fault;
+};
+
+Outcome by_column(const Step& step, Columns c) {
+  Outcome r;
+  try {
+    step.column(c);
+  } catch (const fc::Fatal& f) {
+    r.fault = f.what();
+  }
+  for (Real x : c.y) r.y.push_back(bits(x));
+  return r;
+}
+
+Outcome by_elements(const Step& step, Columns c) {
+  Outcome r;
+  try {
+    for (std::size_t k = 0; k < c.y.size(); ++k) step.element(c, k);
+  } catch (const fc::Fatal& f) {
+    r.fault = f.what();
+  }
+  for (Real x : c.y) r.y.push_back(bits(x));
+  return r;
+}
+
+class Generator {
+ public:
+  explicit Generator(std::uint64_t seed) : rng_(seed) {}
+
+  std::uint32_t pick(std::uint32_t n) { return static_cast<std::uint32_t>(rng_() % n); }
+  bool coin() { return pick(2) == 1; }
+
+  // A single of the magnitudes the programs meet, or of any magnitude, subnormals included; or zero.
+  Real single() {
+    const std::uint32_t mantissa = static_cast<std::uint32_t>(rng_()) & 0x7FFFFFu;
+    const std::uint32_t sign = coin() ? 0x80000000u : 0u;
+    switch (pick(8)) {
+      case 0: return Real();
+      case 1: return from_bits(sign | static_cast<std::uint32_t>(rng_() & 0x7FFFFFu) | 1u);  // subnormal
+      case 2: return from_bits(sign | (pick(254) + 1) << 23 | mantissa);
+      default: return from_bits(sign | (127 - 20 + pick(40)) << 23 | mantissa);
+    }
+  }
+
+  // A Wide of 32 significant bits: the product of two singles near 1, scaled by a power of two.
+  Wide wide32(int scale) {
+    const Real a = from_bits((127u << 23) | static_cast<std::uint32_t>(rng_() & 0x7FFFFFu));
+    const Real b = from_bits((127u << 23) | static_cast<std::uint32_t>(rng_() & 0x7FFFFFu));
+    return (coin() ? -(a * b) : a * b) * Wide::from_parts(false, scale, 1);
+  }
+
+  // A single u such that a u, a having the 32-bit significand sa, lies on a 32-bit tie (r = 0) or r
+  // units of its 56 bits away, where the hardware's 53-bit product shows the tie: the 24-bit significand
+  // b of u solves sa b = 2^23 + r modulo 2^24, with sa b of 56 bits.  Zero where no r in -3 .. 3 gives one.
+  Real tie_partner(std::uint32_t sa, int r) {
+    std::uint32_t inverse = sa;  // Newton's iteration for the inverse of an odd sa modulo 2^32
+    for (int i = 0; i < 5; ++i) inverse *= 2u - sa * inverse;
+    for (int tries = 0; tries < 7; ++tries, r = r == 3 ? -3 : r + 1) {
+      const std::uint32_t b = ((std::uint32_t{1} << 23) + static_cast<std::uint32_t>(r)) * inverse & 0xFFFFFFu;
+      if (b < (1u << 23) || std::bit_width(std::uint64_t{sa} * b) != 56) continue;
+      return Real(Wide::from_parts(coin(), static_cast<int>(pick(40)) - 20 - 23, b));
+    }
+    return Real();
+  }
+
+  // u such that y + u is a 32-bit tie of y's place, or lies 2^-22 or 2^-23 of half a unit beside it,
+  // beyond the 53 bits of the hardware's sum.
+  Real sum_tie_partner(Real y) {
+    const Wide wy(y);
+    if (wy.is_zero()) return single();
+    const int half_unit = wy.exponent() - 1;
+    std::uint32_t m = 1u << 23;
+    if (coin()) m = coin() ? m + (1u << pick(2)) : m - (1u << pick(2));
+    return Real(Wide::from_parts(coin(), half_unit - 23, m));
+  }
+
+  // A column for a step that multiplies by s or not.
+  Columns columns(std::size_t n, bool scaled) {
+    Columns c;
+    const int kind = static_cast<int>(pick(6));
+    switch (kind) {
+      case 0: c.w = wide32(static_cast<int>(pick(40)) - 20); break;
+      case 1: c.w = Wide(Real::from_float(1.0f)); break;  // with the sums on ties
+      case 2: c.w = wide32(coin() ? -990 : 990); break;    // products leave the fast range
+      case 3: c.w = Wide::from_parts(coin(), coin() ? 1100 : -1150, 0x9ABCDEF1u); break;  // held in parts
+      case 4: c.w = Wide(Real()); break;
+      default: c.w = wide32(static_cast<int>(pick(200)) - 100); break;
+    }
+    c.s = kind == 1 || pick(4) == 0 ? power_of_two(static_cast<int>(pick(20)) - 10) : single();
+    if (kind != 1 && pick(10) == 0) c.s = Real();
+    const std::uint32_t sw = c.w.is_zero() ? 0x80000001u : c.w.significand() | 1u;
+    for (std::size_t k = 0; k < n; ++k) {
+      Real y = single(), u = single(), v = single();
+      switch (pick(6)) {
+        case 0: u = tie_partner(sw, static_cast<int>(pick(7)) - 3); break;
+        case 1: {
+          u = tie_partner(sw, 0);
+          const Wide wu = c.w * u;
+          v = wu.is_zero() ? single() : tie_partner(wu.significand() | 1u, static_cast<int>(pick(7)) - 3);
+          break;
+        }
+        case 2:
+          if (kind == 1 || !scaled) {
+            // The product is u itself (w = 1, v = 1), or u s with s a power of two: the sum on a tie.
+            v = Real::from_float(1.0f);
+            u = sum_tie_partner(y);
+            try {
+              if (scaled) u = Real(Wide(u) / c.s);
+            } catch (const fc::Fatal&) {
+              u = Real();  // beyond the single range
+            }
+          }
+          break;
+        default: break;
+      }
+      c.y.push_back(y);
+      c.u.push_back(u);
+      c.v.push_back(v);
+    }
+    return c;
+  }
+
+  std::size_t length() {
+    switch (pick(4)) {
+      case 0: return pick(10);
+      case 1: return 60 + pick(10);
+      case 2: return 124 + pick(10);
+      default: return pick(200);
+    }
+  }
+
+ private:
+  std::mt19937_64 rng_;
+};
+
+class ColumnSteps : public ::testing::TestWithParam<ColumnPath> {
+ protected:
+  void SetUp() override { fc::detail::select_column_path(GetParam()); }
+  void TearDown() override { fc::detail::select_column_path(ColumnPath::wide_vectors); }
+};
+
+// Tens of thousands of columns per step; every element's result and every fault as the loop gives it.
+TEST_P(ColumnSteps, MatchTheStatementsElementByElement) {
+  Generator g(20261222 + static_cast<int>(GetParam()));
+  for (const Step& step : steps) {
+    int faults = 0;
+    for (int trial = 0; trial < 20000; ++trial) {
+      const Columns c = g.columns(g.length(), step.scaled);
+      const Outcome expected = by_elements(step, c);
+      const Outcome got = by_column(step, c);
+      faults += expected.fault.has_value();
+      ASSERT_EQ(got.fault, expected.fault) << step.name << ", trial " << trial;
+      ASSERT_EQ(got.y, expected.y) << step.name << ", trial " << trial;
+    }
+    EXPECT_GT(faults, 0) << step.name << ": no column reached a fault";
+  }
+}
+
+// The single case that needs the exact error of the sum: 1 - (2^-25 + 2^-33 + 2^-56) rounds to 53 bits
+// as the 32-bit tie 1 - 2^-25 - 2^-33; the exact value lies below it, so its 32-bit rounding is
+// 1 - 2^-25 - 2^-32, which stores as 1 - 2^-24, where the tie rounded away would store 1.0.
+TEST_P(ColumnSteps, SettleARoundedTieByTheExactDifference) {
+  const Wide p = Wide::from_parts(false, -56, (1u << 31) + (1u << 23) + 1u);  // 2^-25 + 2^-33 + 2^-56
+  std::vector<Real> y(9, Real::from_float(1.0f)), ones(9, Real::from_float(1.0f)), u(9, Real());
+  // y + p' u with u = -1: the column step y + w u where w is the 32-bit value p.
+  for (auto& x : u) x = Real::from_float(-1.0f);
+  fc::add_multiple(y, p, u);
+  for (Real r : y) EXPECT_EQ(r.to_float(), 1.0f - 0x1p-24f);
+  EXPECT_EQ(Real(Wide(Real::from_float(1.0f)) - p).to_float(), 1.0f - 0x1p-24f);
+}
+
+std::string path_name(const ::testing::TestParamInfo<ColumnPath>& info) {
+  return info.param == ColumnPath::wide_vectors ? "WideVectors" : "Plain";
+}
+
+INSTANTIATE_TEST_SUITE_P(BothPaths, ColumnSteps, ::testing::Values(ColumnPath::wide_vectors, ColumnPath::plain),
+                         path_name);
+
+TEST(ColumnSteps, RefuseColumnsOfDifferentLengths) {
+  std::vector<Real> y(5), x(4);
+  EXPECT_THROW(fc::subtract_multiple(y, x, Real()), std::invalid_argument);
+  EXPECT_THROW(fc::add_products(y, Wide(Real()), y, x), std::invalid_argument);
+}
+
+}  // namespace
