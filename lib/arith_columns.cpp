@@ -88,15 +88,36 @@ template <bool whole>
   return rounded_32(bits);
 }
 
-// The values stored as singles into out.
-[[gnu::always_inline]] inline void store(float* out, Doubles v, Masks& leaves) {
+// The values rounded to single for storing, as doubles.
+[[gnu::always_inline]] inline Doubles stored(Doubles v, Masks& leaves) {
   // Shifted left, magnitudes order as their bit patterns without the sign.
   constexpr std::uint64_t smallest_normal = std::uint64_t{1023 - 126} << 53;
   constexpr std::uint64_t overflow_tie = (std::uint64_t{1023 + 127} << 53) | (std::uint64_t{0xFFFFFF} << 29);
   const Bits b = bits_of(v);
   leaves |= ((b << 1) - smallest_normal >= overflow_tie - smallest_normal) & (v != 0.0);
-  const Floats stored = __builtin_convertvector(__builtin_bit_cast(Doubles, (b + tie29) & ~low29), Floats);
-  std::memcpy(out, &stored, sizeof stored);
+  return __builtin_bit_cast(Doubles, (b + tie29) & ~low29);
+}
+
+// The values stored as singles into out.
+[[gnu::always_inline]] inline void store(float* out, Doubles v, Masks& leaves) {
+  const Floats f = __builtin_convertvector(stored(v, leaves), Floats);
+  std::memcpy(out, &f, sizeof f);
+}
+
+[[gnu::always_inline]] inline bool none(Masks leaves) { return (leaves[0] | leaves[1] | leaves[2] | leaves[3]) == 0; }
+
+// Elements begin .. begin + n - 1, at most a segment, of a step that computes each element in one pass:
+// true if all stayed on the fast path, and then the results are stored; nothing is changed otherwise.
+template <class Step>
+[[gnu::always_inline]] inline bool one_pass(const Step& step, std::size_t begin, std::size_t n) {
+  float out[segment];
+  Masks leaves = {};
+  std::size_t i = 0;
+  for (; n - i >= block; i += block) step.template block<true>(out + i, leaves, begin + i, block);
+  if (i < n) step.template block<false>(out + i, leaves, begin + i, n - i);
+  if (!none(leaves)) return false;
+  detail::store_rounded(step.y + begin, out, n);
+  return true;
 }
 
 // y - x * s.
@@ -110,7 +131,51 @@ struct SubtractMultiple {
     const Doubles p = rounded_32(bits_of(load<whole>(x, i, m) * static_cast<double>(s.to_float())));
     store(out, sum(load<whole>(y, i, m), -p, leaves), leaves);
   }
+  [[gnu::always_inline]] bool fast(std::size_t begin, std::size_t n) const { return one_pass(*this, begin, n); }
   void exact(std::size_t k) const { y[k] = y[k] - x[k] * s; }
+};
+
+// y - x_0 * s[0] - x_1 * s[1] - ..., one statement per product, x_j[k] = x[j * stride + k]; a zero s[j]
+// subtracts exact zeros, and is skipped.
+struct SubtractMultiples {
+  Real* y;
+  const Real* x;
+  std::size_t stride;
+  const Real* s;
+  std::size_t m;
+  template <bool whole>
+  [[gnu::always_inline]] static void product_block(double* acc, Masks& leaves, const Real* xj, std::size_t i,
+                                           std::size_t count, double sj) {
+    Doubles a;
+    std::memcpy(&a, acc + i, sizeof a);
+    const Doubles p = rounded_32(bits_of(load<whole>(xj, i, count) * sj));
+    const Doubles r = stored(sum(a, -p, leaves), leaves);
+    std::memcpy(acc + i, &r, sizeof r);
+  }
+  // The column's stored values stay in doubles from one product to the next.
+  [[gnu::always_inline]] bool fast(std::size_t begin, std::size_t n) const {
+    double acc[segment + block] = {};
+    for (std::size_t i = 0; i < n; ++i) acc[i] = y[begin + i].to_float();
+    Masks leaves = {};
+    for (std::size_t j = 0; j < m; ++j) {
+      const double sj = s[j].to_float();
+      if (sj == 0.0) continue;
+      const Real* xj = x + j * stride + begin;
+      std::size_t i = 0;
+      for (; n - i >= block; i += block) product_block<true>(acc, leaves, xj, i, block, sj);
+      if (i < n) product_block<false>(acc, leaves, xj, i, n - i, sj);
+    }
+    if (!none(leaves)) return false;
+    float out[segment];
+    for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<float>(acc[i]);
+    detail::store_rounded(y + begin, out, n);
+    return true;
+  }
+  void exact(std::size_t k) const {
+    for (std::size_t j = 0; j < m; ++j) {
+      if (!(s[j] == Real())) y[k] = y[k] - x[j * stride + k] * s[j];
+    }
+  }
 };
 
 // y + w * u, y + w * u * c, y + w * u * v or y + w * u * v * c (v and c where given).
@@ -127,6 +192,7 @@ struct AddProducts {
     if (c != nullptr) p = product(p, broadcast(c->to_float()), leaves);
     store(out, sum(load<whole>(y, i, m), p, leaves), leaves);
   }
+  [[gnu::always_inline]] bool fast(std::size_t begin, std::size_t n) const { return one_pass(*this, begin, n); }
   void exact(std::size_t k) const {
     Wide p = w * u[k];
     if (v != nullptr) p = p * v[k];
@@ -135,28 +201,14 @@ struct AddProducts {
   }
 };
 
-// Elements begin .. begin + n - 1, at most a segment: true if all stayed on the fast path, and then the
-// results are stored; nothing is changed otherwise.
-template <class Step>
-[[gnu::always_inline]] inline bool fast_segment(const Step& step, std::size_t begin, std::size_t n) {
-  float out[segment];
-  Masks leaves = {};
-  std::size_t i = 0;
-  for (; n - i >= block; i += block) step.template block<true>(out + i, leaves, begin + i, block);
-  if (i < n) step.template block<false>(out + i, leaves, begin + i, n - i);
-  if ((leaves[0] | leaves[1] | leaves[2] | leaves[3]) != 0) return false;
-  detail::store_rounded(step.y + begin, out, n);
-  return true;
-}
-
 template <class Step>
 [[gnu::target("avx2")]] bool fast_segment_avx2(const Step& step, std::size_t begin, std::size_t n) {
-  return fast_segment(step, begin, n);
+  return step.fast(begin, n);
 }
 
 template <class Step>
 bool fast_segment_plain(const Step& step, std::size_t begin, std::size_t n) {
-  return fast_segment(step, begin, n);
+  return step.fast(begin, n);
 }
 
 bool processor_has_avx2() {
@@ -194,6 +246,14 @@ detail::ColumnPath detail::column_path() { return selected_path; }
 void subtract_multiple(std::span<Real> y, std::span<const Real> x, Real s) {
   same_sizes(y.size(), x.size());
   column_step(SubtractMultiple{y.data(), x.data(), s}, y.size());
+}
+
+void subtract_multiples(std::span<Real> y, std::span<const Real> x, std::size_t stride, std::span<const Real> s) {
+  if (s.empty()) return;
+  if (stride < y.size() || x.size() < (s.size() - 1) * stride + y.size()) {
+    throw std::invalid_argument("subtract_multiples: the columns do not fit the stride and the storage");
+  }
+  column_step(SubtractMultiples{y.data(), x.data(), stride, s.data(), s.size()}, y.size());
 }
 
 void add_multiple(std::span<Real> y, const Wide& w, std::span<const Real> x) {

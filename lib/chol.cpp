@@ -1,5 +1,9 @@
 #include "chol.h"
 
+#include <algorithm>
+#include <span>
+#include <vector>
+
 #include "errmsg.h"
 
 namespace fc {
@@ -14,6 +18,7 @@ void CHLSOL(Console& con, RealArray a, RealArray x, RealArray b, std::int32_t n,
 }
 
 void CHLSKY(Console& con, RealArray a, RealArray l, std::int32_t n, std::int32_t ld) {
+  std::vector<Real> row(static_cast<std::size_t>(std::max(n, 1)));
   for (std::int32_t j = 1; j <= n; ++j) {
     l(j, j, ld) = a(j, j, ld);
     for (std::int32_t k = 1; k <= j - 1; ++k) l(j, j, ld) = l(j, j, ld) - l(j, k, ld) * l(j, k, ld);
@@ -23,15 +28,13 @@ void CHLSKY(Console& con, RealArray a, RealArray l, std::int32_t n, std::int32_t
       continue;
     }
     l(j, j, ld) = sqrt(l(j, j, ld));
-    // The elements below the diagonal, each with its products taken in ascending k.  The rows run inside
-    // the k loop, a column at a time, so that elements that do not depend on one another are computed
-    // together; a zero l(j, k) would subtract exact zeros, which changes nothing.
+    // The elements below the diagonal, each with its products taken in ascending k; the elements do not
+    // depend on one another, so they are computed side by side.  Row j's multipliers are gathered first.
     for (std::int32_t i = j + 1; i <= n; ++i) l(i, j, ld) = a(i, j, ld);
-    const std::span<Real> lj = l.column(j + 1, j, ld, n - j);
-    for (std::int32_t k = 1; k <= j - 1; ++k) {
-      const Real ljk = l(j, k, ld);
-      if (ljk == 0.0_r) continue;
-      subtract_multiple(lj, l.column(j + 1, k, ld, n - j), ljk);
+    if (j > 1 && j < n) {
+      for (std::int32_t k = 1; k <= j - 1; ++k) row.at(static_cast<std::size_t>(k - 1)) = l(j, k, ld);
+      subtract_multiples(l.column(j + 1, j, ld, n - j), l.column(j + 1, 1, ld, (j - 2) * ld + (n - j)),
+                         static_cast<std::size_t>(ld), std::span<const Real>(row).first(static_cast<std::size_t>(j - 1)));
     }
     for (std::int32_t i = j + 1; i <= n; ++i) {
       l(i, j, ld) = l(i, j, ld) / l(j, j, ld);

@@ -1,8 +1,8 @@
 // The format writer's decimal form of a real against the exact decimal expansion (the 9 leading digits of
 // to_chars with 111 digits after the point), rounded here independently of the writer: E16.8 shows all 8
 // digits of the form and its exponent.  Millions of random singles over every binade, and the places where
-// the number of digits changes: the singles nearest every power of ten, the powers of two, the
-// subnormals and the largest single.
+// the number of digits changes: the singles nearest every power of ten, the powers of two, short
+// significands at many scales, the subnormals and the largest single.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -79,6 +79,11 @@ TEST(FormatDigits, DecimalFormIsTheExactExpansion) {
     }
   }
   for (int p = -149; p <= 127; ++p) check(std::ldexp(1.0f, p));
+  // Short significands over a wide range of scales: expansions of at most 17 digits, which the writer
+  // takes from a 17-digit conversion, and longer ones whose 17 digits end in zeros.
+  for (int m = 1; m < 8192; m += 2) {
+    for (int e = -60; e <= 80; ++e) check(std::ldexp(static_cast<float>(m), e));
+  }
   for (std::uint32_t b = 1; b < 0x00800000u; b += 97) check(std::bit_cast<float>(b));
   check(std::numeric_limits<float>::max());
   check(-std::numeric_limits<float>::max());
