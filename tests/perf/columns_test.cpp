@@ -11,6 +11,7 @@
 // block of four and the segment of sixty-four.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -36,6 +37,7 @@ struct Columns {
   std::vector<Real> y, u, v;
   Wide w = Wide(Real());
   Real s;  // the multiplier of y - u s, and the factor c of the others
+  Real t;  // a second multiplier
 };
 
 struct Step {
@@ -48,6 +50,23 @@ struct Step {
 const Step steps[] = {
     {"y - u s", true, [](Columns& c) { fc::subtract_multiple(c.y, c.u, c.s); },
      [](Columns& c, std::size_t k) { c.y[k] = c.y[k] - c.u[k] * c.s; }},
+    // Three columns in turn, u, v and u again, with the multipliers s, t and s, the columns two column
+    // lengths apart in one storage.
+    {"y - u s - v t - u s", true,
+     [](Columns& c) {
+       const std::size_t n = c.y.size();
+       std::vector<Real> x(5 * n);
+       std::copy(c.u.begin(), c.u.end(), x.begin());
+       std::copy(c.v.begin(), c.v.end(), x.begin() + static_cast<std::ptrdiff_t>(2 * n));
+       std::copy(c.u.begin(), c.u.end(), x.begin() + static_cast<std::ptrdiff_t>(4 * n));
+       const std::vector<Real> s = {c.s, c.t, c.s};
+       fc::subtract_multiples(c.y, x, 2 * n, s);
+     },
+     [](Columns& c, std::size_t k) {
+       c.y[k] = c.y[k] - c.u[k] * c.s;
+       c.y[k] = c.y[k] - c.v[k] * c.t;
+       c.y[k] = c.y[k] - c.u[k] * c.s;
+     }},
     {"y + w u", false, [](Columns& c) { fc::add_multiple(c.y, c.w, c.u); },
      [](Columns& c, std::size_t k) { c.y[k] = c.y[k] + c.w * c.u[k]; }},
     {"y + w u c", true, [](Columns& c) { fc::add_multiple(c.y, c.w, c.u, c.s); },
@@ -151,6 +170,7 @@ class Generator {
     }
     c.s = kind == 1 || pick(4) == 0 ? power_of_two(static_cast<int>(pick(20)) - 10) : single();
     if (kind != 1 && pick(10) == 0) c.s = Real();
+    c.t = pick(5) == 0 ? Real() : single();
     const std::uint32_t sw = c.w.is_zero() ? 0x80000001u : c.w.significand() | 1u;
     for (std::size_t k = 0; k < n; ++k) {
       Real y = single(), u = single(), v = single();
@@ -219,17 +239,37 @@ TEST_P(ColumnSteps, MatchTheStatementsElementByElement) {
   }
 }
 
-// The single case that needs the exact error of the sum: 1 - (2^-25 + 2^-33 + 2^-56) rounds to 53 bits
+// The case that needs the exact error of the sum: 1 - p with p = 2^-25 + 2^-33 + 2^-56 rounds to 53 bits
 // as the 32-bit tie 1 - 2^-25 - 2^-33; the exact value lies below it, so its 32-bit rounding is
-// 1 - 2^-25 - 2^-32, which stores as 1 - 2^-24, where the tie rounded away would store 1.0.
+// 1 - 2^-25 - 2^-32, which stores as 1 - 2^-24, where the tie rounded away would store 1.0.  Each step
+// meets it: y + p u with u = -1, and y - x s with singles x and s whose product rounds to p.
 TEST_P(ColumnSteps, SettleARoundedTieByTheExactDifference) {
-  const Wide p = Wide::from_parts(false, -56, (1u << 31) + (1u << 23) + 1u);  // 2^-25 + 2^-33 + 2^-56
-  std::vector<Real> y(9, Real::from_float(1.0f)), ones(9, Real::from_float(1.0f)), u(9, Real());
-  // y + p' u with u = -1: the column step y + w u where w is the 32-bit value p.
-  for (auto& x : u) x = Real::from_float(-1.0f);
-  fc::add_multiple(y, p, u);
-  for (Real r : y) EXPECT_EQ(r.to_float(), 1.0f - 0x1p-24f);
-  EXPECT_EQ(Real(Wide(Real::from_float(1.0f)) - p).to_float(), 1.0f - 0x1p-24f);
+  const Wide p = Wide::from_parts(false, -56, (1u << 31) + (1u << 23) + 1u);
+  const float want = 1.0f - 0x1p-24f;
+  ASSERT_EQ(Real(Wide(Real::from_float(1.0f)) - p).to_float(), want);
+
+  std::vector<Real> y(9, Real::from_float(1.0f)), minus_one(9, Real::from_float(-1.0f));
+  fc::add_multiple(y, p, minus_one);
+  for (Real r : y) EXPECT_EQ(r.to_float(), want);
+
+  // Multipliers s in [1, 2) until the single nearest p / s gives p.
+  std::mt19937 rng(5);
+  Real x, s;
+  for (;;) {
+    s = Real::from_float(1.0f + static_cast<float>(rng() & 0x7FFFFFu) * 0x1p-23f);
+    x = Real::from_float(static_cast<float>(static_cast<double>(p.to_long_double()) / s.to_float()));
+    if (Wide(x * s) == p) break;
+  }
+  std::vector<Real> xs(9, x), ones(9, Real::from_float(1.0f));
+  y = ones;
+  fc::subtract_multiple(y, xs, s);
+  for (Real r : y) EXPECT_EQ(r.to_float(), want);
+  y = ones;
+  std::vector<Real> multipliers = {Real(), s};  // the zero multiplier subtracts nothing
+  std::vector<Real> columns(18, Real::from_float(7.0f));
+  std::copy(xs.begin(), xs.end(), columns.begin() + 9);
+  fc::subtract_multiples(y, columns, 9, multipliers);
+  for (Real r : y) EXPECT_EQ(r.to_float(), want);
 }
 
 std::string path_name(const ::testing::TestParamInfo<ColumnPath>& info) {

@@ -85,6 +85,12 @@ TEST(FormatDigits, DecimalFormIsTheExactExpansion) {
     for (int e = -60; e <= 80; ++e) check(std::ldexp(static_cast<float>(m), e));
   }
   for (std::uint32_t b = 1; b < 0x00800000u; b += 97) check(std::bit_cast<float>(b));
+  // The only positive singles whose expansion rounded to 17 digits carries into the 9th (a search over
+  // all of them): 1.12865761999999997...e-36 and 7.50486562999999999...e-31.
+  for (std::uint32_t b : {0x03c007f9u, 0x0d738bfcu}) {
+    check(std::bit_cast<float>(b));
+    check(-std::bit_cast<float>(b));
+  }
   check(std::numeric_limits<float>::max());
   check(-std::numeric_limits<float>::max());
   check(0.0f);
