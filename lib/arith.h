@@ -188,6 +188,7 @@ void subtract_multiple(std::span<Real> y, std::span<const Real> x, Real s);     
 // y[k] - x_0[k] * s[0] - x_1[k] * s[1] - ..., a statement per product, where x_j[k] = x[j * stride + k]
 // (the columns of a matrix stored column by column); stride is at least the size of y.
 void subtract_multiples(std::span<Real> y, std::span<const Real> x, std::size_t stride, std::span<const Real> s);
+void divide(std::span<Real> y, Real d);                                                 // y[k] / d
 void add_multiple(std::span<Real> y, const Wide& w, std::span<const Real> x);         // y[k] + w * x[k]
 void add_multiple(std::span<Real> y, const Wide& w, std::span<const Real> x, Real c);  // y[k] + w * x[k] * c
 void add_products(std::span<Real> y, const Wide& w, std::span<const Real> u,            // y[k] + w * u[k] * v[k]

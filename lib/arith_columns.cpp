@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <climits>
 #include <cstring>
 #include <stdexcept>
 
@@ -178,6 +179,23 @@ struct SubtractMultiples {
   }
 };
 
+// y / d, d not zero.
+struct Divide {
+  Real* y;
+  Real d;
+  template <bool whole>
+  [[gnu::always_inline]] void block(float* out, Masks& leaves, std::size_t i, std::size_t m) const {
+    const Doubles a = load<whole>(y, i, m);
+    const Masks zero = a == 0.0;
+    // A zero quotient is +0.0 whatever the sign of d.
+    const Bits q = bits_of(a / static_cast<double>(d.to_float())) & ~(zero & std::int64_t{INT64_MIN});
+    leaves |= (outside_fast_range(q) | at_tie(q)) & ~zero;
+    store(out, rounded_32(q), leaves);
+  }
+  [[gnu::always_inline]] bool fast(std::size_t begin, std::size_t n) const { return one_pass(*this, begin, n); }
+  void exact(std::size_t k) const { y[k] = y[k] / d; }
+};
+
 // y + w * u, y + w * u * c, y + w * u * v or y + w * u * v * c (v and c where given).
 struct AddProducts {
   Real* y;
@@ -254,6 +272,14 @@ void subtract_multiples(std::span<Real> y, std::span<const Real> x, std::size_t 
     throw std::invalid_argument("subtract_multiples: the columns do not fit the stride and the storage");
   }
   column_step(SubtractMultiples{y.data(), x.data(), stride, s.data(), s.size()}, y.size());
+}
+
+void divide(std::span<Real> y, Real d) {
+  if (d == Real()) {
+    for (Real& e : y) e = e / d;  // the fault of the first element
+    return;
+  }
+  column_step(Divide{y.data(), d}, y.size());
 }
 
 void add_multiple(std::span<Real> y, const Wide& w, std::span<const Real> x) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "errmsg.h"
+#include "fatal.h"
 
 namespace fc {
 
@@ -20,30 +21,37 @@ void CHLSOL(Console& con, RealArray a, RealArray x, RealArray b, std::int32_t n,
 void CHLSKY(Console& con, RealArray a, RealArray l, std::int32_t n, std::int32_t ld) {
   std::vector<Real> row(static_cast<std::size_t>(std::max(n, 1)));
   for (std::int32_t j = 1; j <= n; ++j) {
+    // Row j left of the diagonal is final: its columns are done.  A zero l(j, k) subtracts an exact zero.
+    for (std::int32_t k = 1; k <= j - 1; ++k) row.at(static_cast<std::size_t>(k - 1)) = l(j, k, ld);
     l(j, j, ld) = a(j, j, ld);
-    for (std::int32_t k = 1; k <= j - 1; ++k) l(j, j, ld) = l(j, j, ld) - l(j, k, ld) * l(j, k, ld);
+    for (std::int32_t k = 1; k <= j - 1; ++k) {
+      const Real ljk = row[static_cast<std::size_t>(k - 1)];
+      if (ljk != 0.0_r) l(j, j, ld) = l(j, j, ld) - ljk * ljk;
+    }
     if (l(j, j, ld) <= 0.0_r) {
       // The column stays unreduced; later columns use its values as they are.
       ERRMSG(con, "CHLSKY", j);
       continue;
     }
     l(j, j, ld) = sqrt(l(j, j, ld));
+    if (j == n) break;
     // The elements below the diagonal, each with its products taken in ascending k; the elements do not
-    // depend on one another, so they are computed side by side.  Row j's multipliers are gathered first.
+    // depend on one another, so they are computed side by side.
+    const std::span<Real> below = l.column(j + 1, j, ld, n - j);
     for (std::int32_t i = j + 1; i <= n; ++i) l(i, j, ld) = a(i, j, ld);
-    if (j > 1 && j < n) {
-      for (std::int32_t k = 1; k <= j - 1; ++k) row.at(static_cast<std::size_t>(k - 1)) = l(j, k, ld);
-      subtract_multiples(l.column(j + 1, j, ld, n - j), l.column(j + 1, 1, ld, (j - 2) * ld + (n - j)),
-                         static_cast<std::size_t>(ld), std::span<const Real>(row).first(static_cast<std::size_t>(j - 1)));
+    if (j > 1) {
+      subtract_multiples(below, l.column(j + 1, 1, ld, (j - 2) * ld + (n - j)), static_cast<std::size_t>(ld),
+                         std::span<const Real>(row).first(static_cast<std::size_t>(j - 1)));
     }
-    for (std::int32_t i = j + 1; i <= n; ++i) {
-      l(i, j, ld) = l(i, j, ld) / l(j, j, ld);
-      l(j, i, ld) = l(i, j, ld);
-    }
+    divide(below, l(j, j, ld));
+    for (std::int32_t i = j + 1; i <= n; ++i) l(j, i, ld) = l(i, j, ld);
   }
 }
 
-void FWDSUB(RealArray l, RealArray b, RealArray y, std::int32_t n, std::int32_t ld) {
+namespace {
+
+// The forward substitution as it is defined: row after row, each taking its products in ascending j.
+void forward_by_rows(RealArray l, RealArray b, RealArray y, std::int32_t n, std::int32_t ld) {
   y(1) = b(1) / l(1, 1, ld);
   for (std::int32_t i = 2; i <= n; ++i) {
     y(i) = b(i);
@@ -52,6 +60,30 @@ void FWDSUB(RealArray l, RealArray b, RealArray y, std::int32_t n, std::int32_t 
       if (l(i, j, ld) != 0.0_r) y(i) = y(i) - l(i, j, ld) * y(j);
     }
     y(i) = y(i) / l(i, i, ld);
+  }
+}
+
+}  // namespace
+
+// Each element takes its products in ascending j whether the rows or the columns run outside, so the
+// substitution goes by columns, whose elements are computed side by side.  Where that meets a fault, the
+// rows run again from the start, so that the fault is the one the rows meet first.
+void FWDSUB(RealArray l, RealArray b, RealArray y, std::int32_t n, std::int32_t ld) {
+  if (n < 1) {
+    forward_by_rows(l, b, y, n, ld);  // touches element 1 only, as defined
+    return;
+  }
+  const std::span<Real> bn = b.column(1, 1, n, n);
+  const std::vector<Real> given(bn.begin(), bn.end());  // b and y may be one array
+  try {
+    for (std::int32_t i = 1; i <= n; ++i) y(i) = b(i);
+    for (std::int32_t j = 1; j <= n; ++j) {
+      y(j) = y(j) / l(j, j, ld);
+      if (j < n && y(j) != 0.0_r) subtract_multiple(y.column(j + 1, 1, n, n - j), l.column(j + 1, j, ld, n - j), y(j));
+    }
+  } catch (const Fatal&) {
+    std::copy(given.begin(), given.end(), bn.begin());
+    forward_by_rows(l, b, y, n, ld);
   }
 }
 

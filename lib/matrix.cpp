@@ -1,5 +1,7 @@
 #include "matrix.h"
 
+#include <algorithm>
+
 namespace fc {
 
 void index_fault(long index, long size) {
@@ -7,9 +9,10 @@ void index_fault(long index, long size) {
 }
 
 void MATZER(RealArray a, std::int32_t m, std::int32_t n) {
-  for (std::int32_t i = 1; i <= m; ++i) {
-    for (std::int32_t j = 1; j <= n; ++j) a(i, j, m) = Real();
-  }
+  // Elements (i, j), i <= m, j <= n, of a matrix with leading dimension m are the first m n of its storage.
+  if (m < 1 || n < 1) return;
+  const std::span<Real> all = a.column(1, 1, m, m * n);
+  std::fill(all.begin(), all.end(), Real());
 }
 
 void VECZER(RealArray v, std::int32_t n) {

@@ -67,6 +67,7 @@ const Step steps[] = {
        c.y[k] = c.y[k] - c.v[k] * c.t;
        c.y[k] = c.y[k] - c.u[k] * c.s;
      }},
+    {"y / s", true, [](Columns& c) { fc::divide(c.y, c.s); }, [](Columns& c, std::size_t k) { c.y[k] = c.y[k] / c.s; }},
     {"y + w u", false, [](Columns& c) { fc::add_multiple(c.y, c.w, c.u); },
      [](Columns& c, std::size_t k) { c.y[k] = c.y[k] + c.w * c.u[k]; }},
     {"y + w u c", true, [](Columns& c) { fc::add_multiple(c.y, c.w, c.u, c.s); },
@@ -270,6 +271,27 @@ TEST_P(ColumnSteps, SettleARoundedTieByTheExactDifference) {
   std::copy(xs.begin(), xs.end(), columns.begin() + 9);
   fc::subtract_multiples(y, columns, 9, multipliers);
   for (Real r : y) EXPECT_EQ(r.to_float(), want);
+}
+
+// Quotients whose 53-bit rounding shows a 32-bit tie (found by search: about one in 2^21 quotients),
+// among ordinary ones, and zeros divided by a negative divisor, which give +0.0.
+TEST_P(ColumnSteps, DivideAtQuotientTies) {
+  std::mt19937 rng(11);
+  auto single_near_1 = [&] { return Real::from_float(1.0f + static_cast<float>(rng() & 0x7FFFFFu) * 0x1p-23f); };
+  for (int round = 0; round < 4; ++round) {
+    const Real d = round % 2 == 0 ? single_near_1() : Real(-Wide(single_near_1()));
+    std::vector<Real> y;
+    while (y.size() < 4) {
+      const Real candidate = single_near_1();
+      const double q = static_cast<double>(candidate.to_float()) / d.to_float();
+      if ((std::bit_cast<std::uint64_t>(q) & 0x1FFFFFu) == 0x100000u) y.push_back(candidate);
+    }
+    for (int k = 0; k < 5; ++k) y.push_back(k % 2 == 0 ? Real() : single_near_1());
+    std::vector<Real> expected = y;
+    for (Real& e : expected) e = e / d;
+    fc::divide(y, d);
+    for (std::size_t k = 0; k < y.size(); ++k) EXPECT_EQ(bits(y[k]), bits(expected[k])) << "element " << k;
+  }
 }
 
 std::string path_name(const ::testing::TestParamInfo<ColumnPath>& info) {
