@@ -53,8 +53,13 @@ constexpr std::uint64_t tie29 = std::uint64_t{1} << 28;
 // zero and leaves no fast path.
 template <bool whole>
 [[gnu::always_inline]] inline Doubles load(const Real* p, std::size_t i, std::size_t m) {
-  Floats f = {};
-  std::memcpy(&f, p + i, (whole ? block : m) * sizeof(Real));
+  Floats f;
+  if constexpr (whole) {
+    std::memcpy(&f, p + i, sizeof f);
+  } else {
+    f = Floats{};
+    std::memcpy(&f, p + i, m * sizeof(Real));
+  }
   return __builtin_convertvector(f, Doubles);
 }
 
@@ -86,6 +91,18 @@ template <bool whole>
   const Doubles error = (a - (s - b_part)) + (b - b_part);
   const Bits bits = bits_of(s);
   leaves |= (outside_fast_range(bits) & (s != 0.0)) | (at_tie(bits) & (error != 0.0));
+  return rounded_32(bits);
+}
+
+// The difference of a single and a product of two singles rounded to 32 bits.  It needs no range check:
+// a single is a multiple of 2^-149 below 2^128, such a product a multiple of 2^-329 below 2^256, so a
+// difference that is not zero lies in [2^-329, 2^257], far inside the fast range.
+[[gnu::always_inline]] inline Doubles single_minus_product(Doubles a, Doubles p, Masks& leaves) {
+  const Doubles s = a - p;
+  const Doubles p_part = a - s;
+  const Doubles error = (a - (s + p_part)) + (p_part - p);
+  const Bits bits = bits_of(s);
+  leaves |= at_tie(bits) & (error != 0.0);
   return rounded_32(bits);
 }
 
@@ -130,7 +147,7 @@ struct SubtractMultiple {
   [[gnu::always_inline]] void block(float* out, Masks& leaves, std::size_t i, std::size_t m) const {
     // A product of two singles is exact.
     const Doubles p = rounded_32(bits_of(load<whole>(x, i, m) * static_cast<double>(s.to_float())));
-    store(out, sum(load<whole>(y, i, m), -p, leaves), leaves);
+    store(out, single_minus_product(load<whole>(y, i, m), p, leaves), leaves);
   }
   [[gnu::always_inline]] bool fast(std::size_t begin, std::size_t n) const { return one_pass(*this, begin, n); }
   void exact(std::size_t k) const { y[k] = y[k] - x[k] * s; }
@@ -150,7 +167,7 @@ struct SubtractMultiples {
     Doubles a;
     std::memcpy(&a, acc + i, sizeof a);
     const Doubles p = rounded_32(bits_of(load<whole>(xj, i, count) * sj));
-    const Doubles r = stored(sum(a, -p, leaves), leaves);
+    const Doubles r = stored(single_minus_product(a, p, leaves), leaves);
     std::memcpy(acc + i, &r, sizeof r);
   }
   // The column's stored values stay in doubles from one product to the next.

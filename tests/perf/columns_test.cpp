@@ -274,7 +274,8 @@ TEST_P(ColumnSteps, SettleARoundedTieByTheExactDifference) {
 }
 
 // Quotients whose 53-bit rounding shows a 32-bit tie (found by search: about one in 2^21 quotients),
-// among ordinary ones, and zeros divided by a negative divisor, which give +0.0.
+// among ordinary ones, and zeros divided by a negative divisor, which give +0.0; then quotients where the
+// exact quotient's side of that tie decides the stored single.
 TEST_P(ColumnSteps, DivideAtQuotientTies) {
   std::mt19937 rng(11);
   auto single_near_1 = [&] { return Real::from_float(1.0f + static_cast<float>(rng() & 0x7FFFFFu) * 0x1p-23f); };
@@ -291,6 +292,19 @@ TEST_P(ColumnSteps, DivideAtQuotientTies) {
     for (Real& e : expected) e = e / d;
     fc::divide(y, d);
     for (std::size_t k = 0; k < y.size(); ++k) EXPECT_EQ(bits(y[k]), bits(expected[k])) << "element " << k;
+  }
+  // Quotients y / d whose 53-bit rounding shows a 32-bit tie whose two neighbours store differently, one
+  // of them being a tie of the store (found by a search over singles in [1, 2): about one in 2^29).
+  const std::uint32_t cases[][2] = {
+      {0x3fb220c3, 0x3fbfc6ff}, {0x3fe87ccb, 0x3fbe9c04}, {0x3f99bc5a, 0x3fc20efb}, {0x3fc6a0a0, 0x3fe99bfc},
+      {0x3fa26bd8, 0x3f8dee02}, {0x3fe658d1, 0x3fd290ff}, {0x3fca4d83, 0x3fa53602}, {0x3fc3586e, 0x3fcbf1fe},
+      {0x3fe8b37e, 0x3fc636fd}, {0x3ff96065, 0x3ff2b103}, {0x3f9ed2f3, 0x3febabfc}, {0x3fdb9036, 0x3f832a02}};
+  for (const auto& c : cases) {
+    std::vector<Real> y(6, from_bits(c[0]));
+    const Real d = from_bits(c[1]);
+    const Real expected = y[0] / d;
+    fc::divide(y, d);
+    for (Real r : y) EXPECT_EQ(bits(r), bits(expected)) << std::hex << c[0] << " / " << c[1];
   }
 }
 
