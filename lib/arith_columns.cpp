@@ -23,7 +23,7 @@
 // The helpers below pass vectors by value.  They are all inlined into the one function per path that
 // uses them, so no vector ever crosses a call between code built for different processors, which is
 // what the compiler's ABI note warns of.
-#if defined(__GNUC__) && !defined(__clang__)
+#if defined(__GNUC__)
 #pragma GCC diagnostic ignored "-Wpsabi"
 #endif
 
