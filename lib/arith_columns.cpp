@@ -53,14 +53,15 @@ constexpr std::uint64_t tie29 = std::uint64_t{1} << 28;
 // zero and leaves no fast path.
 template <bool whole>
 [[gnu::always_inline]] inline Doubles load(const Real* p, std::size_t i, std::size_t m) {
-  Floats f;
+  // Built element by element, which the compiler makes one conversion of four (its conversion of a
+  // vector of four floats it makes two).
   if constexpr (whole) {
-    std::memcpy(&f, p + i, sizeof f);
+    return Doubles{p[i].to_float(), p[i + 1].to_float(), p[i + 2].to_float(), p[i + 3].to_float()};
   } else {
-    f = Floats{};
-    std::memcpy(&f, p + i, m * sizeof(Real));
+    Doubles d = {};
+    for (std::size_t k = 0; k < m; ++k) d[k] = p[i + k].to_float();
+    return d;
   }
-  return __builtin_convertvector(f, Doubles);
 }
 
 [[gnu::always_inline]] inline Doubles broadcast(double d) { return Doubles{d, d, d, d}; }
@@ -70,18 +71,20 @@ template <bool whole>
 // The bit patterns rounded to 32 bits, halves away from zero.
 [[gnu::always_inline]] inline Doubles rounded_32(Bits b) { return __builtin_bit_cast(Doubles, (b + tie21) & ~low21); }
 
-[[gnu::always_inline]] inline Masks outside_fast_range(Bits b) {
-  const Bits field = (b >> 52) & 0x7FFu;
-  return field - 23u > 2022u - 23u;
+// Outside [2^-1000, 2^1000), where the hardware's result is not always its exact result rounded to 53
+// bits; NaN (a value held in parts) included.
+[[gnu::always_inline]] inline Masks outside_fast_range(Doubles d) {
+  const Doubles m = __builtin_bit_cast(Doubles, __builtin_bit_cast(Bits, d) & ~(std::uint64_t{1} << 63));
+  return ~((m >= 0x1p-1000) & (m < 0x1p1000));
 }
 
 [[gnu::always_inline]] inline Masks at_tie(Bits b) { return (b & low21) == tie21; }
 
 // The product of a and b rounded to 32 bits; where a factor is zero the product is a zero.
 [[gnu::always_inline]] inline Doubles product(Doubles a, Doubles b, Masks& leaves) {
-  const Bits p = bits_of(a * b);
-  leaves |= (outside_fast_range(p) | at_tie(p)) & ~((a == 0.0) | (b == 0.0));
-  return rounded_32(p);
+  const Doubles p = a * b;
+  leaves |= (outside_fast_range(p) | at_tie(bits_of(p))) & ~((a == 0.0) | (b == 0.0));
+  return rounded_32(bits_of(p));
 }
 
 // The sum of a and b rounded to 32 bits.
@@ -90,7 +93,7 @@ template <bool whole>
   const Doubles b_part = s - a;
   const Doubles error = (a - (s - b_part)) + (b - b_part);
   const Bits bits = bits_of(s);
-  leaves |= (outside_fast_range(bits) & (s != 0.0)) | (at_tie(bits) & (error != 0.0));
+  leaves |= (outside_fast_range(s) & (s != 0.0)) | (at_tie(bits) & (error != 0.0));
   return rounded_32(bits);
 }
 
@@ -206,7 +209,7 @@ struct Divide {
     const Masks zero = a == 0.0;
     // A zero quotient is +0.0 whatever the sign of d.
     const Bits q = bits_of(a / static_cast<double>(d.to_float())) & ~(zero & std::int64_t{INT64_MIN});
-    leaves |= (outside_fast_range(q) | at_tie(q)) & ~zero;
+    leaves |= (outside_fast_range(__builtin_bit_cast(Doubles, q)) | at_tie(q)) & ~zero;
     store(out, rounded_32(q), leaves);
   }
   [[gnu::always_inline]] bool fast(std::size_t begin, std::size_t n) const { return one_pass(*this, begin, n); }
@@ -214,24 +217,25 @@ struct Divide {
 };
 
 // y + w * u, y + w * u * c, y + w * u * v or y + w * u * v * c (v and c where given).
+template <bool with_v, bool with_c>
 struct AddProducts {
   Real* y;
   Wide w;
   const Real* u;
   const Real* v;
-  const Real* c;
+  Real c;
   template <bool whole>
   [[gnu::always_inline]] void block(float* out, Masks& leaves, std::size_t i, std::size_t m) const {
     Doubles p = product(broadcast(detail::held_double(w)), load<whole>(u, i, m), leaves);
-    if (v != nullptr) p = product(p, load<whole>(v, i, m), leaves);
-    if (c != nullptr) p = product(p, broadcast(c->to_float()), leaves);
+    if constexpr (with_v) p = product(p, load<whole>(v, i, m), leaves);
+    if constexpr (with_c) p = product(p, broadcast(c.to_float()), leaves);
     store(out, sum(load<whole>(y, i, m), p, leaves), leaves);
   }
   [[gnu::always_inline]] bool fast(std::size_t begin, std::size_t n) const { return one_pass(*this, begin, n); }
   void exact(std::size_t k) const {
     Wide p = w * u[k];
-    if (v != nullptr) p = p * v[k];
-    if (c != nullptr) p = p * *c;
+    if constexpr (with_v) p = p * v[k];
+    if constexpr (with_c) p = p * c;
     y[k] = y[k] + p;
   }
 };
@@ -301,24 +305,24 @@ void divide(std::span<Real> y, Real d) {
 
 void add_multiple(std::span<Real> y, const Wide& w, std::span<const Real> x) {
   same_sizes(y.size(), x.size());
-  column_step(AddProducts{y.data(), w, x.data(), nullptr, nullptr}, y.size());
+  column_step(AddProducts<false, false>{y.data(), w, x.data(), nullptr, Real()}, y.size());
 }
 
 void add_multiple(std::span<Real> y, const Wide& w, std::span<const Real> x, Real c) {
   same_sizes(y.size(), x.size());
-  column_step(AddProducts{y.data(), w, x.data(), nullptr, &c}, y.size());
+  column_step(AddProducts<false, true>{y.data(), w, x.data(), nullptr, c}, y.size());
 }
 
 void add_products(std::span<Real> y, const Wide& w, std::span<const Real> u, std::span<const Real> v) {
   same_sizes(y.size(), u.size());
   same_sizes(y.size(), v.size());
-  column_step(AddProducts{y.data(), w, u.data(), v.data(), nullptr}, y.size());
+  column_step(AddProducts<true, false>{y.data(), w, u.data(), v.data(), Real()}, y.size());
 }
 
 void add_products(std::span<Real> y, const Wide& w, std::span<const Real> u, std::span<const Real> v, Real c) {
   same_sizes(y.size(), u.size());
   same_sizes(y.size(), v.size());
-  column_step(AddProducts{y.data(), w, u.data(), v.data(), &c}, y.size());
+  column_step(AddProducts<true, true>{y.data(), w, u.data(), v.data(), c}, y.size());
 }
 
 }  // namespace fc
