@@ -75,15 +75,16 @@ long double Wide::to_long_double() const {
 }
 
 Real sqrt(Real a) {
-  const Wide w(a);
-  if (w.negative()) detail::arithmetic_fault("square root of a negative number");
-  if (w.is_zero()) return a;
+  // A single is finite and its zero unsigned, so the float comparisons tell sign and zero.
+  if (a.to_float() < 0.0f) detail::arithmetic_fault("square root of a negative number");
+  if (a.to_float() == 0.0f) return a;
   // The double root is the exact root rounded to 53 bits, to nearest, so it rounds to 32 bits as the exact
   // root does unless it shows a tie itself (no root of a single is one).  Then the integer root decides.
   const double root = std::sqrt(static_cast<double>(a.to_float()));
   if (!detail::is_tie_32(std::bit_cast<std::uint64_t>(root))) [[likely]] return Real(detail::rounded_to_32(root));
   // With an even exponent the root's exponent is exact; the radicand, below 2^69, gives a root of 34 or 35
   // bits, enough for the rounding bit and the sticky remainder below it.
+  const Wide w(a);
   const int odd = w.exponent() & 1;
   const Root r = integer_sqrt(w.significand(), 36 + odd);
   return Real(detail::round_to_32(false, (w.exponent() - 36 - odd) / 2, r.root | (r.inexact ? 1u : 0u)));
@@ -96,7 +97,7 @@ Real exp(Real a) {
 }
 
 Real ln(Real a) {
-  if (a <= Real()) detail::arithmetic_fault("logarithm of zero or of a negative number");
+  if (!(a.to_float() > 0.0f)) detail::arithmetic_fault("logarithm of zero or of a negative number");
   // The logarithm is that of the long double library function rounded to 32 bits.  The double function is
   // within little more than a unit of its last place of it, so away from a 32-bit tie both round alike;
   // near one, and at ln 1 = 0, the long double function decides.

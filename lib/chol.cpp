@@ -23,11 +23,12 @@ void CHLSKY(Console& con, RealArray a, RealArray l, std::int32_t n, std::int32_t
   for (std::int32_t j = 1; j <= n; ++j) {
     // Row j left of the diagonal is final: its columns are done.  A zero l(j, k) subtracts an exact zero.
     for (std::int32_t k = 1; k <= j - 1; ++k) row.at(static_cast<std::size_t>(k - 1)) = l(j, k, ld);
-    l(j, j, ld) = a(j, j, ld);
+    Real ljj = a(j, j, ld);
     for (std::int32_t k = 1; k <= j - 1; ++k) {
       const Real ljk = row[static_cast<std::size_t>(k - 1)];
-      if (ljk != 0.0_r) l(j, j, ld) = l(j, j, ld) - ljk * ljk;
+      if (ljk != 0.0_r) ljj = ljj - ljk * ljk;
     }
+    l(j, j, ld) = ljj;
     if (l(j, j, ld) <= 0.0_r) {
       // The column stays unreduced; later columns use its values as they are.
       ERRMSG(con, "CHLSKY", j);
@@ -38,7 +39,8 @@ void CHLSKY(Console& con, RealArray a, RealArray l, std::int32_t n, std::int32_t
     // The elements below the diagonal, each with its products taken in ascending k; the elements do not
     // depend on one another, so they are computed side by side.
     const std::span<Real> below = l.column(j + 1, j, ld, n - j);
-    for (std::int32_t i = j + 1; i <= n; ++i) l(i, j, ld) = a(i, j, ld);
+    const std::span<Real> given = a.column(j + 1, j, ld, n - j);
+    std::copy(given.begin(), given.end(), below.begin());
     if (j > 1) {
       subtract_multiples(below, l.column(j + 1, 1, ld, (j - 2) * ld + (n - j)), static_cast<std::size_t>(ld),
                          std::span<const Real>(row).first(static_cast<std::size_t>(j - 1)));
@@ -90,11 +92,17 @@ void FWDSUB(RealArray l, RealArray b, RealArray y, std::int32_t n, std::int32_t 
 void BAKSUB(RealArray l, RealArray y, RealArray x, std::int32_t n, std::int32_t ld) {
   x(n) = y(n) / l(n, n, ld);
   for (std::int32_t i = n - 1; i >= 1; --i) {
-    x(i) = y(i);
-    for (std::int32_t j = i + 1; j <= n; ++j) {
-      if (l(i, j, ld) != 0.0_r) x(i) = x(i) - l(i, j, ld) * x(j);
+    // Row i right of the diagonal lies ld apart in storage: both its ends are checked.
+    const Real* row = &l(i, i + 1, ld);
+    l(i, n, ld);
+    const std::span<const Real> solved = x.column(i + 1, 1, n, n - i);
+    Real xi = y(i);
+    // A zero l(i, j) would subtract an exact zero, which changes nothing.
+    for (std::size_t k = 0; k < solved.size(); ++k) {
+      const Real lij = row[k * static_cast<std::size_t>(ld)];
+      if (lij != 0.0_r) xi = xi - lij * solved[k];
     }
-    x(i) = x(i) / l(i, i, ld);
+    x(i) = xi / l(i, i, ld);
   }
 }
 
