@@ -6,6 +6,7 @@
 
 #include "chol.h"
 #include "errmsg.h"
+#include "lanes.h"
 
 namespace stripq {
 
@@ -78,18 +79,28 @@ void Program::MKCOEF() {
       fc::ERRMSG(con, "MKCOEF", i);
       continue;
     }
+    // The coefficients of the row left of the diagonal, side by side: the statement is written once for
+    // single values and for lanes of them.
+    fc::Vec<Real, MXNODE> row;
+    fc::side_by_side(row.first(i - 1), mid.first(i - 1), [&](auto mj) __attribute__((always_inline)) {
+      using R = decltype(mj);
+      const auto mi_mj = mi - mj;
+      const R d = fc::abs(R(mi_mj));
+      const R s = mj + mi;
+      const R r1 = fc::sqrt(s * s + image_distance2);
+      const R r2 = fc::sqrt(mi_mj * mi_mj + image_distance2);
+      return R(fc::ln((s * d) / (r2 * r1)) / -6.283192_r);
+    });
+    // At its own midpoint the segment acts from its equivalent distance.
+    const Real d = fc::exp(fc::ln(hi) - 1.5_r);
+    const Real s = mi + mi;
+    const Real r1 = fc::sqrt(s * s + image_distance2);
+    const Real r2 = fc::sqrt((mi - mi) * (mi - mi) + image_distance2);
+    row(i) = fc::ln((s * d) / (r2 * r1)) / -6.283192_r;
+    // The upper triangle is a copy, so the matrix is symmetric bit for bit.
     for (std::int32_t j = 1; j <= i; ++j) {
-      const Real mj = mid(j);
-      const fc::Wide mi_mj = mi - mj;
-      Real d = fc::abs(mi_mj);
-      if (i == j) d = fc::exp(fc::ln(hi) - 1.5_r);
-      Real s = mj + mi;
-      Real r1 = fc::sqrt(s * s + image_distance2);
-      Real r2 = fc::sqrt(mi_mj * mi_mj + image_distance2);
-      Real a = fc::ln((s * d) / (r2 * r1)) / -6.283192_r;
-      // The upper triangle is a copy, so the matrix is symmetric bit for bit.
-      acoef(i, j) = a;
-      acoef(j, i) = a;
+      acoef(i, j) = row(j);
+      acoef(j, i) = row(j);
     }
   }
 }
