@@ -1,6 +1,6 @@
 // Statements side by side.
 //
-// side_by_side(out, in, f) sets out[k] = f(in[k]) for every k, where f is one statement written once for
+// side_by_side(out, f, in...) sets out[k] = f(in[k]...) for every k, where f is one statement written once for
 // both kinds of operands: on Real and Wide, and on RealLanes and WideLanes, which hold four values and
 // compute them together, in the processor's vector instructions where it has them.  Each lane is
 // computed as the operators compute it on their fast path; a lane whose value would leave that path
@@ -9,11 +9,11 @@
 // which gives the exact result or the fault.  The lanes are stored in order, so that a fault leaves out
 // as the statements one after the other would.
 //
-//     fc::side_by_side(row, mid, [&](auto mj) {
+//     fc::side_by_side(row, [&](auto mj) {
 //       using R = decltype(mj);
 //       const R s = mj + mi;
 //       return R(fc::sqrt(s * s + h2));
-//     });
+//     }, mid);
 //
 // f must compute its result from its argument and from values that the statements do not change.
 #pragma once
@@ -104,6 +104,7 @@ class WideLanes {
 class RealLanes {
  public:
   RealLanes(const WideLanes& w);  // NOLINT: stores, as Real(Wide) does
+  explicit RealLanes(Real r);     // every lane r
 
   // Lanes 0 .. n - 1 from p; the lanes beyond hold p[0] again.
   static RealLanes load(const Real* p, std::size_t n);
@@ -200,6 +201,11 @@ namespace lanes {
 [[gnu::always_inline]] inline RealLanes::RealLanes(const WideLanes& w)
     : x_(lanes::stored(lanes::values(w.x_), lanes::marks(w.x_))) {}
 
+[[gnu::always_inline]] inline RealLanes::RealLanes(Real r) {
+  const double d = r.to_float();
+  x_ = lanes::pack(lanes::Doubles{d, d, d, d}, lanes::Masks{});
+}
+
 [[gnu::always_inline]] inline RealLanes RealLanes::load(const Real* p, std::size_t n) {
   RealLanes r;
   for (std::size_t l = 0; l < lanes::count; ++l) {
@@ -283,35 +289,38 @@ namespace lanes {
 
 namespace lanes {
 
-template <class F>
-[[gnu::always_inline]] inline void side_by_side_here(std::span<Real> out, std::span<const Real> in, const F& f) {
-  for (std::size_t i = 0; i < in.size(); i += count) {
-    const std::size_t n = in.size() - i < count ? in.size() - i : count;
-    const RealLanes r = f(RealLanes::load(in.data() + i, n));
-    for (std::size_t l = 0; l < n; ++l) out[i + l] = r.leaves(l) ? Real(f(in[i + l])) : r.lane(l);
+template <class F, class... In>
+[[gnu::always_inline]] inline void side_by_side_here(std::span<Real> out, const F& f, In... in) {
+  for (std::size_t i = 0; i < out.size(); i += count) {
+    const std::size_t n = out.size() - i < count ? out.size() - i : count;
+    const RealLanes r = f(RealLanes::load(in.data() + i, n)...);
+    for (std::size_t l = 0; l < n; ++l) out[i + l] = r.leaves(l) ? Real(f(in[i + l]...)) : r.lane(l);
   }
 }
 
-template <class F>
-[[gnu::target("avx2"), gnu::flatten]] void side_by_side_wide(std::span<Real> out, std::span<const Real> in, const F& f) {
-  side_by_side_here(out, in, f);
+template <class F, class... In>
+[[gnu::target("avx2"), gnu::flatten]] void side_by_side_wide(std::span<Real> out, const F& f, In... in) {
+  side_by_side_here(out, f, in...);
 }
 
-template <class F>
-[[gnu::flatten]] void side_by_side_plain(std::span<Real> out, std::span<const Real> in, const F& f) {
-  side_by_side_here(out, in, f);
+template <class F, class... In>
+[[gnu::flatten]] void side_by_side_plain(std::span<Real> out, const F& f, In... in) {
+  side_by_side_here(out, f, in...);
 }
 
 }  // namespace lanes
 
-// out[k] = f(in[k]) for every k, a lane each; see above.
-template <class F>
-void side_by_side(std::span<Real> out, std::span<const Real> in, const F& f) {
-  if (out.size() != in.size()) throw std::invalid_argument("side_by_side: out and in of different lengths");
+// out[k] = f(in[k]...) for every k, a lane each; see above.  out may be one of the in.
+template <class F, class... In>
+  requires(std::convertible_to<const In&, std::span<const Real>> && ...)
+void side_by_side(std::span<Real> out, const F& f, const In&... in) {
+  if (((std::span<const Real>(in).size() != out.size()) || ...)) {
+    throw std::invalid_argument("side_by_side: columns of different lengths");
+  }
   if (detail::column_path() == detail::ColumnPath::wide_vectors) {
-    lanes::side_by_side_wide(out, in, f);
+    lanes::side_by_side_wide(out, f, std::span<const Real>(in)...);
   } else {
-    lanes::side_by_side_plain(out, in, f);
+    lanes::side_by_side_plain(out, f, std::span<const Real>(in)...);
   }
 }
 

@@ -82,7 +82,7 @@ void Program::MKCOEF() {
     // The coefficients of the row left of the diagonal, side by side: the statement is written once for
     // single values and for lanes of them.
     fc::Vec<Real, MXNODE> row;
-    fc::side_by_side(row.first(i - 1), mid.first(i - 1), [&](auto mj) __attribute__((always_inline)) {
+    fc::side_by_side(row.first(i - 1), [&](auto mj) __attribute__((always_inline)) {
       using R = decltype(mj);
       const auto mi_mj = mi - mj;
       const R d = fc::abs(R(mi_mj));
@@ -90,7 +90,7 @@ void Program::MKCOEF() {
       const R r1 = fc::sqrt(s * s + image_distance2);
       const R r2 = fc::sqrt(mi_mj * mi_mj + image_distance2);
       return R(fc::ln((s * d) / (r2 * r1)) / -6.283192_r);
-    });
+    }, mid.first(i - 1));
     // At its own midpoint the segment acts from its equivalent distance.
     const Real d = fc::exp(fc::ln(hi) - 1.5_r);
     const Real s = mi + mi;

@@ -40,7 +40,7 @@ Outcome side_by_side(const std::vector<Real>& in, const F& f) {
   std::vector<Real> out(in.size(), from_bits(0x7F7FFFFFu));
   Outcome r;
   try {
-    fc::side_by_side(out, in, f);
+    fc::side_by_side(out, f, in);
   } catch (const fc::Fatal& e) {
     r.fault = e.what();
   }
@@ -214,7 +214,7 @@ INSTANTIATE_TEST_SUITE_P(BothPaths, SideBySide, ::testing::Values(ColumnPath::wi
 
 TEST(SideBySide, RefusesColumnsOfDifferentLengths) {
   std::vector<Real> out(3), in(4);
-  EXPECT_THROW(fc::side_by_side(out, in, [](auto x) { return x; }), std::invalid_argument);
+  EXPECT_THROW(fc::side_by_side(out, [](auto x) { return x; }, in), std::invalid_argument);
 }
 
 }  // namespace
