@@ -124,12 +124,12 @@ void Hiorder::ISO8EL(std::int32_t ie) {
       fc::add_products(src.first(entries), weight, ai.first(entries), aj.first(entries), isopar.detj);
       // s = sum over k, l of d(k, i) gram(k, l) d(l, j), from s = 0.0; stiff(i, j) + w(g) w(h) s detj.
       fc::Vec<Real, entries> s;
-      for (std::int32_t k = 1; k <= 2; ++k) {
-        for (std::int32_t l = 1; l <= 2; ++l) {
-          fc::add_products(s.first(entries), isopar.gram(k, l), di.at(k - 1).first(entries),
-                           dj.at(l - 1).first(entries));
-        }
-      }
+      const std::array<Real, 4> grams = {isopar.gram(1, 1), isopar.gram(1, 2), isopar.gram(2, 1), isopar.gram(2, 2)};
+      const std::array<std::span<const Real>, 4> dik = {di.at(0).first(entries), di.at(0).first(entries),
+                                                        di.at(1).first(entries), di.at(1).first(entries)};
+      const std::array<std::span<const Real>, 4> djl = {dj.at(0).first(entries), dj.at(1).first(entries),
+                                                        dj.at(0).first(entries), dj.at(1).first(entries)};
+      fc::add_products(s.first(entries), grams, dik, djl);
       fc::add_multiple(stf.first(entries), weight, s.first(entries), isopar.detj);
     }
   }

@@ -195,6 +195,9 @@ void add_products(std::span<Real> y, const Wide& w, std::span<const Real> u,    
                   std::span<const Real> v);
 void add_products(std::span<Real> y, const Wide& w, std::span<const Real> u,  // y[k] + w * u[k] * v[k] * c
                   std::span<const Real> v, Real c);
+// y[k] + w[0] * u[0][k] * v[0][k], then + w[1] * u[1][k] * v[1][k], ..., a statement per term.
+void add_products(std::span<Real> y, std::span<const Real> w, std::span<const std::span<const Real>> u,
+                  std::span<const std::span<const Real>> v);
 
 namespace detail {
 // Whether the column steps use the processor's wider vector instructions, where it has them; the tests

@@ -240,6 +240,56 @@ struct AddProducts {
   }
 };
 
+// y + w_0 * u_0 * v_0 + w_1 * u_1 * v_1 + ..., one statement per term, the terms in turn, all of them
+// singles.  The product of two singles is exact; times a third single, its 32-bit rounding lies in
+// [2^-447, 2^384] or is zero, and a sum with a single in [2^-478, 2^385] or is zero: inside the fast range,
+// so that only ties and the store can leave the fast path.
+struct AddProductTerms {
+  Real* y;
+  const Real* w;
+  const std::span<const Real>* u;
+  const std::span<const Real>* v;
+  std::size_t m;
+  // The column's stored values stay in doubles from one term to the next.
+  [[gnu::always_inline]] bool fast(std::size_t begin, std::size_t n) const {
+    double acc[segment + block] = {};
+    for (std::size_t i = 0; i < n; ++i) acc[i] = y[begin + i].to_float();
+    Masks leaves = {};
+    for (std::size_t t = 0; t < m; ++t) {
+      const Doubles wt = broadcast(w[t].to_float());
+      const Real* ut = u[t].data() + begin;
+      const Real* vt = v[t].data() + begin;
+      std::size_t i = 0;
+      for (; n - i >= block; i += block) term<true>(acc, leaves, wt, ut, vt, i, block);
+      if (i < n) term<false>(acc, leaves, wt, ut, vt, i, n - i);
+    }
+    if (!none(leaves)) return false;
+    float out[segment];
+    for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<float>(acc[i]);
+    detail::store_rounded(y + begin, out, n);
+    return true;
+  }
+  template <bool whole>
+  [[gnu::always_inline]] static void term(double* acc, Masks& leaves, Doubles wt, const Real* ut, const Real* vt,
+                                          std::size_t i, std::size_t count) {
+    Doubles a;
+    std::memcpy(&a, acc + i, sizeof a);
+    const Doubles wu = rounded_32(bits_of(wt * load<whole>(ut, i, count)));
+    const Doubles p = wu * load<whole>(vt, i, count);
+    leaves |= at_tie(bits_of(p));
+    const Doubles s = a + rounded_32(bits_of(p));
+    const Doubles p32 = rounded_32(bits_of(p));
+    const Doubles p_part = s - a;
+    const Doubles error = (a - (s - p_part)) + (p32 - p_part);
+    leaves |= at_tie(bits_of(s)) & (error != 0.0);
+    const Doubles r = stored(rounded_32(bits_of(s)), leaves);
+    std::memcpy(acc + i, &r, sizeof r);
+  }
+  void exact(std::size_t k) const {
+    for (std::size_t t = 0; t < m; ++t) y[k] = y[k] + w[t] * u[t][k] * v[t][k];
+  }
+};
+
 template <class Step>
 [[gnu::target("avx2")]] bool fast_segment_avx2(const Step& step, std::size_t begin, std::size_t n) {
   return step.fast(begin, n);
@@ -317,6 +367,17 @@ void add_products(std::span<Real> y, const Wide& w, std::span<const Real> u, std
   same_sizes(y.size(), u.size());
   same_sizes(y.size(), v.size());
   column_step(AddProducts<true, false>{y.data(), w, u.data(), v.data(), Real()}, y.size());
+}
+
+void add_products(std::span<Real> y, std::span<const Real> w, std::span<const std::span<const Real>> u,
+                  std::span<const std::span<const Real>> v) {
+  same_sizes(w.size(), u.size());
+  same_sizes(w.size(), v.size());
+  for (std::size_t t = 0; t < w.size(); ++t) {
+    same_sizes(y.size(), u[t].size());
+    same_sizes(y.size(), v[t].size());
+  }
+  column_step(AddProductTerms{y.data(), w.data(), u.data(), v.data(), w.size()}, y.size());
 }
 
 void add_products(std::span<Real> y, const Wide& w, std::span<const Real> u, std::span<const Real> v, Real c) {

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <optional>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,17 @@ const Step steps[] = {
        c.y[k] = c.y[k] - c.u[k] * c.s;
        c.y[k] = c.y[k] - c.v[k] * c.t;
        c.y[k] = c.y[k] - c.u[k] * c.s;
+     }},
+    // Two terms of singles in turn: s u v, then t v u.
+    {"y + s u v + t v u", true,
+     [](Columns& c) {
+       const std::vector<Real> w = {c.s, c.t};
+       const std::vector<std::span<const Real>> u = {c.u, c.v}, v = {c.v, c.u};
+       fc::add_products(c.y, w, u, v);
+     },
+     [](Columns& c, std::size_t k) {
+       c.y[k] = c.y[k] + c.s * c.u[k] * c.v[k];
+       c.y[k] = c.y[k] + c.t * c.v[k] * c.u[k];
      }},
     {"y / s", true, [](Columns& c) { fc::divide(c.y, c.s); }, [](Columns& c, std::size_t k) { c.y[k] = c.y[k] / c.s; }},
     {"y + w u", false, [](Columns& c) { fc::add_multiple(c.y, c.w, c.u); },
@@ -271,6 +283,39 @@ TEST_P(ColumnSteps, SettleARoundedTieByTheExactDifference) {
   std::copy(xs.begin(), xs.end(), columns.begin() + 9);
   fc::subtract_multiples(y, columns, 9, multipliers);
   for (Real r : y) EXPECT_EQ(r.to_float(), want);
+  // y + w u v with w = -1, u = x, v = s: the terms of singles.
+  y = ones;
+  const std::vector<Real> minus_ones(9, Real::from_float(-1.0f)), ss(9, s);
+  const std::vector<std::span<const Real>> us = {xs}, vs = {ss};
+  fc::add_products(y, std::vector<Real>{Real::from_float(-1.0f)}, us, vs);
+  for (Real r : y) EXPECT_EQ(r.to_float(), want);
+}
+
+// A product w u v of singles whose 32-bit rounding of w u times v lies beside a 32-bit tie, in the 3 bits
+// below the hardware's 53, with 0x7F in the 8 bits that the store drops: only the exact side of the tie
+// tells the stored single.  v's significand b solves sa b = 0x7F 2^24 + 2^23 + r modulo 2^32, sa the odd
+// 32-bit significand of w u.
+TEST_P(ColumnSteps, TermsOfSinglesAtProductTies) {
+  std::mt19937 rng(17);
+  auto single_in_1_2 = [&] { return Real::from_float(1.0f + static_cast<float>(rng() & 0x7FFFFFu) * 0x1p-23f); };
+  for (int found = 0; found < 8;) {
+    const Real w = single_in_1_2(), u = single_in_1_2();
+    const Wide wu = w * u;
+    const std::uint32_t sa = wu.significand();
+    if ((sa & 1u) == 0) continue;
+    std::uint32_t inverse = sa;
+    for (int i = 0; i < 5; ++i) inverse *= 2u - sa * inverse;
+    const int r = found % 2 == 0 ? -1 - found % 3 : 1 + found % 3;
+    const std::uint32_t b = ((0x7Fu << 24) + (1u << 23) + static_cast<std::uint32_t>(r)) * inverse;
+    if (b >> 23 != 1 || std::bit_width(std::uint64_t{sa} * b) != 56) continue;
+    const Real v = Real(Wide::from_parts(false, -23, b));
+    std::vector<Real> y(6, Real()), us(6, u), vs(6, v);
+    const Real expected = Real(Wide(Real()) + w * u * v);
+    const std::vector<std::span<const Real>> uu = {us}, vv = {vs};
+    fc::add_products(y, std::vector<Real>{w}, uu, vv);
+    for (Real e : y) EXPECT_EQ(bits(e), bits(expected)) << "case " << found;
+    ++found;
+  }
 }
 
 // Quotients whose 53-bit rounding shows a 32-bit tie (found by search: about one in 2^21 quotients),
