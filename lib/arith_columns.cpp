@@ -164,31 +164,38 @@ struct SubtractMultiples {
   std::size_t stride;
   const Real* s;
   std::size_t m;
-  template <bool whole>
-  [[gnu::always_inline]] static void product_block(double* acc, Masks& leaves, const Real* xj, std::size_t i,
-                                           std::size_t count, double sj) {
-    Doubles a;
-    std::memcpy(&a, acc + i, sizeof a);
-    const Doubles p = rounded_32(bits_of(load<whole>(xj, i, count) * sj));
-    const Doubles r = stored(single_minus_product(a, p, leaves), leaves);
-    std::memcpy(acc + i, &r, sizeof r);
-  }
-  // The column's stored values stay in doubles from one product to the next.
-  [[gnu::always_inline]] bool fast(std::size_t begin, std::size_t n) const {
-    double acc[segment + block] = {};
-    for (std::size_t i = 0; i < n; ++i) acc[i] = y[begin + i].to_float();
-    Masks leaves = {};
+  static constexpr std::size_t together = 4;  // blocks whose chains of products are interleaved
+  // Blocks [i, i + blocks * block) of the column, each element taking all its products in turn; the values
+  // stay in registers from one product to the next.
+  template <std::size_t blocks, bool whole>
+  [[gnu::always_inline]] void blocks_through(float* out, Masks& leaves, std::size_t begin, std::size_t i,
+                                             std::size_t count) const {
+    Doubles a[blocks];
+    for (std::size_t b = 0; b < blocks; ++b) a[b] = load<whole>(y + begin, i + b * block, count);
     for (std::size_t j = 0; j < m; ++j) {
       const double sj = s[j].to_float();
       if (sj == 0.0) continue;
       const Real* xj = x + j * stride + begin;
-      std::size_t i = 0;
-      for (; n - i >= block; i += block) product_block<true>(acc, leaves, xj, i, block, sj);
-      if (i < n) product_block<false>(acc, leaves, xj, i, n - i, sj);
+      for (std::size_t b = 0; b < blocks; ++b) {
+        const Doubles p = rounded_32(bits_of(load<whole>(xj, i + b * block, count) * sj));
+        a[b] = stored(single_minus_product(a[b], p, leaves), leaves);
+      }
     }
-    if (!none(leaves)) return false;
+    for (std::size_t b = 0; b < blocks; ++b) {
+      const Floats f = __builtin_convertvector(a[b], Floats);
+      std::memcpy(out + i + b * block, &f, sizeof f);
+    }
+  }
+  [[gnu::always_inline]] bool fast(std::size_t begin, std::size_t n) const {
     float out[segment];
-    for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<float>(acc[i]);
+    Masks leaves = {};
+    std::size_t i = 0;
+    for (; n - i >= together * block; i += together * block) {
+      blocks_through<together, true>(out, leaves, begin, i, block);
+    }
+    for (; n - i >= block; i += block) blocks_through<1, true>(out, leaves, begin, i, block);
+    if (i < n) blocks_through<1, false>(out, leaves, begin, i, n - i);
+    if (!none(leaves)) return false;
     detail::store_rounded(y + begin, out, n);
     return true;
   }

@@ -69,10 +69,13 @@ inline constexpr std::uint64_t sign = std::uint64_t{1} << 63;
   return doubles_of(bits_of(d) & ~((d == 0.0) & static_cast<std::int64_t>(sign)));
 }
 
-// Values and marks of four lanes, as stored in the lane types.
+// Values and marks of four lanes, as stored in the lane types.  Larger than eight eightbytes, the lane
+// types are passed in memory whether or not code is built for the wider vector instructions, so that a
+// statement the compiler does not inline receives them alike.
 struct Values {
-  alignas(32) double v[count];
-  alignas(32) std::int64_t leaves[count];
+  Doubles v;
+  Masks leaves;
+  std::int64_t beyond_eight_eightbytes = 0;
 };
 
 }  // namespace lanes
@@ -157,24 +160,9 @@ template <lanes::Operand A, lanes::Operand B>
 
 namespace lanes {
 
-[[gnu::always_inline]] inline Doubles values(const Values& x) {
-  Doubles d;
-  std::memcpy(&d, x.v, sizeof d);
-  return d;
-}
-
-[[gnu::always_inline]] inline Masks marks(const Values& x) {
-  Masks m;
-  std::memcpy(&m, x.leaves, sizeof m);
-  return m;
-}
-
-[[gnu::always_inline]] inline Values pack(Doubles d, Masks m) {
-  Values x;
-  std::memcpy(x.v, &d, sizeof d);
-  std::memcpy(x.leaves, &m, sizeof m);
-  return x;
-}
+[[gnu::always_inline]] inline Doubles values(const Values& x) { return x.v; }
+[[gnu::always_inline]] inline Masks marks(const Values& x) { return x.leaves; }
+[[gnu::always_inline]] inline Values pack(Doubles d, Masks m) { return Values{d, m}; }
 
 // The store: a value outside the normal single range, zero apart, leaves.
 [[gnu::always_inline]] inline Values stored(Doubles v, Masks leaves) {
