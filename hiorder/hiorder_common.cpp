@@ -143,9 +143,10 @@ void Solver::RDUNIV() {
             ended(name, file, reader, "entry record " + std::to_string(r + 1) + " of " + std::to_string(m));
           }
         }
-        const std::string record = name + " line " + std::to_string(reader.line_number()) + ": ";
+        // The place of a fault, formed only for its report.
+        auto record = [&] { return name + " line " + std::to_string(reader.line_number()) + ": "; };
         if (i < 1 || i > n || j < 1 || j > n) {
-          data_fault(record + "entry (" + std::to_string(i) + ", " + std::to_string(j) + ") outside the " +
+          data_fault(record() + "entry (" + std::to_string(i) + ", " + std::to_string(j) + ") outside the " +
                      std::to_string(n) + " by " + std::to_string(n) + " matrix");
         }
         std::int32_t k = 0;
@@ -154,7 +155,7 @@ void Solver::RDUNIV() {
           matrix(k) = single_of(v);
         } catch (const fc::Fatal& fault) {
           if (fault.kind() != fc::FatalKind::arithmetic) throw;
-          data_fault(record + "value beyond the single-precision range");
+          data_fault(record() + "value beyond the single-precision range");
         }
       }
     } catch (const fc::Fatal& fault) {

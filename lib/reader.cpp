@@ -228,7 +228,7 @@ void FreeReader::end() {
 ItemResult FreeReader::item(std::int32_t& v) {
   ItemResult result = next_value();
   if (result == ItemResult::filled) {
-    if (const char* complaint = to_integer(value_, v)) refuse(quoted(value_) + " " + complaint);
+    if (const char* complaint = to_integer(value_text_, v)) refuse(quoted(value_text_) + " " + complaint);
   }
   return result;
 }
@@ -236,7 +236,7 @@ ItemResult FreeReader::item(std::int32_t& v) {
 ItemResult FreeReader::item(float& v) {
   ItemResult result = next_value();
   if (result == ItemResult::filled) {
-    if (const char* complaint = to_real(value_, v)) refuse(quoted(value_) + " " + complaint);
+    if (const char* complaint = to_real(value_text_, v)) refuse(quoted(value_text_) + " " + complaint);
   }
   return result;
 }
@@ -244,7 +244,7 @@ ItemResult FreeReader::item(float& v) {
 ItemResult FreeReader::item(double& v) {
   ItemResult result = next_value();
   if (result == ItemResult::filled) {
-    if (const char* complaint = to_real(value_, v)) refuse(quoted(value_) + " " + complaint);
+    if (const char* complaint = to_real(value_text_, v)) refuse(quoted(value_text_) + " " + complaint);
   }
   return result;
 }
@@ -281,7 +281,8 @@ ItemResult FreeReader::next_value() {
     ++end;
   }
   if (end != available && *end != '\r') {
-    value_.assign(first, end);
+    // Converted before the chunk moves on, so it is not copied.
+    value_text_ = std::string_view(first, static_cast<std::size_t>(end - first));
     pos_ += static_cast<std::size_t>(end - first);
   } else {
     value_.clear();
@@ -289,11 +290,15 @@ ItemResult FreeReader::next_value() {
       value_ += static_cast<char>(c);
       advance();
     }
+    value_text_ = value_;
   }
   after_value_ = true;
 
-  std::size_t star = digits_end(value_, 0);
-  if (star == 0 || star == value_.size() || value_[star] != '*') return ItemResult::filled;
+  std::size_t star = digits_end(value_text_, 0);
+  if (star == 0 || star == value_text_.size() || value_text_[star] != '*') return ItemResult::filled;
+  // A repeated value is held for the later items.
+  value_.assign(value_text_);
+  value_text_ = value_;
   // A repeat count is only ever counted down to the statement's last item, so a huge one is held to a bound.
   constexpr std::uint64_t bound = 1'000'000'000'000'000'000;
   std::uint64_t count = 0;
@@ -302,6 +307,7 @@ ItemResult FreeReader::next_value() {
   }
   if (count == 0) refuse("a repeat count of zero in " + quoted(value_));
   value_.erase(0, star + 1);
+  value_text_ = value_;
   repeat_null_ = value_.empty();
   repeats_left_ = count - 1;
   return repeat_null_ ? ItemResult::kept : ItemResult::filled;
@@ -315,6 +321,7 @@ bool FreeReader::skip_to_value() {
     has_line_ = true;
   }
   for (;;) {
+    while (pos_ < len_ && (chunk_[pos_] == ' ' || chunk_[pos_] == '\t')) ++pos_;
     int c = peek();
     if (c == end_of_line) {
       if (!next_line()) return false;

@@ -98,7 +98,8 @@ class FreeReader {
   bool ended_ = false;        // the input ended inside it
   std::uint64_t repeats_left_ = 0;  // further copies of the last value, or further null values
   bool repeat_null_ = false;
-  std::string value_;  // the text of the value being converted
+  std::string value_;            // the text of a value that the chunk does not hold, or a repeated one
+  std::string_view value_text_;  // the text of the value being converted: in the chunk, or value_
 };
 
 }  // namespace fc
