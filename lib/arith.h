@@ -401,7 +401,7 @@ constexpr Wide Wide::from_parts(bool negative, std::int32_t exponent, std::uint3
 // A double of 32 bits from 2^-126 up to the tie above the largest single rounds to a normal single by
 // dropping 29 bits; the result converts to float exactly.  Zero, subnormals, values held in parts and
 // values beyond the single range take the exact rounding.
-constexpr Real::Real(const Wide& w) {
+[[gnu::always_inline]] constexpr Real::Real(const Wide& w) {
   // Shifted left, the magnitudes order as their bit patterns without the sign.
   constexpr std::uint64_t smallest_normal = std::uint64_t{1023 - 126} << 53;
   constexpr std::uint64_t overflow_tie = (std::uint64_t{1023 + 127} << 53) | (std::uint64_t{0xFFFFFF} << 29);
@@ -432,7 +432,7 @@ constexpr Wide detail::rounded_to_32(double d) {
 // dividend) is zero, having underflowed.
 
 // The sign flips for a nonzero value and stays + for zero; written without a branch, as signs are random.
-inline Wide operator-(const Wide& a) {
+[[gnu::always_inline]] inline Wide operator-(const Wide& a) {
   const auto bits = std::bit_cast<std::uint64_t>(a.v_);
   Wide r = a;
   r.v_ = std::bit_cast<double>(bits ^ (bits != 0 ? detail::double_sign : 0u));
@@ -441,7 +441,7 @@ inline Wide operator-(const Wide& a) {
 
 // A sum or difference of singles is often exact and often a true tie of the 32-bit rounding (a 33-bit
 // result): a tie is settled by the exact error of the hardware's sum, not by the exact form.
-inline Wide operator+(const Wide& a, const Wide& b) {
+[[gnu::always_inline]] inline Wide operator+(const Wide& a, const Wide& b) {
   const double s = a.v_ + b.v_;
   const auto bits = std::bit_cast<std::uint64_t>(s);
   if (detail::in_fast_range(bits)) [[likely]] {
@@ -453,7 +453,7 @@ inline Wide operator+(const Wide& a, const Wide& b) {
   return detail::sum_exactly(a, b);
 }
 
-inline Wide operator-(const Wide& a, const Wide& b) {
+[[gnu::always_inline]] inline Wide operator-(const Wide& a, const Wide& b) {
   const double d = a.v_ - b.v_;
   const auto bits = std::bit_cast<std::uint64_t>(d);
   if (detail::in_fast_range(bits)) [[likely]] {
@@ -464,7 +464,7 @@ inline Wide operator-(const Wide& a, const Wide& b) {
   return detail::sum_exactly(a, -b);
 }
 
-inline Wide operator*(const Wide& a, const Wide& b) {
+[[gnu::always_inline]] inline Wide operator*(const Wide& a, const Wide& b) {
   const double p = a.v_ * b.v_;
   const auto bits = std::bit_cast<std::uint64_t>(p);
   if (detail::roundable_to_32(bits)) [[likely]] return Wide::of_double(std::bit_cast<double>(detail::round_off(bits, 21)));
@@ -476,12 +476,12 @@ inline Wide operator*(const Wide& a, const Wide& b) {
 // is exact, a tie of it is a true tie, and rounding its bit pattern is all there is to do.  A zero
 // product may come out as -0.0, which is zero all the same.
 template <std::same_as<Real> A, std::same_as<Real> B>
-inline Wide operator*(A a, B b) {
+[[gnu::always_inline]] inline Wide operator*(A a, B b) {
   const double p = static_cast<double>(a.to_float()) * static_cast<double>(b.to_float());
   return Wide::of_double(std::bit_cast<double>(detail::round_off(std::bit_cast<std::uint64_t>(p), 21)));
 }
 
-inline Wide operator/(const Wide& a, const Wide& b) {
+[[gnu::always_inline]] inline Wide operator/(const Wide& a, const Wide& b) {
   if (b.v_ == 0.0) detail::arithmetic_fault("division by zero");
   const double q = a.v_ / b.v_;
   const auto bits = std::bit_cast<std::uint64_t>(q);
