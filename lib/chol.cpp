@@ -18,33 +18,62 @@ void CHLSOL(Console& con, RealArray a, RealArray x, RealArray b, std::int32_t n,
   BAKSUB(a, b, x, n, ld);
 }
 
+namespace {
+
+// Column j from the diagonal down as the method states it: the diagonal's products, the pivot test, then
+// the elements below; false where the pivot is not positive and the column stays as it was below it.
+bool column_by_statements(RealArray a, RealArray l, std::int32_t j, std::int32_t n, std::int32_t ld,
+                          std::span<const Real> row) {
+  Real ljj = a(j, j, ld);
+  for (const Real ljk : row) {
+    if (ljk != 0.0_r) ljj = ljj - ljk * ljk;
+  }
+  l(j, j, ld) = ljj;
+  if (l(j, j, ld) <= 0.0_r) return false;
+  if (j == n) return true;
+  const std::span<Real> below = l.column(j + 1, j, ld, n - j);
+  const std::span<Real> given = a.column(j + 1, j, ld, n - j);
+  std::copy(given.begin(), given.end(), below.begin());
+  if (j > 1) {
+    subtract_multiples(below, l.column(j + 1, 1, ld, (j - 2) * ld + (n - j)), static_cast<std::size_t>(ld), row);
+  }
+  return true;
+}
+
+}  // namespace
+
 void CHLSKY(Console& con, RealArray a, RealArray l, std::int32_t n, std::int32_t ld) {
   std::vector<Real> row(static_cast<std::size_t>(std::max(n, 1)));
+  std::vector<Real> before(static_cast<std::size_t>(std::max(n, 1)));
   for (std::int32_t j = 1; j <= n; ++j) {
     // Row j left of the diagonal is final: its columns are done.  A zero l(j, k) subtracts an exact zero.
     for (std::int32_t k = 1; k <= j - 1; ++k) row.at(static_cast<std::size_t>(k - 1)) = l(j, k, ld);
-    Real ljj = a(j, j, ld);
-    for (std::int32_t k = 1; k <= j - 1; ++k) {
-      const Real ljk = row[static_cast<std::size_t>(k - 1)];
-      if (ljk != 0.0_r) ljj = ljj - ljk * ljk;
+    const std::span<const Real> multipliers = std::span<const Real>(row).first(static_cast<std::size_t>(j - 1));
+    // The diagonal takes the same products as the elements below it, l(j, k) l(j, k), so the whole column
+    // from the diagonal down is computed side by side; where its pivot is not positive, or the column
+    // meets a fault, it is put back and computed statement by statement, as the method orders it.
+    const std::span<Real> column = l.column(j, j, ld, n - j + 1);
+    const std::span<Real> given = a.column(j, j, ld, n - j + 1);
+    std::copy(column.begin(), column.end(), before.begin());
+    bool positive = false;
+    try {
+      std::copy(given.begin(), given.end(), column.begin());
+      if (j > 1) subtract_multiples(column, l.column(j, 1, ld, (j - 2) * ld + (n - j + 1)), static_cast<std::size_t>(ld), multipliers);
+      positive = l(j, j, ld) > 0.0_r;
+    } catch (const Fatal&) {
     }
-    l(j, j, ld) = ljj;
-    if (l(j, j, ld) <= 0.0_r) {
+    if (!positive) {
+      std::copy(before.begin(), before.begin() + (n - j + 1), column.begin());
+      positive = column_by_statements(a, l, j, n, ld, multipliers);
+    }
+    if (!positive) {
       // The column stays unreduced; later columns use its values as they are.
       ERRMSG(con, "CHLSKY", j);
       continue;
     }
     l(j, j, ld) = sqrt(l(j, j, ld));
     if (j == n) break;
-    // The elements below the diagonal, each with its products taken in ascending k; the elements do not
-    // depend on one another, so they are computed side by side.
     const std::span<Real> below = l.column(j + 1, j, ld, n - j);
-    const std::span<Real> given = a.column(j + 1, j, ld, n - j);
-    std::copy(given.begin(), given.end(), below.begin());
-    if (j > 1) {
-      subtract_multiples(below, l.column(j + 1, 1, ld, (j - 2) * ld + (n - j)), static_cast<std::size_t>(ld),
-                         std::span<const Real>(row).first(static_cast<std::size_t>(j - 1)));
-    }
     divide(below, l(j, j, ld));
     for (std::int32_t i = j + 1; i <= n; ++i) l(j, i, ld) = l(i, j, ld);
   }
