@@ -71,6 +71,9 @@ void Program::MKCOEF() {
   fc::Vec<Real, MXNODE> mid;
   for (std::int32_t j = 1; j <= strip.nseg; ++j) mid(j) = (xnode(j) + xnode(j + 1)) / 2.0_r;
   const fc::Wide image_distance2 = (strip.height * 2.0_r) * (strip.height * 2.0_r);
+  // Named outside the statement below, which is a template: some compilers do not evaluate a literal's
+  // conversion inside one at compile time.
+  const fc::Wide minus_two_pi = -6.283192_r;
   for (std::int32_t i = 1; i <= strip.nseg; ++i) {
     Real hi = xnode(i + 1) - xnode(i);
     const Real mi = mid(i);
@@ -89,14 +92,14 @@ void Program::MKCOEF() {
       const R s = mj + mi;
       const R r1 = fc::sqrt(s * s + image_distance2);
       const R r2 = fc::sqrt(mi_mj * mi_mj + image_distance2);
-      return R(fc::ln((s * d) / (r2 * r1)) / -6.283192_r);
+      return R(fc::ln((s * d) / (r2 * r1)) / minus_two_pi);
     }, mid.first(i - 1));
     // At its own midpoint the segment acts from its equivalent distance.
     const Real d = fc::exp(fc::ln(hi) - 1.5_r);
     const Real s = mi + mi;
     const Real r1 = fc::sqrt(s * s + image_distance2);
     const Real r2 = fc::sqrt((mi - mi) * (mi - mi) + image_distance2);
-    row(i) = fc::ln((s * d) / (r2 * r1)) / -6.283192_r;
+    row(i) = fc::ln((s * d) / (r2 * r1)) / minus_two_pi;
     // The upper triangle is a copy, so the matrix is symmetric bit for bit.
     for (std::int32_t j = 1; j <= i; ++j) {
       acoef(i, j) = row(j);
