@@ -125,8 +125,8 @@ std::optional<RealText> real_text(std::string_view text) {
   }
   if (whole.empty() && fraction.empty()) return std::nullopt;
 
-  // The text has the rewritten form already: no plus sign, digits before the point, digits after a point,
-  // and an exponent, if any, after the letter e or E with no sign or a minus.
+  // The text has the rewritten form already: no plus sign before the number, digits before the point,
+  // digits after a point, and an exponent, if any, after the letter e or E (its sign either or none).
   bool plain = text[0] != '+' && !whole.empty() && point == !fraction.empty() &&
                (i == text.size() || text[i] == 'e' || text[i] == 'E');
   bool exponent_negative = false;
@@ -138,7 +138,6 @@ std::optional<RealText> real_text(std::string_view text) {
     if (letter) ++i;
     if (i < text.size() && is_sign(text[i])) {
       exponent_negative = text[i] == '-';
-      plain = plain && exponent_negative;
       ++i;
     }
     std::size_t exponent_end = digits_end(text, i);
