@@ -189,10 +189,7 @@ void subtract_multiple(std::span<Real> y, std::span<const Real> x, Real s);     
 // (the columns of a matrix stored column by column); stride is at least the size of y.
 void subtract_multiples(std::span<Real> y, std::span<const Real> x, std::size_t stride, std::span<const Real> s);
 void divide(std::span<Real> y, Real d);                                                 // y[k] / d
-void add_multiple(std::span<Real> y, const Wide& w, std::span<const Real> x);         // y[k] + w * x[k]
 void add_multiple(std::span<Real> y, const Wide& w, std::span<const Real> x, Real c);  // y[k] + w * x[k] * c
-void add_products(std::span<Real> y, const Wide& w, std::span<const Real> u,            // y[k] + w * u[k] * v[k]
-                  std::span<const Real> v);
 void add_products(std::span<Real> y, const Wide& w, std::span<const Real> u,  // y[k] + w * u[k] * v[k] * c
                   std::span<const Real> v, Real c);
 // y[k] + w[0] * u[0][k] * v[0][k], then + w[1] * u[1][k] * v[1][k], ..., a statement per term.

@@ -223,8 +223,8 @@ struct Divide {
   void exact(std::size_t k) const { y[k] = y[k] / d; }
 };
 
-// y + w * u, y + w * u * c, y + w * u * v or y + w * u * v * c (v and c where given).
-template <bool with_v, bool with_c>
+// y + w * u * c, or y + w * u * v * c where v is given.
+template <bool with_v>
 struct AddProducts {
   Real* y;
   Wide w;
@@ -235,14 +235,14 @@ struct AddProducts {
   [[gnu::always_inline]] void block(float* out, Masks& leaves, std::size_t i, std::size_t m) const {
     Doubles p = product(broadcast(detail::held_double(w)), load<whole>(u, i, m), leaves);
     if constexpr (with_v) p = product(p, load<whole>(v, i, m), leaves);
-    if constexpr (with_c) p = product(p, broadcast(c.to_float()), leaves);
+    p = product(p, broadcast(c.to_float()), leaves);
     store(out, sum(load<whole>(y, i, m), p, leaves), leaves);
   }
   [[gnu::always_inline]] bool fast(std::size_t begin, std::size_t n) const { return one_pass(*this, begin, n); }
   void exact(std::size_t k) const {
     Wide p = w * u[k];
     if constexpr (with_v) p = p * v[k];
-    if constexpr (with_c) p = p * c;
+    p = p * c;
     y[k] = y[k] + p;
   }
 };
@@ -360,20 +360,9 @@ void divide(std::span<Real> y, Real d) {
   column_step(Divide{y.data(), d}, y.size());
 }
 
-void add_multiple(std::span<Real> y, const Wide& w, std::span<const Real> x) {
-  same_sizes(y.size(), x.size());
-  column_step(AddProducts<false, false>{y.data(), w, x.data(), nullptr, Real()}, y.size());
-}
-
 void add_multiple(std::span<Real> y, const Wide& w, std::span<const Real> x, Real c) {
   same_sizes(y.size(), x.size());
-  column_step(AddProducts<false, true>{y.data(), w, x.data(), nullptr, c}, y.size());
-}
-
-void add_products(std::span<Real> y, const Wide& w, std::span<const Real> u, std::span<const Real> v) {
-  same_sizes(y.size(), u.size());
-  same_sizes(y.size(), v.size());
-  column_step(AddProducts<true, false>{y.data(), w, u.data(), v.data(), Real()}, y.size());
+  column_step(AddProducts<false>{y.data(), w, x.data(), nullptr, c}, y.size());
 }
 
 void add_products(std::span<Real> y, std::span<const Real> w, std::span<const std::span<const Real>> u,
@@ -390,7 +379,7 @@ void add_products(std::span<Real> y, std::span<const Real> w, std::span<const st
 void add_products(std::span<Real> y, const Wide& w, std::span<const Real> u, std::span<const Real> v, Real c) {
   same_sizes(y.size(), u.size());
   same_sizes(y.size(), v.size());
-  column_step(AddProducts<true, true>{y.data(), w, u.data(), v.data(), c}, y.size());
+  column_step(AddProducts<true>{y.data(), w, u.data(), v.data(), c}, y.size());
 }
 
 }  // namespace fc

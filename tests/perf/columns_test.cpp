@@ -80,12 +80,8 @@ const Step steps[] = {
        c.y[k] = c.y[k] + c.t * c.v[k] * c.u[k];
      }},
     {"y / s", true, [](Columns& c) { fc::divide(c.y, c.s); }, [](Columns& c, std::size_t k) { c.y[k] = c.y[k] / c.s; }},
-    {"y + w u", false, [](Columns& c) { fc::add_multiple(c.y, c.w, c.u); },
-     [](Columns& c, std::size_t k) { c.y[k] = c.y[k] + c.w * c.u[k]; }},
     {"y + w u c", true, [](Columns& c) { fc::add_multiple(c.y, c.w, c.u, c.s); },
      [](Columns& c, std::size_t k) { c.y[k] = c.y[k] + c.w * c.u[k] * c.s; }},
-    {"y + w u v", false, [](Columns& c) { fc::add_products(c.y, c.w, c.u, c.v); },
-     [](Columns& c, std::size_t k) { c.y[k] = c.y[k] + c.w * c.u[k] * c.v[k]; }},
     {"y + w u v c", true, [](Columns& c) { fc::add_products(c.y, c.w, c.u, c.v, c.s); },
      [](Columns& c, std::size_t k) { c.y[k] = c.y[k] + c.w * c.u[k] * c.v[k] * c.s; }},
 };
@@ -255,14 +251,14 @@ TEST_P(ColumnSteps, MatchTheStatementsElementByElement) {
 // The case that needs the exact error of the sum: 1 - p with p = 2^-25 + 2^-33 + 2^-56 rounds to 53 bits
 // as the 32-bit tie 1 - 2^-25 - 2^-33; the exact value lies below it, so its 32-bit rounding is
 // 1 - 2^-25 - 2^-32, which stores as 1 - 2^-24, where the tie rounded away would store 1.0.  Each step
-// meets it: y + p u with u = -1, and y - x s with singles x and s whose product rounds to p.
+// meets it: y + p u 1 with u = -1, and y - x s with singles x and s whose product rounds to p.
 TEST_P(ColumnSteps, SettleARoundedTieByTheExactDifference) {
   const Wide p = Wide::from_parts(false, -56, (1u << 31) + (1u << 23) + 1u);
   const float want = 1.0f - 0x1p-24f;
   ASSERT_EQ(Real(Wide(Real::from_float(1.0f)) - p).to_float(), want);
 
   std::vector<Real> y(9, Real::from_float(1.0f)), minus_one(9, Real::from_float(-1.0f));
-  fc::add_multiple(y, p, minus_one);
+  fc::add_multiple(y, p, minus_one, Real::from_float(1.0f));
   for (Real r : y) EXPECT_EQ(r.to_float(), want);
 
   // Multipliers s in [1, 2) until the single nearest p / s gives p.
@@ -363,7 +359,7 @@ INSTANTIATE_TEST_SUITE_P(BothPaths, ColumnSteps, ::testing::Values(ColumnPath::w
 TEST(ColumnSteps, RefuseColumnsOfDifferentLengths) {
   std::vector<Real> y(5), x(4);
   EXPECT_THROW(fc::subtract_multiple(y, x, Real()), std::invalid_argument);
-  EXPECT_THROW(fc::add_products(y, Wide(Real()), y, x), std::invalid_argument);
+  EXPECT_THROW(fc::add_products(y, Wide(Real()), y, x, Real()), std::invalid_argument);
 }
 
 }  // namespace
