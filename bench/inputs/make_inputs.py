@@ -4,7 +4,7 @@
     python3 bench/inputs/make_inputs.py
 
 Each mesh is a real problem whose answer is known independently, so that the recorded outputs can be
-checked (tests/perf):
+checked (tests/golden):
 - lintri: 50 nodes, 75 first-order triangles, no source, the linear potential u = 1 + x + 2y prescribed
   on the whole boundary: the solution is that linear potential at every node.
 - hiorder and hiordtri, quartic.in: four fourth-order triangles (45 nodes) and a second-order triangle

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Records the outputs that the comparison test holds every build to:
 #
-#     tests/perf/record.sh BINDIR
+#     tests/golden/record.sh BINDIR
 #
 # BINDIR holds the six programs and the universal matrix files.  For each case of cases.txt the program
 # runs in BINDIR on the input, and its standard output, standard error and exit status are written to
