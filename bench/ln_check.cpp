@@ -44,7 +44,7 @@ void check(std::uint32_t first, std::uint32_t last, Tally& t) {
     const std::uint32_t got = std::bit_cast<std::uint32_t>(fc::ln(Real::from_float(x)).to_float());
     if (got != reference_ln(x) && t.differing++ == 0) t.first_differing = b;
     const double y = std::log(static_cast<double>(x));
-    if (y == 0.0 || fc::detail::near_tie_32(std::bit_cast<std::uint64_t>(y), 16)) ++t.near_tie;
+    if (y == 0.0 || fc::fast::near_tie_32(y, fc::fast::log_margin)) ++t.near_tie;
   }
 }
 

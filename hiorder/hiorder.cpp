@@ -5,6 +5,7 @@
 
 #include "chol.h"
 #include "errmsg.h"
+#include "lanes.h"
 
 namespace hiorder {
 
@@ -95,9 +96,8 @@ void Hiorder::ISO8EL(std::int32_t ie) {
       elwork.srcmat(i, j) = 0.0_r;
     }
   }
-  // The entries of a lower triangle do not depend on one another, so they are computed side by side, a
-  // term at a time, each entry still taking its terms in the order of the definition.  They are held row
-  // after row, entry (i, j) at SYMLOC(i, j), with the factors of each entry gathered beside them.
+  // The lower triangles are held row after row, entry (i, j) at SYMLOC(i, j), so that the entries of a
+  // row, which do not depend on one another, are computed side by side, each taking its terms in order.
   constexpr std::int32_t entries = 8 * 9 / 2;
   fc::Vec<Real, entries> src, stf;
   for (std::size_t g = 0; g < xgauss.size(); ++g) {
@@ -105,32 +105,31 @@ void Hiorder::ISO8EL(std::int32_t ie) {
       ISOSHP(ie, xgauss.at(g), xgauss.at(h));
       const auto& a = isopar.alpha;
       const auto& d = isopar.dalpha;
-      fc::Vec<Real, entries> ai, aj;
-      std::array<fc::Vec<Real, entries>, 2> di, dj;  // d(k, i) and d(l, j) for k, l = 1, 2
-      std::int32_t e = 0;
-      for (std::int32_t i = 1; i <= n; ++i) {
-        for (std::int32_t j = 1; j <= i; ++j) {
-          ++e;  // SYMLOC(i, j)
-          ai(e) = a(i);
-          aj(e) = a(j);
-          for (std::int32_t k = 1; k <= 2; ++k) {
-            di.at(k - 1)(e) = d(k, i);
-            dj.at(k - 1)(e) = d(k, j);
-          }
-        }
+      // The derivatives along xi and along eta, each as a row of the eight nodes.
+      std::array<fc::Vec<Real, 8>, 2> dl;
+      for (std::int32_t m = 1; m <= 8; ++m) {
+        dl.at(0)(m) = d(1, m);
+        dl.at(1)(m) = d(2, m);
       }
-      // srcmat(i, j) + w(g) w(h) alpha_i alpha_j detj.
-      const fc::Wide weight = wgauss.at(g) * wgauss.at(h);
-      fc::add_products(src.first(entries), weight, ai.first(entries), aj.first(entries), isopar.detj);
-      // s = sum over k, l of d(k, i) gram(k, l) d(l, j), from s = 0.0; stiff(i, j) + w(g) w(h) s detj.
-      fc::Vec<Real, entries> s;
-      const std::array<Real, 4> grams = {isopar.gram(1, 1), isopar.gram(1, 2), isopar.gram(2, 1), isopar.gram(2, 2)};
-      const std::array<std::span<const Real>, 4> dik = {di.at(0).first(entries), di.at(0).first(entries),
-                                                        di.at(1).first(entries), di.at(1).first(entries)};
-      const std::array<std::span<const Real>, 4> djl = {dj.at(0).first(entries), dj.at(1).first(entries),
-                                                        dj.at(0).first(entries), dj.at(1).first(entries)};
-      fc::add_products(s.first(entries), grams, dik, djl);
-      fc::add_multiple(stf.first(entries), weight, s.first(entries), isopar.detj);
+      for (std::int32_t i = 1; i <= n; ++i) {
+        std::int32_t last = 0;
+        fc::SYMLOC(last, i, i);
+        const std::span<Real> srcrow = src.first(last).last(static_cast<std::size_t>(i));
+        const std::span<Real> stfrow = stf.first(last).last(static_cast<std::size_t>(i));
+        fc::side_by_side(srcrow, [&](auto srcij, auto aj) {
+          using R = decltype(srcij);
+          return R(srcij + (((wgauss.at(g) * wgauss.at(h)) * a(i)) * aj) * isopar.detj);
+        }, srcrow, a.first(i));
+        fc::side_by_side(stfrow, [&](auto stfij, auto d1j, auto d2j) {
+          using R = decltype(stfij);
+          const std::array<R, 2> dj = {d1j, d2j};
+          R s = 0.0_r;
+          for (std::int32_t k = 1; k <= 2; ++k) {
+            for (std::int32_t l = 1; l <= 2; ++l) s = ((d(k, i) * isopar.gram(k, l)) * dj.at(l - 1)) + s;
+          }
+          return R(stfij + ((wgauss.at(g) * wgauss.at(h)) * s) * isopar.detj);
+        }, stfrow, dl.at(0).first(i), dl.at(1).first(i));
+      }
     }
   }
   for (std::int32_t i = 1; i <= 8; ++i) {

@@ -66,40 +66,33 @@ void Program::INPROB() {
 void Program::MKCOEF() {
   const auto& xnode = strip.xnode;
   auto& acoef = coefs.acoef;
-  // The midpoints, and the square of the images' distance (height * 2)^2, are the same values wherever
-  // a coefficient uses them, so each is formed once.
+  // The midpoints are the same values wherever a coefficient uses them, so each is formed once.
   fc::Vec<Real, MXNODE> mid;
   for (std::int32_t j = 1; j <= strip.nseg; ++j) mid(j) = (xnode(j) + xnode(j + 1)) / 2.0_r;
-  const fc::Wide image_distance2 = (strip.height * 2.0_r) * (strip.height * 2.0_r);
-  // Named outside the statement below, which is a template: some compilers do not evaluate a literal's
-  // conversion inside one at compile time.
-  const fc::Wide minus_two_pi = -6.283192_r;
   for (std::int32_t i = 1; i <= strip.nseg; ++i) {
     Real hi = xnode(i + 1) - xnode(i);
-    const Real mi = mid(i);
+    Real mi = mid(i);
     // A segment of no length is left out: its row and column stay as the clear left them.
     if (!(hi > 0.0_r)) {
       fc::ERRMSG(con, "MKCOEF", i);
       continue;
     }
-    // The coefficients of the row left of the diagonal, side by side: the statement is written once for
-    // single values and for lanes of them.
-    fc::Vec<Real, MXNODE> row;
-    fc::side_by_side(row.first(i - 1), [&](auto mj) __attribute__((always_inline)) {
-      using R = decltype(mj);
-      const auto mi_mj = mi - mj;
-      const R d = fc::abs(R(mi_mj));
+    // The coefficient of the charge at the midpoint mj of segment j, at the distance d from it.
+    const auto coefficient = [&](auto mj, auto d) {
+      using R = decltype(d);
       const R s = mj + mi;
-      const R r1 = fc::sqrt(s * s + image_distance2);
-      const R r2 = fc::sqrt(mi_mj * mi_mj + image_distance2);
-      return R(fc::ln((s * d) / (r2 * r1)) / minus_two_pi);
+      const R r1 = fc::sqrt(s * s + (strip.height * 2.0_r) * (strip.height * 2.0_r));
+      const R r2 = fc::sqrt((mi - mj) * (mi - mj) + (strip.height * 2.0_r) * (strip.height * 2.0_r));
+      return R(fc::ln((s * d) / (r2 * r1)) / -6.283192_r);
+    };
+    // Left of the diagonal the coefficients do not depend on one another: they are computed side by side.
+    fc::Vec<Real, MXNODE> row;
+    fc::side_by_side(row.first(i - 1), [&](auto mj) {
+      using R = decltype(mj);
+      return coefficient(mj, fc::abs(R(mi - mj)));
     }, mid.first(i - 1));
     // At its own midpoint the segment acts from its equivalent distance.
-    const Real d = fc::exp(fc::ln(hi) - 1.5_r);
-    const Real s = mi + mi;
-    const Real r1 = fc::sqrt(s * s + image_distance2);
-    const Real r2 = fc::sqrt((mi - mi) * (mi - mi) + image_distance2);
-    row(i) = fc::ln((s * d) / (r2 * r1)) / minus_two_pi;
+    row(i) = coefficient(mi, fc::exp(fc::ln(hi) - 1.5_r));
     // The upper triangle is a copy, so the matrix is symmetric bit for bit.
     for (std::int32_t j = 1; j <= i; ++j) {
       acoef(i, j) = row(j);

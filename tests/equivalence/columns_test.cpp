@@ -1,10 +1,11 @@
-// The column steps against the operators, element by element.
+// The statements of the solver and of the quadrilateral's integration, side by side against the same
+// statements one element after the other.
 //
 // A column step computes y[k] = y[k] - u[k] * s, or y[k] + w * u[k] (* v[k]) (* c), for a whole column
-// at once in vector blocks, and hands a segment in which any element leaves the fast path back to the
-// operators.  Here every step, on both paths (the processor's wide vectors where it has them, and the
-// plain ones), is compared bit for bit with the loop of single statements, faults included: the state of
-// the column when the fault comes must be the state the loop leaves.  The columns hold random singles of
+// at once in lanes, and hands a lane that leaves the fast path back to the statement on single values.
+// Here every step, on both paths (the processor's wide vectors where it has them, and the plain ones), is
+// compared bit for bit with the loop of single statements, faults included: the state of the column when
+// the fault comes must be the state the loop leaves.  The columns hold random singles of
 // every magnitude, zeros, and elements built to sit on or just beside a 32-bit tie of a product or of the
 // sum, where only the exact error tells the rounding, and whose 32-bit rounding decides a tie of the
 // 24-bit store; factors near the ends of the fast range and a factor held in parts; lengths around the
@@ -23,12 +24,13 @@
 
 #include "arith.h"
 #include "fatal.h"
+#include "lanes.h"
 
 namespace {
 
 using fc::Real;
 using fc::Wide;
-using fc::detail::ColumnPath;
+using fc::detail::LanePath;
 
 Real from_bits(std::uint32_t b) { return Real::from_float(std::bit_cast<float>(b)); }
 std::uint32_t bits(Real r) { return std::bit_cast<std::uint32_t>(r.to_float()); }
@@ -44,24 +46,31 @@ struct Columns {
 struct Step {
   const char* name;
   bool scaled;  // whether the product is multiplied by s
-  void (*column)(Columns&);
+  // Whether the statements run one after the other over the whole column: a fault then comes at the
+  // same statement as in the loop, but with the elements beyond it a statement further on.
+  bool several;
+  void (*column)(Columns&, LanePath);
   void (*element)(Columns&, std::size_t);
 };
 
+// y[k] = f(y[k], u[k], v[k]) for every k, side by side on the given path.
+template <class F>
+void each(Columns& c, LanePath path, const F& f) {
+  fc::detail::side_by_side_on(path, c.y, f, c.y, c.u, c.v);
+}
+
 const Step steps[] = {
-    {"y - u s", true, [](Columns& c) { fc::subtract_multiple(c.y, c.u, c.s); },
+    {"y - u s", true, false,
+     [](Columns& c, LanePath path) {
+       each(c, path, [&](auto y, auto u, auto) { return decltype(y)(y - u * c.s); });
+     },
      [](Columns& c, std::size_t k) { c.y[k] = c.y[k] - c.u[k] * c.s; }},
-    // Three columns in turn, u, v and u again, with the multipliers s, t and s, the columns two column
-    // lengths apart in one storage.
-    {"y - u s - v t - u s", true,
-     [](Columns& c) {
-       const std::size_t n = c.y.size();
-       std::vector<Real> x(5 * n);
-       std::copy(c.u.begin(), c.u.end(), x.begin());
-       std::copy(c.v.begin(), c.v.end(), x.begin() + static_cast<std::ptrdiff_t>(2 * n));
-       std::copy(c.u.begin(), c.u.end(), x.begin() + static_cast<std::ptrdiff_t>(4 * n));
-       const std::vector<Real> s = {c.s, c.t, c.s};
-       fc::subtract_multiples(c.y, x, 2 * n, s);
+    // Three columns in turn, u, v and u again, with the multipliers s, t and s.
+    {"y - u s - v t - u s", true, true,
+     [](Columns& c, LanePath path) {
+       each(c, path, [&](auto y, auto u, auto) { return decltype(y)(y - u * c.s); });
+       each(c, path, [&](auto y, auto, auto v) { return decltype(y)(y - v * c.t); });
+       each(c, path, [&](auto y, auto u, auto) { return decltype(y)(y - u * c.s); });
      },
      [](Columns& c, std::size_t k) {
        c.y[k] = c.y[k] - c.u[k] * c.s;
@@ -69,20 +78,27 @@ const Step steps[] = {
        c.y[k] = c.y[k] - c.u[k] * c.s;
      }},
     // Two terms of singles in turn: s u v, then t v u.
-    {"y + s u v + t v u", true,
-     [](Columns& c) {
-       const std::vector<Real> w = {c.s, c.t};
-       const std::vector<std::span<const Real>> u = {c.u, c.v}, v = {c.v, c.u};
-       fc::add_products(c.y, w, u, v);
+    {"y + s u v + t v u", true, true,
+     [](Columns& c, LanePath path) {
+       each(c, path, [&](auto y, auto u, auto v) { return decltype(y)(y + c.s * u * v); });
+       each(c, path, [&](auto y, auto u, auto v) { return decltype(y)(y + c.t * v * u); });
      },
      [](Columns& c, std::size_t k) {
        c.y[k] = c.y[k] + c.s * c.u[k] * c.v[k];
        c.y[k] = c.y[k] + c.t * c.v[k] * c.u[k];
      }},
-    {"y / s", true, [](Columns& c) { fc::divide(c.y, c.s); }, [](Columns& c, std::size_t k) { c.y[k] = c.y[k] / c.s; }},
-    {"y + w u c", true, [](Columns& c) { fc::add_multiple(c.y, c.w, c.u, c.s); },
+    {"y / s", true, false,
+     [](Columns& c, LanePath path) { each(c, path, [&](auto y, auto, auto) { return decltype(y)(y / c.s); }); },
+     [](Columns& c, std::size_t k) { c.y[k] = c.y[k] / c.s; }},
+    {"y + w u c", true, false,
+     [](Columns& c, LanePath path) {
+       each(c, path, [&](auto y, auto u, auto) { return decltype(y)(y + c.w * u * c.s); });
+     },
      [](Columns& c, std::size_t k) { c.y[k] = c.y[k] + c.w * c.u[k] * c.s; }},
-    {"y + w u v c", true, [](Columns& c) { fc::add_products(c.y, c.w, c.u, c.v, c.s); },
+    {"y + w u v c", true, false,
+     [](Columns& c, LanePath path) {
+       each(c, path, [&](auto y, auto u, auto v) { return decltype(y)(y + c.w * u * v * c.s); });
+     },
      [](Columns& c, std::size_t k) { c.y[k] = c.y[k] + c.w * c.u[k] * c.v[k] * c.s; }},
 };
 
@@ -92,10 +108,10 @@ struct Outcome {
   std::optional<std::string> fault;
 };
 
-Outcome by_column(const Step& step, Columns c) {
+Outcome by_column(const Step& step, Columns c, LanePath path) {
   Outcome r;
   try {
-    step.column(c);
+    step.column(c, path);
   } catch (const fc::Fatal& f) {
     r.fault = f.what();
   }
@@ -225,13 +241,16 @@ class Generator {
   std::mt19937_64 rng_;
 };
 
-class ColumnSteps : public ::testing::TestWithParam<ColumnPath> {
- protected:
-  void SetUp() override { fc::detail::select_column_path(GetParam()); }
-  void TearDown() override { fc::detail::select_column_path(ColumnPath::wide_vectors); }
-};
+class ColumnSteps : public ::testing::TestWithParam<LanePath> {};
 
-// Tens of thousands of columns per step; every element's result and every fault as the loop gives it.
+// y[k] = f(y[k], x[k]) for every k, side by side.
+template <class F>
+void column(LanePath path, std::vector<Real>& y, const std::vector<Real>& x, const F& f) {
+  fc::detail::side_by_side_on(path, y, f, y, x);
+}
+
+// Tens of thousands of columns per step; every element's result and every fault as the loop gives it,
+// and for a single statement the column as the loop leaves it at the fault.
 TEST_P(ColumnSteps, MatchTheStatementsElementByElement) {
   Generator g(20261222 + static_cast<int>(GetParam()));
   for (const Step& step : steps) {
@@ -239,10 +258,12 @@ TEST_P(ColumnSteps, MatchTheStatementsElementByElement) {
     for (int trial = 0; trial < 20000; ++trial) {
       const Columns c = g.columns(g.length(), step.scaled);
       const Outcome expected = by_elements(step, c);
-      const Outcome got = by_column(step, c);
+      const Outcome got = by_column(step, c, GetParam());
       faults += expected.fault.has_value();
       ASSERT_EQ(got.fault, expected.fault) << step.name << ", trial " << trial;
-      ASSERT_EQ(got.y, expected.y) << step.name << ", trial " << trial;
+      if (!(step.several && expected.fault)) {
+        ASSERT_EQ(got.y, expected.y) << step.name << ", trial " << trial;
+      }
     }
     EXPECT_GT(faults, 0) << step.name << ": no column reached a fault";
   }
@@ -258,7 +279,8 @@ TEST_P(ColumnSteps, SettleARoundedTieByTheExactDifference) {
   ASSERT_EQ(Real(Wide(Real::from_float(1.0f)) - p).to_float(), want);
 
   std::vector<Real> y(9, Real::from_float(1.0f)), minus_one(9, Real::from_float(-1.0f));
-  fc::add_multiple(y, p, minus_one, Real::from_float(1.0f));
+  const Real one = Real::from_float(1.0f);
+  column(GetParam(), y, minus_one, [&](auto yk, auto u) { return decltype(yk)(yk + p * u * one); });
   for (Real r : y) EXPECT_EQ(r.to_float(), want);
 
   // Multipliers s in [1, 2) until the single nearest p / s gives p.
@@ -271,19 +293,22 @@ TEST_P(ColumnSteps, SettleARoundedTieByTheExactDifference) {
   }
   std::vector<Real> xs(9, x), ones(9, Real::from_float(1.0f));
   y = ones;
-  fc::subtract_multiple(y, xs, s);
+  column(GetParam(), y, xs, [&](auto yk, auto xk) { return decltype(yk)(yk - xk * s); });
   for (Real r : y) EXPECT_EQ(r.to_float(), want);
   y = ones;
-  std::vector<Real> multipliers = {Real(), s};  // the zero multiplier subtracts nothing
-  std::vector<Real> columns(18, Real::from_float(7.0f));
-  std::copy(xs.begin(), xs.end(), columns.begin() + 9);
-  fc::subtract_multiples(y, columns, 9, multipliers);
+  // A zero multiplier subtracts nothing, then s subtracts p.
+  const std::vector<Real> sevens(9, Real::from_float(7.0f));
+  const Real zero;
+  column(GetParam(), y, sevens, [&](auto yk, auto xk) { return decltype(yk)(yk - xk * zero); });
+  column(GetParam(), y, xs, [&](auto yk, auto xk) { return decltype(yk)(yk - xk * s); });
   for (Real r : y) EXPECT_EQ(r.to_float(), want);
   // y + w u v with w = -1, u = x, v = s: the terms of singles.
   y = ones;
   const std::vector<Real> minus_ones(9, Real::from_float(-1.0f)), ss(9, s);
-  const std::vector<std::span<const Real>> us = {xs}, vs = {ss};
-  fc::add_products(y, std::vector<Real>{Real::from_float(-1.0f)}, us, vs);
+  const Real minus_one_single = Real::from_float(-1.0f);
+  fc::detail::side_by_side_on(GetParam(), y, [&](auto yk, auto u, auto v) {
+    return decltype(yk)(yk + minus_one_single * u * v);
+  }, y, xs, ss);
   for (Real r : y) EXPECT_EQ(r.to_float(), want);
 }
 
@@ -307,8 +332,9 @@ TEST_P(ColumnSteps, TermsOfSinglesAtProductTies) {
     const Real v = Real(Wide::from_parts(false, -23, b));
     std::vector<Real> y(6, Real()), us(6, u), vs(6, v);
     const Real expected = Real(Wide(Real()) + w * u * v);
-    const std::vector<std::span<const Real>> uu = {us}, vv = {vs};
-    fc::add_products(y, std::vector<Real>{w}, uu, vv);
+    fc::detail::side_by_side_on(GetParam(), y, [&](auto yk, auto uk, auto vk) {
+      return decltype(yk)(yk + w * uk * vk);
+    }, y, us, vs);
     for (Real e : y) EXPECT_EQ(bits(e), bits(expected)) << "case " << found;
     ++found;
   }
@@ -331,7 +357,7 @@ TEST_P(ColumnSteps, DivideAtQuotientTies) {
     for (int k = 0; k < 5; ++k) y.push_back(k % 2 == 0 ? Real() : single_near_1());
     std::vector<Real> expected = y;
     for (Real& e : expected) e = e / d;
-    fc::divide(y, d);
+    column(GetParam(), y, y, [&](auto yk, auto) { return decltype(yk)(yk / d); });
     for (std::size_t k = 0; k < y.size(); ++k) EXPECT_EQ(bits(y[k]), bits(expected[k])) << "element " << k;
   }
   // Quotients y / d whose 53-bit rounding shows a 32-bit tie whose two neighbours store differently, one
@@ -344,22 +370,22 @@ TEST_P(ColumnSteps, DivideAtQuotientTies) {
     std::vector<Real> y(6, from_bits(c[0]));
     const Real d = from_bits(c[1]);
     const Real expected = y[0] / d;
-    fc::divide(y, d);
+    column(GetParam(), y, y, [&](auto yk, auto) { return decltype(yk)(yk / d); });
     for (Real r : y) EXPECT_EQ(bits(r), bits(expected)) << std::hex << c[0] << " / " << c[1];
   }
 }
 
-std::string path_name(const ::testing::TestParamInfo<ColumnPath>& info) {
-  return info.param == ColumnPath::wide_vectors ? "WideVectors" : "Plain";
+std::string path_name(const ::testing::TestParamInfo<LanePath>& info) {
+  return info.param == LanePath::wide_vectors ? "WideVectors" : "Plain";
 }
 
-INSTANTIATE_TEST_SUITE_P(BothPaths, ColumnSteps, ::testing::Values(ColumnPath::wide_vectors, ColumnPath::plain),
+INSTANTIATE_TEST_SUITE_P(BothPaths, ColumnSteps, ::testing::Values(LanePath::wide_vectors, LanePath::plain),
                          path_name);
 
 TEST(ColumnSteps, RefuseColumnsOfDifferentLengths) {
   std::vector<Real> y(5), x(4);
-  EXPECT_THROW(fc::subtract_multiple(y, x, Real()), std::invalid_argument);
-  EXPECT_THROW(fc::add_products(y, Wide(Real()), y, x, Real()), std::invalid_argument);
+  EXPECT_THROW(column(LanePath::plain, y, x, [](auto yk, auto xk) { return decltype(yk)(yk - xk); }), std::invalid_argument);
+  EXPECT_THROW(column(LanePath::wide_vectors, y, x, [](auto yk, auto) { return yk; }), std::invalid_argument);
 }
 
 }  // namespace

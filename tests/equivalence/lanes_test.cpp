@@ -24,7 +24,7 @@ namespace {
 
 using fc::Real;
 using fc::Wide;
-using fc::detail::ColumnPath;
+using fc::detail::LanePath;
 using namespace fc::literals;
 
 Real from_bits(std::uint32_t b) { return Real::from_float(std::bit_cast<float>(b)); }
@@ -36,11 +36,11 @@ struct Outcome {
 };
 
 template <class F>
-Outcome side_by_side(const std::vector<Real>& in, const F& f) {
+Outcome side_by_side(LanePath path, const std::vector<Real>& in, const F& f) {
   std::vector<Real> out(in.size(), from_bits(0x7F7FFFFFu));
   Outcome r;
   try {
-    fc::side_by_side(out, f, in);
+    fc::detail::side_by_side_on(path, out, f, in);
   } catch (const fc::Fatal& e) {
     r.fault = e.what();
   }
@@ -89,10 +89,8 @@ class Arguments {
   std::mt19937_64 rng_;
 };
 
-class SideBySide : public ::testing::TestWithParam<ColumnPath> {
+class SideBySide : public ::testing::TestWithParam<LanePath> {
  protected:
-  void SetUp() override { fc::detail::select_column_path(GetParam()); }
-  void TearDown() override { fc::detail::select_column_path(ColumnPath::wide_vectors); }
 
   // The number of columns that faulted.
   template <class F>
@@ -102,7 +100,7 @@ class SideBySide : public ::testing::TestWithParam<ColumnPath> {
     for (int t = 0; t < trials; ++t) {
       const std::vector<Real> in = g.column();
       const Outcome expected = one_after_the_other(in, f);
-      const Outcome got = side_by_side(in, f);
+      const Outcome got = side_by_side(GetParam(), in, f);
       faults += expected.fault.has_value();
       results += static_cast<int>(in.size());
       EXPECT_EQ(got.fault, expected.fault) << name << ", trial " << t;
@@ -166,7 +164,7 @@ TEST_P(SideBySide, TiesThatDecideTheStore) {
   auto check = [&](const char* name, const std::vector<Real>& args, const auto& f) {
     std::vector<Real> in = ordinary;
     in.insert(in.end(), args.begin(), args.end());
-    const Outcome got = side_by_side(in, f);
+    const Outcome got = side_by_side(GetParam(), in, f);
     const Outcome expected = one_after_the_other(in, f);
     EXPECT_EQ(got.fault, expected.fault) << name;
     EXPECT_EQ(got.out, expected.out) << name;
@@ -205,11 +203,11 @@ TEST_P(SideBySide, TiesThatDecideTheStore) {
   check("x x", {Real::from_float(3e19f), Real::from_float(1e20f)}, [](auto x) { using R = decltype(x); return R(x * x); });
 }
 
-std::string path_name(const ::testing::TestParamInfo<ColumnPath>& info) {
-  return info.param == ColumnPath::wide_vectors ? "WideVectors" : "Plain";
+std::string path_name(const ::testing::TestParamInfo<LanePath>& info) {
+  return info.param == LanePath::wide_vectors ? "WideVectors" : "Plain";
 }
 
-INSTANTIATE_TEST_SUITE_P(BothPaths, SideBySide, ::testing::Values(ColumnPath::wide_vectors, ColumnPath::plain),
+INSTANTIATE_TEST_SUITE_P(BothPaths, SideBySide, ::testing::Values(LanePath::wide_vectors, LanePath::plain),
                          path_name);
 
 TEST(SideBySide, RefusesColumnsOfDifferentLengths) {
