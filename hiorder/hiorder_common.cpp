@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <string>
@@ -68,28 +67,6 @@ class DataFile : public fc::ByteSource {
   bool failed_ = false;
 };
 
-// The value rounded to single precision, halves away from zero.  That rounding depends only on the first
-// bit it drops, which lies within the top 32 of the 53 significand bits, so those 32 bits are handed over.
-Real single_of(double v) {
-  const auto bits = std::bit_cast<std::uint64_t>(v);
-  const bool negative = (bits >> 63) != 0;
-  const auto biased = static_cast<std::int32_t>((bits >> 52) & 0x7ff);
-  std::uint64_t significand = bits & ((std::uint64_t{1} << 52) - 1);
-  std::int32_t exponent = biased - 1075;
-  if (biased == 0x7ff) throw fc::Fatal(fc::FatalKind::arithmetic, "overflow");
-  if (biased == 0) {
-    if (significand == 0) return Real();
-    exponent = -1074;
-    while ((significand & (std::uint64_t{1} << 52)) == 0) {
-      significand <<= 1;
-      --exponent;
-    }
-  } else {
-    significand |= std::uint64_t{1} << 52;
-  }
-  return fc::Wide::from_parts(negative, exponent + 21, static_cast<std::uint32_t>(significand >> 21));
-}
-
 [[noreturn]] void data_fault(const std::string& what) { throw fc::Fatal(fc::FatalKind::data, "data file " + what); }
 
 // The text of a file ended before the record needed: a short file, or one that could not be read on.
@@ -152,7 +129,7 @@ void Solver::RDUNIV() {
         std::int32_t k = 0;
         fc::SYMLOC(k, i, j);
         try {
-          matrix(k) = single_of(v);
+          matrix(k) = Real::nearest(v);
         } catch (const fc::Fatal& fault) {
           if (fault.kind() != fc::FatalKind::arithmetic) throw;
           data_fault(record() + "value beyond the single-precision range");

@@ -60,6 +60,7 @@ class Real {
   constexpr Real() = default;   // 0.0
   constexpr Real(const Wide& w);  // stores: rounds to single, halves away from zero  // NOLINT: implicit by design
   static Real from_float(float f);  // exact; f must be finite; -0.0 becomes 0.0
+  static Real nearest(double d);    // the single nearest to d, halves away from zero; d must be finite
   float to_float() const { return v_; }
 
  private:

@@ -297,19 +297,34 @@ struct AddProductTerms {
   }
 };
 
+// The wider vector instructions exist on x86 processors only, and there not on every one.
+#if defined(__x86_64__) || defined(__i386__)
 template <class Step>
 [[gnu::target("avx2")]] bool fast_segment_avx2(const Step& step, std::size_t begin, std::size_t n) {
-  return step.fast(begin, n);
-}
-
-template <class Step>
-bool fast_segment_plain(const Step& step, std::size_t begin, std::size_t n) {
   return step.fast(begin, n);
 }
 
 bool processor_has_avx2() {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx2");
+}
+#else
+bool processor_has_avx2() { return false; }
+#endif
+
+template <class Step>
+bool fast_segment_plain(const Step& step, std::size_t begin, std::size_t n) {
+  return step.fast(begin, n);
+}
+
+template <class Step>
+bool fast_segment(const Step& step, bool wide, std::size_t begin, std::size_t n) {
+#if defined(__x86_64__) || defined(__i386__)
+  if (wide) return fast_segment_avx2(step, begin, n);
+#else
+  (void)wide;
+#endif
+  return fast_segment_plain(step, begin, n);
 }
 
 detail::ColumnPath selected_path =
@@ -320,7 +335,7 @@ void column_step(const Step& step, std::size_t size) {
   const bool wide = selected_path == detail::ColumnPath::wide_vectors;
   for (std::size_t i = 0; i < size; i += segment) {
     const std::size_t n = std::min(segment, size - i);
-    const bool fast = wide ? fast_segment_avx2(step, i, n) : fast_segment_plain(step, i, n);
+    const bool fast = fast_segment(step, wide, i, n);
     if (fast) [[likely]] continue;
     for (std::size_t k = i; k < i + n; ++k) step.exact(k);
   }

@@ -286,10 +286,12 @@ template <class F, class... In>
   }
 }
 
+#if defined(__x86_64__) || defined(__i386__)
 template <class F, class... In>
 [[gnu::target("avx2"), gnu::flatten]] void side_by_side_wide(std::span<Real> out, const F& f, In... in) {
   side_by_side_here(out, f, in...);
 }
+#endif
 
 template <class F, class... In>
 [[gnu::flatten]] void side_by_side_plain(std::span<Real> out, const F& f, In... in) {
@@ -305,11 +307,13 @@ void side_by_side(std::span<Real> out, const F& f, const In&... in) {
   if (((std::span<const Real>(in).size() != out.size()) || ...)) {
     throw std::invalid_argument("side_by_side: columns of different lengths");
   }
+#if defined(__x86_64__) || defined(__i386__)
   if (detail::column_path() == detail::ColumnPath::wide_vectors) {
     lanes::side_by_side_wide(out, f, std::span<const Real>(in)...);
-  } else {
-    lanes::side_by_side_plain(out, f, std::span<const Real>(in)...);
+    return;
   }
+#endif
+  lanes::side_by_side_plain(out, f, std::span<const Real>(in)...);
 }
 
 }  // namespace fc
