@@ -1,13 +1,18 @@
 // Wall time and peak memory of whole program runs, against the cost of starting a process.
 //
-//     timing [--runs N] BINDIR PROGRAM INPUT [PROGRAM INPUT ...]
+//     timing [--runs N] BINDIR [--bin DIR] PROGRAM INPUT [[--bin DIR] PROGRAM INPUT ...]
 //
 // Each round runs, for every case, /bin/true and the program (in BINDIR, its current directory, with
 // INPUT as standard input and standard output and error to /dev/null), back to back, the order of the two
-// alternating from round to round, so that a change of the machine's load meets both alike.  A run is
-// timed from just before fork to the return of wait4, whose rusage gives the peak resident set.  The
-// report gives, per case, the median times, the median of the per-round ratios program / true, and the
-// largest peak resident set of the program and of /bin/true.
+// alternating from round to round, so that a change of the machine's load meets both alike.  A case
+// preceded by --bin DIR takes its program from DIR, and runs it there, instead of BINDIR: so two builds
+// (two states of the code) are timed in one run, side by side, a case for each.  The cases are taken in
+// their order in even rounds and in the reverse order in odd ones, so that of two neighbouring cases
+// each goes first half the time.  A run is timed from just before fork to the return of wait4, whose
+// rusage gives the peak resident set.  The report gives, per case, the median times, the median of the
+// per-round ratios program / true, and the largest peak resident set of the program and of /bin/true;
+// where the cases use more than one folder, a column names the folder of each case by number, and a
+// legend below gives the folders.
 //
 // The runs are started with fork, not posix_spawn: a child that shares its parent's memory until exec
 // (vfork) reports the parent's resident set as its peak.  This tool is linked statically so that what a
@@ -77,9 +82,25 @@ double median(std::vector<double> v) {
 struct Case {
   std::string program;
   std::string input;
+  std::size_t bin;  // index in the list of folders
   std::vector<double> program_micros, true_micros, ratio;
   long program_rss = 0, true_rss = 0;
 };
+
+// The absolute form of a path that exists.
+std::string absolute(const char* path) {
+  char* resolved = realpath(path, nullptr);
+  if (resolved == nullptr) die(path);
+  std::string result = resolved;
+  std::free(resolved);
+  return result;
+}
+
+[[noreturn]] void usage() {
+  std::fprintf(stderr,
+               "usage: timing [--runs N] BINDIR [--bin DIR] PROGRAM INPUT [[--bin DIR] PROGRAM INPUT ...]\n");
+  std::exit(2);
+}
 
 }  // namespace
 
@@ -90,23 +111,31 @@ int main(int argc, char** argv) {
     runs = std::atoi(argv[arg + 1]);
     arg += 2;
   }
-  if (runs < 1 || argc - arg < 3 || (argc - arg) % 2 != 1) {
-    std::fprintf(stderr, "usage: timing [--runs N] BINDIR PROGRAM INPUT [PROGRAM INPUT ...]\n");
-    return 2;
-  }
-  // Inputs are named from the caller's directory, programs from BINDIR, where they run.
+  if (runs < 1 || arg >= argc) usage();
+  // Inputs and folders are named from the caller's directory; a program runs in its folder.
+  std::vector<std::string> bins{absolute(argv[arg++])};
   std::vector<Case> cases;
-  for (int i = arg + 1; i + 1 < argc; i += 2) {
-    char* input = realpath(argv[i + 1], nullptr);
-    if (input == nullptr) die(argv[i + 1]);
-    cases.push_back(Case{argv[i], input, {}, {}, {}});
-    std::free(input);
+  while (arg < argc) {
+    std::size_t bin = 0;
+    if (std::strcmp(argv[arg], "--bin") == 0) {
+      if (arg + 1 >= argc) usage();
+      const std::string dir = absolute(argv[arg + 1]);
+      bin = static_cast<std::size_t>(std::find(bins.begin(), bins.end(), dir) - bins.begin());
+      if (bin == bins.size()) bins.push_back(dir);
+      arg += 2;
+    }
+    if (arg + 1 >= argc) usage();
+    cases.push_back(Case{argv[arg], absolute(argv[arg + 1]), bin, {}, {}, {}});
+    arg += 2;
   }
-  if (chdir(argv[arg]) != 0) die(argv[arg]);
+  if (cases.empty()) usage();
 
   for (int r = 0; r < runs; ++r) {
-    for (Case& c : cases) {
-      const std::string path = "./" + c.program;
+    for (std::size_t j = 0; j < cases.size(); ++j) {
+      Case& c = cases[r % 2 == 0 ? j : cases.size() - 1 - j];
+      const std::string& dir = bins[c.bin];
+      const std::string path = dir + "/" + c.program;
+      if (chdir(dir.c_str()) != 0) die(dir);
       Sample t{}, p{};
       if (r % 2 == 0) {
         t = run("/bin/true", c.input.c_str());
@@ -116,7 +145,7 @@ int main(int argc, char** argv) {
         t = run("/bin/true", c.input.c_str());
       }
       if (p.status != 0 || t.status != 0) {
-        std::fprintf(stderr, "timing: %s < %s ended with status %d\n", c.program.c_str(), c.input.c_str(),
+        std::fprintf(stderr, "timing: %s < %s ended with status %d\n", path.c_str(), c.input.c_str(),
                      p.status);
         return 1;
       }
@@ -128,13 +157,20 @@ int main(int argc, char** argv) {
     }
   }
 
+  const bool several = bins.size() > 1;
   std::printf("%d interleaved runs of each; times in microseconds, peak resident set in KiB\n\n", runs);
-  std::printf("%-10s %-22s %9s %9s %7s %9s %9s\n", "program", "input", "true", "program", "ratio", "rss",
-              "true rss");
+  std::printf("%-10s %-22s %s%9s %9s %7s %9s %9s\n", "program", "input", several ? "bin " : "", "true",
+              "program", "ratio", "rss", "true rss");
   for (const Case& c : cases) {
     const std::string input = c.input.substr(c.input.find_last_of('/') + 1);
-    std::printf("%-10s %-22s %9.0f %9.0f %7.2f %9ld %9ld\n", c.program.c_str(), input.c_str(),
-                median(c.true_micros), median(c.program_micros), median(c.ratio), c.program_rss, c.true_rss);
+    std::printf("%-10s %-22s ", c.program.c_str(), input.c_str());
+    if (several) std::printf("%3zu ", c.bin + 1);
+    std::printf("%9.0f %9.0f %7.2f %9ld %9ld\n", median(c.true_micros), median(c.program_micros),
+                median(c.ratio), c.program_rss, c.true_rss);
+  }
+  if (several) {
+    std::printf("\n");
+    for (std::size_t b = 0; b < bins.size(); ++b) std::printf("bin %zu: %s\n", b + 1, bins[b].c_str());
   }
   return 0;
 }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <string>
@@ -196,7 +195,7 @@ void Solver::MESHIN() {
   while (true) {
     con.read_or_fail(xin, yin);
     if (xin == xold && yin == yold) break;
-    if (mesh.nnodes == MXNODE) fc::refuse(con, "MESHIN", 101, "more than 50 nodes");
+    if (mesh.nnodes == MXNODE) fc::refuse(con, "MESHIN", 101, "more than " + std::to_string(MXNODE) + " nodes");
     mesh.nnodes = mesh.nnodes + 1;
     mesh.x(mesh.nnodes) = xin;
     mesh.y(mesh.nnodes) = yin;
@@ -217,12 +216,14 @@ void Solver::MESHIN() {
       for (std::int32_t i = 1; filled && i <= std::min(nn, MXELND); ++i) filled = st.item(rdnod(i));
       if (!filled) con.end_of_input();
     }
-    if (nn > MXELND) fc::refuse(con, "MESHIN", 104, "node count " + std::to_string(nn) + " above 15");
+    if (nn > MXELND) {
+      fc::refuse(con, "MESHIN", 104, "node count " + std::to_string(nn) + " above " + std::to_string(MXELND));
+    }
     // A line with no node numbers counts as a repeat.
     bool repeat = true;
     for (std::int32_t i = 1; i <= nn; ++i) repeat = repeat && rdnod(i) == prvnod(i);
     if (repeat) break;
-    if (mesh.nelems == MXELEM) fc::refuse(con, "MESHIN", 102, "more than 75 elements");
+    if (mesh.nelems == MXELEM) fc::refuse(con, "MESHIN", 102, "more than " + std::to_string(MXELEM) + " elements");
     for (std::int32_t i = 1; i <= nn; ++i) {
       if (rdnod(i) < 1 || rdnod(i) > mesh.nnodes) {
         fc::refuse(con, "MESHIN", 103, "node number " + std::to_string(rdnod(i)) + " of element " +

@@ -68,12 +68,6 @@ Real Real::from_float(float f) {
   return r;
 }
 
-long double Wide::to_long_double() const {
-  const detail::Parts p = parts();
-  const long double magnitude = std::ldexp(static_cast<long double>(p.significand), p.exponent);
-  return p.negative ? -magnitude : magnitude;
-}
-
 Real Real::nearest(double d) {
   if (!std::isfinite(d)) detail::arithmetic_fault("overflow of the single-precision range");
   if (d == 0.0) return Real();
@@ -83,6 +77,12 @@ Real Real::nearest(double d) {
   const auto significand = static_cast<std::uint64_t>(std::ldexp(std::frexp(std::fabs(d), &e), 64));
   const auto leading = static_cast<std::uint32_t>(significand >> 32) | ((significand & 0xFFFFFFFFu) != 0 ? 1u : 0u);
   return Real(Wide::from_parts(d < 0.0, e - 32, leading));
+}
+
+long double Wide::to_long_double() const {
+  const detail::Parts p = parts();
+  const long double magnitude = std::ldexp(static_cast<long double>(p.significand), p.exponent);
+  return p.negative ? -magnitude : magnitude;
 }
 
 Real sqrt(Real a) {

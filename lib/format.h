@@ -27,7 +27,8 @@ class RecordSink {
 class Format {
  public:
   explicit Format(std::string_view text);
-  // the parsed descriptors follow; their representation is private to format.cpp
+  // The parsed descriptors, private but declared here for WriteStatement (a friend), which walks them; the
+  // Parser that builds them is defined in format.cpp.
  private:
   friend class WriteStatement;
   class Parser;

@@ -37,6 +37,12 @@ Bhtab material_curve() {
 namespace {
 constexpr std::string_view meshin = "MESHIN";
 
+// Error numbers of MESHIN.
+constexpr std::int32_t input_ended = 1;
+constexpr std::int32_t too_many_nodes = 101;
+constexpr std::int32_t too_many_elements = 102;
+constexpr std::int32_t node_out_of_range = 103;
+
 // The node, vertex and prescribed-node numbers a problem of `nnodes` nodes may use, for diagnostics.
 std::string node_numbers(std::int32_t nnodes) {
   return nnodes == 0 ? std::string("there are no nodes") : "the nodes are 1.." + std::to_string(nnodes);
@@ -64,11 +70,13 @@ void Satmag::MESHIN() {
   Real xin, yin;
   while (true) {
     if (!con.read(xin, yin)) {
-      fc::ERRMSG(con, meshin, 1);
+      fc::ERRMSG(con, meshin, input_ended);
       return;
     }
     if (xin == xold && yin == yold) break;
-    if (mesh.nnodes == MXNODE) fc::refuse(con, meshin, 101, "more than " + std::to_string(MXNODE) + " nodes");
+    if (mesh.nnodes == MXNODE) {
+      fc::refuse(con, meshin, too_many_nodes, "more than " + std::to_string(MXNODE) + " nodes");
+    }
     mesh.nnodes = mesh.nnodes + 1;
     mesh.x(mesh.nnodes) = xin;
     mesh.y(mesh.nnodes) = yin;
@@ -84,15 +92,18 @@ void Satmag::MESHIN() {
   Real src;
   while (true) {
     if (!con.read(i, j, k, src, mat)) {
-      fc::ERRMSG(con, meshin, 1);
+      fc::ERRMSG(con, meshin, input_ended);
       return;
     }
     if (i == iold && j == jold && k == kold) break;
-    if (mesh.nelems == MXELEM) fc::refuse(con, meshin, 102, "more than " + std::to_string(MXELEM) + " elements");
+    if (mesh.nelems == MXELEM) {
+      fc::refuse(con, meshin, too_many_elements, "more than " + std::to_string(MXELEM) + " elements");
+    }
     for (std::int32_t node : {i, j, k}) {
       if (node < 1 || node > mesh.nnodes) {
-        fc::refuse(con, meshin, 103, "vertex node number " + std::to_string(node) + " of element " +
-                        std::to_string(mesh.nelems + 1) + " is not a node (" + node_numbers(mesh.nnodes) + ")");
+        fc::refuse(con, meshin, node_out_of_range,
+                   "vertex node number " + std::to_string(node) + " of element " + std::to_string(mesh.nelems + 1) +
+                       " is not a node (" + node_numbers(mesh.nnodes) + ")");
       }
     }
     mesh.nelems = mesh.nelems + 1;
@@ -117,13 +128,13 @@ void Satmag::MESHIN() {
   Real v;
   while (true) {
     if (!con.read(n, v)) {
-      fc::ERRMSG(con, meshin, 1);
+      fc::ERRMSG(con, meshin, input_ended);
       return;
     }
     if (n == nold) return;
     if (n < 1 || n > mesh.nnodes) {
-      fc::refuse(con, meshin, 103, "prescribed node number " + std::to_string(n) + " is not a node (" + node_numbers(mesh.nnodes) +
-                      ")");
+      fc::refuse(con, meshin, node_out_of_range,
+                 "prescribed node number " + std::to_string(n) + " is not a node (" + node_numbers(mesh.nnodes) + ")");
     }
     mesh.fixed(n) = true;
     mesh.pot(n) = v;

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds everything and runs the whole test suite: the release build, the sanitizer build, then the fuzzers.
+# Builds everything and runs the whole test suite: the release build, the sanitizer build, the library's
+# tests built for 64-bit Arm, then the fuzzers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -10,5 +11,7 @@ ctest --preset default -j "$jobs"
 cmake --preset sanitize
 cmake --build --preset sanitize -j "$jobs"
 ctest --preset sanitize -j "$jobs"
+# The library and its tests built for 64-bit Arm and run under qemu (installs the cross compiler and qemu).
+bash scripts/cross-check.sh
 # Every fuzz target for a bounded time (about a minute each): no crash, sanitizer report, leak or slow input.
 bash scripts/fuzz.sh

@@ -8,8 +8,10 @@
 #   FUZZ_SECONDS  time per target (default 60)
 #   FUZZ_BUILD    build directory (default build/fuzz)
 #
-# New inputs go to FUZZ_BUILD/corpus/<target>, the inputs of failures to FUZZ_BUILD/artifacts; the seed
-# corpus in fuzz/corpus is only read.
+# A target's seeds are its own in fuzz/corpus/<target> and, for a program's target, the program's examples,
+# bench inputs and bad inputs of the recorded runs, copied from their folders into FUZZ_BUILD/seeds/<target>
+# at every run, so that the repository holds each input once.  Seeds are only read: new inputs go to
+# FUZZ_BUILD/corpus/<target>, the inputs of failures to FUZZ_BUILD/artifacts.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -25,18 +27,46 @@ if (($# == 0)); then
   set -- reader format lintri hiorder hiordtri satmag lin1d stripq
 fi
 
+# The folders whose inputs seed a program's target besides its folder of fuzz/corpus.  hiorder reads every
+# input of hiordtri, which is hiorder without the quadrilateral, so its target takes hiordtri's too;
+# hiordtri alone has no bad input recorded.
+seed_folders() {
+  case "$1" in
+    reader | format) ;;
+    hiorder) echo examples/hiorder bench/inputs/hiorder tests/golden/errors/hiorder \
+                  examples/hiordtri bench/inputs/hiordtri fuzz/corpus/hiordtri ;;
+    hiordtri) echo examples/hiordtri bench/inputs/hiordtri ;;
+    *) echo "examples/$1 bench/inputs/$1 tests/golden/errors/$1" ;;
+  esac
+}
+
+# A fresh copy of those inputs, each named after its folder.  A folder without inputs stops the run
+# instead of silently seeding less.
+copy_seeds() {
+  local seeds=$2 folder input
+  rm -rf "$seeds"
+  mkdir -p "$seeds"
+  for folder in $(seed_folders "$1"); do
+    for input in "$root/$folder"/*.in; do
+      cp "$input" "$seeds/${folder//\//-}-${input##*/}"
+    done
+  done
+}
+
 mkdir -p "$build/artifacts" "$build/logs"
 failed=()
 for target in "$@"; do
   work="$build/corpus/$target"
+  seeds="$build/seeds/$target"
   log="$build/logs/$target.log"
   mkdir -p "$work"
+  copy_seeds "$target" "$seeds"
   echo "fuzz: $target for ${seconds}s"
   # Paths are absolute: the targets of hiorder and hiordtri change into their data directory at start.
   if ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
     "$build/bin/${target}_fuzz" -max_total_time="$seconds" -timeout=1 -rss_limit_mb=2048 \
       -print_final_stats=1 -artifact_prefix="$build/artifacts/$target-" \
-      "$work" "$root/fuzz/corpus/$target" </dev/null >"$log" 2>&1; then
+      "$work" "$root/fuzz/corpus/$target" "$seeds" </dev/null >"$log" 2>&1; then
     grep -E '^stat::number_of_executed_units|^#[0-9]+.*DONE' "$log" | sed "s/^/  /" || true
   else
     echo "fuzz: $target FAILED; the end of $log:"

@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
+#include "files.h"
 #include "sample_reports.h"
 #include "xml_check.h"
 
@@ -18,12 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream all;
-  all << in.rdbuf();
-  return all.str();
-}
+using fc_test::read_file;
 
 struct Outcome {
   int status;
@@ -42,8 +37,8 @@ Outcome fieldplot(const std::string& args) {
   const std::string command = "cd '" + dir.string() + "' && '" FIELDPLOT_EXE "' " + args +
                               " < report.txt > out.txt 2> err.txt";
   const int raw = std::system(command.c_str());
-  Outcome o{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(dir / "out.txt"), slurp(dir / "err.txt")};
-  if (fs::exists(dir / "picture.svg")) o.out = slurp(dir / "picture.svg");
+  Outcome o{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_file(dir / "out.txt"), read_file(dir / "err.txt")};
+  if (fs::exists(dir / "picture.svg")) o.out = read_file(dir / "picture.svg");
   fs::remove_all(dir);
   return o;
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "files.h"
 #include "picture_check.h"
 #include "png_image.h"
 #include "report.h"
@@ -22,12 +23,7 @@ namespace {
 
 using namespace fieldplot_test;
 
-std::string slurp(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream all;
-  all << in.rdbuf();
-  return all.str();
-}
+using fc_test::read_file;
 
 // The PNG that the renderer makes of an SVG document; empty when the renderer fails.
 std::string rendered(const std::string& svg) {
@@ -38,7 +34,7 @@ std::string rendered(const std::string& svg) {
   std::ofstream(in, std::ios::binary) << svg;
   const std::string command = "'" FIELDPLOT_RSVG "' '" + in.string() + "' -o '" + out.string() + "'";
   const int status = std::system(command.c_str());
-  std::string png = status == 0 ? slurp(out) : std::string();
+  std::string png = status == 0 ? read_file(out) : std::string();
   std::filesystem::remove(in);
   std::filesystem::remove(out);
   return png;

@@ -14,31 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "files.h"
+#include "records.h"
+
 namespace {
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  EXPECT_TRUE(in.is_open()) << path;
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// The records of a file written in file mode: each line ends with CR LF.
-std::vector<std::string> records(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find("\r\n", start);
-    if (end == std::string::npos) {
-      ADD_FAILURE() << "the text does not end with CR LF: [" << text.substr(start) << "]";
-      break;
-    }
-    lines.push_back(text.substr(start, end - start));
-    start = end + 2;
-  }
-  return lines;
-}
+using fc_test::read_file;
+using fc_test::records_of;
 
 // The numbers of a record, if it holds nothing else.
 std::vector<double> numbers(const std::string& line) {
@@ -87,8 +69,8 @@ std::vector<Golden> all_golden() {
       if (file.path().extension() != ".out") continue;
       std::filesystem::path stem = file.path();
       stem.replace_extension();
-      Golden g{dir.path().filename().string(), stem.filename().string(), slurp(stem.string() + ".out"),
-               slurp(stem.string() + ".err"), std::stoi(slurp(stem.string() + ".status"))};
+      Golden g{dir.path().filename().string(), stem.filename().string(), read_file(stem.string() + ".out"),
+               read_file(stem.string() + ".err"), std::stoi(read_file(stem.string() + ".status"))};
       all.push_back(g);
     }
   }
@@ -117,7 +99,7 @@ TEST(PerfGolden, EveryCaseIsRecordedInFileMode) {
     cases >> input;
     const Golden& g = golden(program, std::filesystem::path(input).stem().string());
     ++n;
-    for (const std::string& rec : records(g.out)) {
+    for (const std::string& rec : records_of(g.out)) {
       EXPECT_TRUE(!rec.empty() && rec[0] == ' ') << program << " " << input << ": [" << rec << "]";
     }
     if (g.status == 0) {
@@ -149,7 +131,7 @@ TEST(PerfGolden, LinearPotentialIsReproducedAtEveryNode) {
     SCOPED_TRACE(std::string(c.program) + " " + c.name);
     const Golden& g = golden(c.program, c.name);
     ASSERT_EQ(g.status, 0);
-    const std::vector<std::string> lines = records(g.out);
+    const std::vector<std::string> lines = records_of(g.out);
     const auto nodes = table(lines, "Input node list", 3);
     const auto solution = table(lines, "Final solution", 4);
     ASSERT_EQ(nodes.size(), 50u);
@@ -179,7 +161,7 @@ TEST(PerfGolden, LinearPotentialIsReproducedAtEveryNode) {
 TEST(PerfGolden, SaturatedCoreConvergesWithItsBoundaryKept) {
   const Golden& g = golden("satmag", "largest");
   ASSERT_EQ(g.status, 0);
-  const std::vector<std::string> lines = records(g.out);
+  const std::vector<std::string> lines = records_of(g.out);
   const auto newton = table(lines, "Newton iteration", 6);
   ASSERT_GE(newton.size(), 2u);
   ASSERT_LE(newton.size(), 12u);
@@ -204,7 +186,7 @@ TEST(PerfGolden, SaturatedCoreConvergesWithItsBoundaryKept) {
 TEST(PerfGolden, RodFollowsTheAnalyticSolution) {
   const Golden& g = golden("lin1d", "largest");
   ASSERT_EQ(g.status, 0);
-  const std::vector<std::string> lines = records(g.out);
+  const std::vector<std::string> lines = records_of(g.out);
   ASSERT_EQ(lines.size(), 101u);
   for (std::size_t k = 0; k < lines.size(); ++k) {
     const std::vector<double> v = numbers(lines[k]);
@@ -227,7 +209,7 @@ TEST(PerfGolden, RodFollowsTheAnalyticSolution) {
 TEST(PerfGolden, StripChargeBalances) {
   const Golden& g = golden("stripq", "largest");
   ASSERT_EQ(g.status, 0);
-  const std::vector<std::string> lines = records(g.out);
+  const std::vector<std::string> lines = records_of(g.out);
   ASSERT_EQ(lines.size(), 2u * 99u + 1u);
   const std::pair<int, double> groups[] = {{25, 0.5}, {25, 0.3}, {25, 0.15}, {24, 0.05}};
   std::vector<double> ends = {0.0};
@@ -281,7 +263,7 @@ TEST(PerfGolden, ExamplesAgreeWithTheirDerivedOutputs) {
       {"stripq", "ratio4", "../stripq/ratio4.expected"},
   };
   for (const auto& c : cases) {
-    std::string derived = slurp(c.derived);
+    std::string derived = read_file(c.derived);
     std::string in_file_mode;
     for (char ch : derived) {
       if (ch == '\n') in_file_mode += '\r';

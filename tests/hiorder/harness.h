@@ -11,6 +11,7 @@
 
 #include "console.h"
 #include "program_run.h"
+#include "records.h"
 
 namespace harness {
 
@@ -32,15 +33,7 @@ inline Result run_body(std::string_view input, std::function<void(fc::Console&)>
   return r;
 }
 
-// Output records joined as the file mode writes them.
-inline std::string lines(std::initializer_list<std::string_view> records) {
-  std::string text;
-  for (std::string_view r : records) {
-    text += r;
-    text += "\r\n";
-  }
-  return text;
-}
+using fc_test::lines;
 
 // The committed universal matrix files.
 inline std::filesystem::path data_dir() { return HIORDER_DATA_DIR; }

@@ -5,11 +5,11 @@
 
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <string_view>
 
+#include "files.h"
 #include "harness.h"
 #include "hiorder.h"
 #include "hiordtri.h"
@@ -31,7 +31,7 @@ harness::Result run(const Program& p, std::string_view input) {
   return harness::run(p.name, p.routine, input);
 }
 
-const std::string stop = "\r\nSTOP \r\n";
+using fc_test::stop;
 
 const std::string node_heading =
     lines({" ", " ", "        Input node list", " ", "  Node      x           y", " "});
@@ -253,11 +253,9 @@ TEST(HiorderAndHiordtri, InputBeyondTheCapacitiesIsRefused) {
 // and k = 8 - i - j from the right side the cubic is h^2 i j k / 512 = 3 i j k / 512, and no such value lies
 // on a halfway point of the fifth decimal.
 TEST(HiorderExamples, TheFourthOrderTriangleCarriesTheExactCubic) {
-  std::ifstream file(std::string(HIORDER_EXAMPLES_DIR) + "/hiordtri/triangle.in", std::ios::binary);
-  ASSERT_TRUE(file.is_open());
-  std::ostringstream input;
-  input << file.rdbuf();
-  const harness::Result r = run(hiordtri_program, input.str());
+  const std::string input = fc_test::read_file(std::string(HIORDER_EXAMPLES_DIR) + "/hiordtri/triangle.in");
+  ASSERT_FALSE(input.empty());
+  const harness::Result r = run(hiordtri_program, input);
   ASSERT_EQ(r.status, 0) << r.err;
   std::istringstream out(r.out.substr(r.out.find("Potential")));
   std::string line;

@@ -682,6 +682,39 @@ TEST(Arith, ZeroCarriesNoSign) {
   for (const auto& c : cases) EXPECT_EQ(bits(c.compute()), 0u) << c.what;
 }
 
+// The single nearest to a double, halves away from zero, at the ties that decide it: halfway between two
+// singles, just beside such a point (bits that the double carries far below the single's last place),
+// the subnormal range and the top of the range.
+TEST(Arith, NearestSingleToADouble) {
+  const struct {
+    const char* what;
+    double d;
+    std::uint32_t want;
+  } cases[] = {
+      {"1", 1.0, 0x3F800000u},
+      {"0.1", 0.1, 0x3DCCCCCDu},
+      {"halfway above 1", 1.0 + 0x1p-24, 0x3F800001u},
+      {"just short of halfway above 1", 1.0 + 0x1p-24 - 0x1p-52, 0x3F800000u},
+      {"just beyond halfway above 1", 1.0 + 0x1p-24 + 0x1p-52, 0x3F800001u},
+      {"halfway below -1", -(1.0 + 0x1p-24), 0xBF800001u},
+      {"halfway between 1 + 2^-23 and 1 + 2^-22", 1.0 + 3 * 0x1p-24, 0x3F800002u},
+      {"the largest single", 0x1.fffffep127, 0x7F7FFFFFu},
+      {"just short of the tie above the largest single", 0x1.fffffefffffffp127, 0x7F7FFFFFu},
+      {"the smallest subnormal", 0x1p-149, 0x00000001u},
+      {"half the smallest subnormal", 0x1p-150, 0x00000001u},
+      {"just short of half the smallest subnormal", 0x1.fffffffffffffp-151, 0x00000000u},
+      {"halfway between two subnormals", 3 * 0x1p-150, 0x00000002u},
+      {"halfway between the largest subnormal and 2^-126", 0x1p-126 - 0x1p-150, 0x00800000u},
+      {"far below the subnormals", 0x1p-400, 0x00000000u},
+      {"-0.0", -0.0, 0x00000000u},
+  };
+  for (const auto& c : cases) EXPECT_EQ(bits(Real::nearest(c.d)), c.want) << c.what;
+  for (double beyond : {0x1.ffffffp127, -1e39, std::numeric_limits<double>::infinity(),
+                        std::numeric_limits<double>::quiet_NaN()}) {
+    EXPECT_THROW(Real::nearest(beyond), fc::Fatal) << beyond;
+  }
+}
+
 struct LiteralCase {
   const char* what;
   Real literal;

@@ -1,5 +1,7 @@
 #include "lin1d.h"
+#include "files.h"
 #include "program_run.h"
+#include "records.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +9,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -56,15 +56,8 @@ struct Rig {
   }
 };
 
-// The two records of an error report in file mode: a blank, then the name right-justified in six
-// columns and the number in five.
-std::string report(std::string name, int number) {
-  std::string num = std::to_string(number);
-  return " \r\n Error  in  routine " + std::string(6 - name.size(), ' ') + name + ", error number " +
-         std::string(5 - num.size(), ' ') + num + "\r\n";
-}
-
-const std::string stop = "\r\nSTOP \r\n";
+using fc_test::report;
+using fc_test::stop;
 
 // The value as Fw.6 would show it, from a count of millionths.
 std::string f6(std::int64_t millionths, int w = 12) {
@@ -82,22 +75,10 @@ std::string label(int i) {
   return t;
 }
 
-std::vector<std::string> lines_of(const std::string& out) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  std::size_t end = out.find("\r\n");
-  while (end != std::string::npos) {
-    lines.push_back(out.substr(start, end - start));
-    start = end + 2;
-    end = out.find("\r\n", start);
-  }
-  return lines;
-}
-
 // The lines of the comparison table (those of the error reports left out).
 std::vector<std::string> table_of(const std::string& out) {
   std::vector<std::string> table;
-  for (const std::string& line : lines_of(out)) {
+  for (const std::string& line : fc_test::records_of(out)) {
     if (line != " " && line.rfind(" Error  in  routine ", 0) != 0) table.push_back(line);
   }
   return table;
@@ -107,10 +88,7 @@ std::vector<std::string> table_of(const std::string& out) {
 double column(const std::string& line, int c) { return std::stod(line.substr(4 + 12 * c, 12)); }
 
 std::string golden(const std::string& name) {
-  std::ifstream file(std::string(LIN1D_TEST_DIR) + "/" + name);
-  std::string text, line;
-  while (std::getline(file, line)) text += line + "\r\n";
-  return text;
+  return fc_test::read_records(std::string(LIN1D_TEST_DIR) + "/" + name);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -330,7 +308,7 @@ TEST(Lin1dOutput, OneElementAgainstTheAnalyticSolution) {
   Result r = run_lin1d("1 1 1\n1 1.0\n");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, stop);
-  std::vector<std::string> lines = lines_of(r.out);
+  std::vector<std::string> lines = fc_test::records_of(r.out);
   ASSERT_EQ(lines.size(), 101u);
   // At x = 0: 0.625, 1 / cosh(1) = 0.648054 and (0.625 - 0.648054) / 0.648054 = -3.56 %.
   EXPECT_EQ(lines[0], "   1    0.000000    0.625000    0.648054   -3.557465");
@@ -466,10 +444,7 @@ TEST(Lin1dRun, OutputThatCannotBeWrittenIsReported) {
 TEST(Lin1dRun, TheShippedExample) {
   // A leaky rod on a graded mesh; every digit derived as for the one-element case
   // (derive_expected.py 10 2.0 0.5 3 1.5 4 0.9 6 0.6).
-  std::ifstream file(std::string(LIN1D_EXAMPLE_DIR) + "/rod.in");
-  std::stringstream input;
-  input << file.rdbuf();
-  Result r = run_lin1d(input.str());
+  Result r = run_lin1d(fc_test::read_file(std::string(LIN1D_EXAMPLE_DIR) + "/rod.in"));
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, golden("rod.expected"));
   EXPECT_EQ(r.err, stop);

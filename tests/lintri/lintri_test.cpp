@@ -1,5 +1,6 @@
 #include "lintri.h"
 #include "program_run.h"
+#include "records.h"
 
 #include <gtest/gtest.h>
 
@@ -72,15 +73,9 @@ RecordsResult run_to_solution(std::string_view input) {
       input);
 }
 
-// Records as file mode writes them: each whole, ended by CR LF.
-std::string lines(std::initializer_list<std::string_view> records) {
-  std::string text;
-  for (std::string_view r : records) {
-    text += r;
-    text += "\r\n";
-  }
-  return text;
-}
+using fc_test::lines;
+using fc_test::report;
+using fc_test::stop;
 
 // The headings as their format texts lay them out: blank, empty record (a single blank in file mode),
 // title, column heading, blank (or empty record).
@@ -90,15 +85,6 @@ const std::string fixed_heading = lines({" ", " ", "     Input fixed potentials"
 const std::string solution_heading =
     lines({" ", " ", "            Final solution", "   i        x         y       potential", " "});
 
-std::string report(std::string_view routine, std::string_view number_field) {
-  std::string text = " Error  in  routine ";
-  text += routine;
-  text += ", error number ";
-  text += number_field;
-  return lines({" ", text});
-}
-
-const std::string normal_end = "\r\nSTOP \r\n";
 const std::string division_by_zero = "lintri: arithmetic fault: division by zero\n";
 
 // Three nodes, one element with source 1.0, nodes 2 and 3 prescribed at 0.0 and 1.0.
@@ -157,7 +143,7 @@ TEST(LintriRun, SmallProblemsPrintEveryRecordExactly) {
     Result r = run_lintri(c.input);
     EXPECT_EQ(r.status, 0) << c.what;
     EXPECT_EQ(r.out, c.out) << c.what;
-    EXPECT_EQ(r.err, normal_end) << c.what;
+    EXPECT_EQ(r.err, stop) << c.what;
   }
 }
 
@@ -181,7 +167,7 @@ TEST(LintriRun, EarlyEndsZeroPivotsAndDegenerateElements) {
   const Case cases[] = {
       // An empty table: the headings, then the record begun by the node group's 1x before its first I3.
       {"empty input: nothing to solve, an empty table", "", 0,
-       node_heading + report("MESHIN", "    3") + solution_heading + lines({" "}), normal_end},
+       node_heading + report("MESHIN", "    3") + solution_heading + lines({" "}), stop},
       // No element, so the 2-by-2 system is zero: both pivots are 0, then y(1) = 0 / 0.
       {"input ending in the node list", "0. 0.\n1. 0.\n", 2,
        node_heading + lines({"   1     0.00000     0.00000", "   2     1.00000     0.00000"}) +
@@ -195,9 +181,9 @@ TEST(LintriRun, EarlyEndsZeroPivotsAndDegenerateElements) {
        division_by_zero},
       {"input ending after the last prescribed potential, without its terminator",
        three_nodes + "1 2 3 1.0\n1 2 3 1.0\n2 0.\n3 1.\n", 0, sample_echo + report("MESHIN", "    3") + sample_solution,
-       normal_end},
+       stop},
       {"a line starting with Ctrl-Z ends the input", three_nodes + "1 2 3 1.0\n1 2 3 1.0\n2 0.\n3 1.\n\x1a\n3 1.\n", 0,
-       sample_echo + report("MESHIN", "    3") + sample_solution, normal_end},
+       sample_echo + report("MESHIN", "    3") + sample_solution, stop},
       // Node 4 belongs to no element: its row and column stay zero, so its pivot is exactly 0.
       {"a free node in no element", "0. 0.\n1. 0.\n0. 1.\n1. 1.\n1. 1.\n1 2 3 1.0\n1 2 3 1.0\n2 0.\n3 1.\n3 1.\n", 2,
        four_node_echo + element_heading + lines({"   1     2     3  1.0000    "}) + fixed_heading +
@@ -780,7 +766,7 @@ TEST(LintriRun, AProblemAtTheCapacitiesSolves) {
   for (const auto& e : m.element) ASSERT_GT(signed_area(m, e), 0.0) << e[0] << " " << e[1] << " " << e[2];
   Result r = run_lintri(patch_problem(m));
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err, normal_end);
+  EXPECT_EQ(r.err, stop);
   std::size_t table = r.out.find(solution_heading);
   ASSERT_NE(table, std::string::npos);
   std::istringstream rows(r.out.substr(table + solution_heading.size()));

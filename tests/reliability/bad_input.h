@@ -10,36 +10,13 @@
 
 #include "console.h"
 #include "program_run.h"
+#include "records.h"
 
 namespace reliability {
 
-// Standard error at a normal end.
-inline const std::string stop = "\r\nSTOP \r\n";
-
-// Records as file mode writes them: each followed by CR LF, an empty one as a single blank.
-inline std::string lines(std::initializer_list<std::string_view> records) {
-  std::string text;
-  for (std::string_view r : records) {
-    text += r.empty() ? std::string_view(" ") : r;
-    text += "\r\n";
-  }
-  return text;
-}
-
-inline std::string right(std::string_view text, std::size_t width) {
-  return std::string(width > text.size() ? width - text.size() : 0, ' ') + std::string(text);
-}
-
-// The two records of an error report, from the format text of ERRMSG,
-// (1x/' Error  in  routine ', a6, ', error ', 'number ', i5): a blank, then the name in six columns and
-// the number in five.
-inline std::string report_field(std::string_view name, std::string_view number_field) {
-  return lines({" ", " Error  in  routine " + right(name, 6) + ", error number " + std::string(number_field)});
-}
-
-inline std::string report(std::string_view name, int number) {
-  return report_field(name, right(std::to_string(number), 5));
-}
+using fc_test::lines;
+using fc_test::report;
+using fc_test::stop;
 
 inline long reports_in(std::string_view out) {
   long n = 0;

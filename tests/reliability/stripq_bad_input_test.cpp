@@ -36,8 +36,8 @@ TEST(StripqBadInput, EndsAsDocumented) {
       // No group accepted: INPROB 2, and the report is the last line alone, with 0 segments and charge 0.
       {"k of 0, negative, and at both ends of the 32-bit range",
        "0.5\n0 1.0\n-3 1.0\n2147483647 1.0\n-2147483648 1.0\n", 0, stop,
-       report("INPROB", 1000) + report("INPROB", 997) + report_field("INPROB", "*****") +
-           report_field("INPROB", "*****") + report("INPROB", 2) + lines({"   0    0.000000"}),
+       report("INPROB", 1000) + report("INPROB", 997) + report("INPROB", "*****") +
+           report("INPROB", "*****") + report("INPROB", 2) + lines({"   0    0.000000"}),
        5},
       {"a height of 0", "0\n1 1.0\n", 2, diag("arithmetic fault: division by zero"), report("INPROB", 2), 1},
       // Segment 1 has length 0: its diagonal coefficient stays 0, and the forward substitution divides by it.

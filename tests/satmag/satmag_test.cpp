@@ -1,11 +1,12 @@
 #include "satmag.h"
+#include "files.h"
 #include "program_run.h"
+#include "records.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <set>
@@ -29,27 +30,7 @@ using fc_test::Result;
 
 Result run_satmag(std::string_view input) { return fc_test::run("satmag", satmag::main_routine, input); }
 
-// The lines of file-mode output, each of which must end with CR LF.
-std::vector<std::string> lines_of(const std::string& out) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < out.size()) {
-    std::size_t end = out.find("\r\n", start);
-    if (end == std::string::npos) {
-      ADD_FAILURE() << "output does not end with CR LF: " << out.substr(start);
-      break;
-    }
-    lines.push_back(out.substr(start, end - start));
-    start = end + 2;
-  }
-  return lines;
-}
-
-std::string crlf(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  return text;
-}
+using fc_test::lines;
 
 std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
   a.insert(a.end(), b.begin(), b.end());
@@ -60,10 +41,8 @@ bool ends_with(const std::string& text, const std::string& tail) {
   return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-std::string report(int number) {
-  std::string digits = std::to_string(number);
-  return " \r\n Error  in  routine MESHIN, error number " + std::string(5 - digits.size(), ' ') + digits + "\r\n";
-}
+// An error report of MESHIN.
+std::string report(int number) { return fc_test::report("MESHIN", number); }
 
 // The headings, worked out from their format texts: every record starts with the blank of its 1x (or 6x),
 // empty records are written as a single blank.
@@ -115,14 +94,14 @@ const std::vector<std::string> fixed_2_3_at_1 = {"        2            1.00000",
 TEST(SatmagWholeRun, PrescribedPotentialsAloneGiveAHandWorkedTable) {
   Result res = run_satmag(corner_mesh + "2 1\n3 1\n3 1\n");
   EXPECT_EQ(res.status, 0);
-  EXPECT_EQ(res.out, crlf(corner_echo + fixed_2_3_at_1 + corner_solved));
+  EXPECT_EQ(res.out, lines(corner_echo + fixed_2_3_at_1 + corner_solved));
   EXPECT_EQ(res.err, "\r\nSTOP \r\n");
 }
 
 TEST(SatmagWholeRun, InputEndingAfterTheLastPotentialIsReportedAndTheRunGoesOn) {
   Result res = run_satmag(corner_mesh + "2 1\n3 1\n");
   EXPECT_EQ(res.status, 0);
-  EXPECT_EQ(res.out, crlf(corner_echo + fixed_2_3_at_1) + report(1) + crlf(corner_solved));
+  EXPECT_EQ(res.out, lines(corner_echo + fixed_2_3_at_1) + report(1) + lines(corner_solved));
   EXPECT_EQ(res.err, "\r\nSTOP \r\n");
 }
 
@@ -135,7 +114,7 @@ TEST(SatmagWholeRun, AnAllZeroProblemMakesTwelveHalfSteps) {
   }
   EXPECT_EQ(res.status, 0);
   EXPECT_EQ(res.out,
-            crlf(corner_echo + std::vector<std::string>{"        2            0.00000", "        3            0.00000"} +
+            lines(corner_echo + std::vector<std::string>{"        2            0.00000", "        3            0.00000"} +
                  newton_heading + rows + solution_heading +
                  std::vector<std::string>{"   1     0.00000   0.00000      0.00000",
                                           "   2     1.00000   0.00000      0.00000",
@@ -153,7 +132,7 @@ TEST(SatmagWholeRun, AnEmptyProblemPrintsTheHeadingsAndTwelveRows) {
                    "     0.000   0.500   1.00E-35   1.00E-35   1.00E+00");
   }
   EXPECT_EQ(res.status, 0);
-  EXPECT_EQ(res.out, crlf(node_heading + element_heading + fixed_heading + newton_heading + rows +
+  EXPECT_EQ(res.out, lines(node_heading + element_heading + fixed_heading + newton_heading + rows +
                           solution_heading + std::vector<std::string>{" "}));
   EXPECT_EQ(res.err, "\r\nSTOP \r\n");
 }
@@ -169,15 +148,15 @@ TEST(SatmagWholeRun, EndOfInputInsideAListGoesOnWithWhatWasRead) {
   };
   const Case cases[] = {
       {"in the node list: one node, no elements, a zero matrix", "0 0\n",
-       crlf(node_heading + std::vector<std::string>{"   1     0.00000     0.00000"}) + report(1) +
-           crlf(newton_heading) + " \r\n Error  in  routine CHLSKY, error number     1\r\n"},
+       lines(node_heading + std::vector<std::string>{"   1     0.00000     0.00000"}) + report(1) +
+           lines(newton_heading) + " \r\n Error  in  routine CHLSKY, error number     1\r\n"},
       {"in the element list: a single free triangle, its stiffness singular in the last column",
        "0 0\n1 0\n0 1\n0 1\n1 2 3 0 0\n",
-       crlf(node_heading +
+       lines(node_heading +
             std::vector<std::string>{"   1     0.00000     0.00000", "   2     1.00000     0.00000",
                                      "   3     0.00000     1.00000"} +
             element_heading + std::vector<std::string>{"   1     2     3     0.00000      0"}) +
-           report(1) + crlf(newton_heading) + " \r\n Error  in  routine CHLSKY, error number     3\r\n"},
+           report(1) + lines(newton_heading) + " \r\n Error  in  routine CHLSKY, error number     3\r\n"},
   };
   for (const Case& c : cases) {
     Result res = run_satmag(c.input);
@@ -202,7 +181,7 @@ TEST(SatmagWholeRun, AnElementOfZeroAreaEndsTheRunNamingIt) {
   for (const Case& c : cases) {
     Result res = run_satmag(c.input);
     EXPECT_EQ(res.status, 2) << c.what;
-    EXPECT_TRUE(ends_with(res.out, crlf(newton_heading))) << c.what << "\n" << res.out;
+    EXPECT_TRUE(ends_with(res.out, lines(newton_heading))) << c.what << "\n" << res.out;
     EXPECT_EQ(res.err, c.err) << c.what;
   }
 }
@@ -245,19 +224,19 @@ TEST(SatmagRefusal, InputBeyondTheRecordsIsReportedAndEndsTheRun) {
        "satmag: input line 51: more than 50 nodes\n"},
       {"a 76th element", corner_nodes + alternating_elements(76), 102, last_element,
        "satmag: input line 80: more than 75 elements\n"},
-      {"a vertex beyond the last node", corner_nodes + "1 2 4 0 0\n", 103, crlf(element_heading),
+      {"a vertex beyond the last node", corner_nodes + "1 2 4 0 0\n", 103, lines(element_heading),
        "satmag: input line 5: vertex node number 4 of element 1 is not a node (the nodes are 1..3)\n"},
       {"vertex 0 in a later element", corner_nodes + "1 2 3 0 0\n3 0 2 0 0\n", 103, last_element,
        "satmag: input line 6: vertex node number 0 of element 2 is not a node (the nodes are 1..3)\n"},
-      {"a negative vertex", corner_nodes + "-1 2 3 0 0\n", 103, crlf(element_heading),
+      {"a negative vertex", corner_nodes + "-1 2 3 0 0\n", 103, lines(element_heading),
        "satmag: input line 5: vertex node number -1 of element 1 is not a node (the nodes are 1..3)\n"},
       {"an element when the node list is empty", "1.0e35 1.0e35\n1 2 3 0 0\n", 103,
-       crlf(node_heading + element_heading),
+       lines(node_heading + element_heading),
        "satmag: input line 2: vertex node number 1 of element 1 is not a node (there are no nodes)\n"},
       {"a prescribed node beyond the last node", corner_mesh + "2 1\n4 1\n", 103,
        "        2            1.00000\r\n",
        "satmag: input line 8: prescribed node number 4 is not a node (the nodes are 1..3)\n"},
-      {"a negative prescribed node", corner_mesh + "-2 1\n", 103, crlf(fixed_heading),
+      {"a negative prescribed node", corner_mesh + "-2 1\n", 103, lines(fixed_heading),
        "satmag: input line 7: prescribed node number -2 is not a node (the nodes are 1..3)\n"},
   };
   for (const Case& c : cases) {
@@ -582,7 +561,7 @@ struct NewtonRow {
 
 // The "Newton iteration" rows: " iii  ffffffffffffffffeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeee".
 std::vector<NewtonRow> newton_rows(const std::string& out) {
-  std::vector<std::string> lines = lines_of(out);
+  std::vector<std::string> lines = fc_test::records_of(out);
   auto at = std::find(lines.begin(), lines.end(), newton_heading.back());
   std::vector<NewtonRow> rows;
   if (at == lines.end()) return rows;
@@ -691,7 +670,7 @@ std::vector<std::string> table(const std::vector<std::string>& lines, const std:
 
 Printed read_back(const std::string& out) {
   Printed p;
-  std::vector<std::string> lines = lines_of(out);
+  std::vector<std::string> lines = fc_test::records_of(out);
   for (const std::string& l : table(lines, node_heading[4])) {
     std::istringstream s(l);
     int n;
@@ -763,15 +742,8 @@ Balance balance(const Printed& p, const std::function<double(int, double)>& relu
   return bal;
 }
 
-std::string read_file(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
 TEST(SatmagIteration, ASaturatedCoreSatisfiesTheNonlinearEquations) {
-  const std::string input = read_file(std::string(SATMAG_EXAMPLES) + "/ccore.in");
+  const std::string input = fc_test::read_file(std::string(SATMAG_EXAMPLES) + "/ccore.in");
   ASSERT_FALSE(input.empty());
   Result res = run_satmag(input);
   ASSERT_EQ(res.status, 0) << res.err;

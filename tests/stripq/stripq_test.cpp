@@ -1,14 +1,14 @@
 #include "stripq.h"
+#include "files.h"
 #include "program_run.h"
+#include "records.h"
 
 #include <gtest/gtest.h>
 
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -55,28 +55,15 @@ struct Rig {
   }
 };
 
-// The two records of an error report in file mode: a blank, then the name in six columns and the
-// number, right-justified in five.
-std::string report(const std::string& name, const std::string& number) {
-  return " \r\n Error  in  routine " + name + ", error number " + std::string(5 - number.size(), ' ') + number +
-         "\r\n";
-}
-std::string report(const std::string& name, int number) { return report(name, std::to_string(number)); }
-
-const std::string stop = "\r\nSTOP \r\n";
+using fc_test::report;
+using fc_test::stop;
 
 std::string golden(const std::string& name) {
-  std::ifstream file(std::string(STRIPQ_TEST_DIR) + "/" + name);
-  std::string text, line;
-  while (std::getline(file, line)) text += line + "\r\n";
-  return text;
+  return fc_test::read_records(std::string(STRIPQ_TEST_DIR) + "/" + name);
 }
 
 std::string example(const std::string& name) {
-  std::ifstream file(std::string(STRIPQ_EXAMPLE_DIR) + "/" + name);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
+  return fc_test::read_file(std::string(STRIPQ_EXAMPLE_DIR) + "/" + name);
 }
 
 // ---------------------------------------------------------------------------------------------------
