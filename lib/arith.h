@@ -32,6 +32,7 @@ namespace fc {
 static_assert(FLT_EVAL_METHOD == 0 && std::numeric_limits<double>::is_iec559);
 
 class Wide;
+class RealLanes;
 
 class Real {
  public:
@@ -42,6 +43,7 @@ class Real {
   constexpr float to_float() const { return v_; }
 
  private:
+  friend class RealLanes;  // stores lanes that the fast path has rounded to single
   float v_ = 0.0f;
 };
 

@@ -1,6 +1,5 @@
-// The fast path of the arithmetic, written once for one value (a double) and for four values side by
-// side (Doubles, the compiler's vectors, which become the processor's vector instructions where it has
-// them).
+// The fast path of the arithmetic, written once for one value (a double) and for two values side by
+// side (Doubles, the compiler's vectors of two doubles).
 //
 // An intermediate is held as a double, which holds every value of 32 significant bits exactly over a
 // range far beyond any expression of singles.  The hardware's +, -, * and / of two such doubles is the
@@ -24,61 +23,12 @@
 
 namespace fc::fast {
 
-// Four values side by side, each operation element by element: plain data, which the compiler turns into
-// the processor's vector instructions where it has them, and which passes between functions alike
-// whatever instructions they are built for.
-template <class T>
-struct Four {
-  T v[4];
-};
-inline constexpr std::size_t lanes = 4;
-using Doubles = Four<double>;
-using Bits4 = Four<std::uint64_t>;
-using Masks = Four<std::int64_t>;  // a mark is all ones
-
-template <class T, class F>
-[[gnu::always_inline]] inline auto each(const Four<T>& a, const F& f) {
-  Four<decltype(f(a.v[0]))> r;
-  for (std::size_t l = 0; l < lanes; ++l) r.v[l] = f(a.v[l]);
-  return r;
-}
-template <class T, class F>
-[[gnu::always_inline]] inline auto each(const Four<T>& a, const Four<T>& b, const F& f) {
-  Four<decltype(f(a.v[0], b.v[0]))> r;
-  for (std::size_t l = 0; l < lanes; ++l) r.v[l] = f(a.v[l], b.v[l]);
-  return r;
-}
-[[gnu::always_inline]] inline std::int64_t mark(bool b) { return -static_cast<std::int64_t>(b); }
-
-// Arithmetic and comparison of Doubles, with Doubles or a double given to every lane.
-#define FC_FOUR_OPERATORS(T)                                                                                      \
-  [[gnu::always_inline]] inline Four<T> operator+(const Four<T>& a, const Four<T>& b) { return each(a, b, [](T x, T y) { return x + y; }); } \
-  [[gnu::always_inline]] inline Four<T> operator-(const Four<T>& a, const Four<T>& b) { return each(a, b, [](T x, T y) { return x - y; }); } \
-  [[gnu::always_inline]] inline Four<T> operator*(const Four<T>& a, const Four<T>& b) { return each(a, b, [](T x, T y) { return x * y; }); } \
-  [[gnu::always_inline]] inline Masks operator==(const Four<T>& a, T b) { return each(a, [b](T x) { return mark(x == b); }); } \
-  [[gnu::always_inline]] inline Masks operator!=(const Four<T>& a, T b) { return each(a, [b](T x) { return mark(x != b); }); } \
-  [[gnu::always_inline]] inline Masks operator<(const Four<T>& a, T b) { return each(a, [b](T x) { return mark(x < b); }); } \
-  [[gnu::always_inline]] inline Masks operator<=(const Four<T>& a, T b) { return each(a, [b](T x) { return mark(x <= b); }); } \
-  [[gnu::always_inline]] inline Masks operator>=(const Four<T>& a, T b) { return each(a, [b](T x) { return mark(x >= b); }); }
-FC_FOUR_OPERATORS(double)
-FC_FOUR_OPERATORS(std::uint64_t)
-#undef FC_FOUR_OPERATORS
-
-[[gnu::always_inline]] inline Doubles operator/(const Doubles& a, const Doubles& b) {
-  return each(a, b, [](double x, double y) { return x / y; });
-}
-[[gnu::always_inline]] inline Bits4 operator+(const Bits4& a, std::uint64_t b) { return each(a, [b](std::uint64_t x) { return x + b; }); }
-[[gnu::always_inline]] inline Bits4 operator-(const Bits4& a, std::uint64_t b) { return each(a, [b](std::uint64_t x) { return x - b; }); }
-[[gnu::always_inline]] inline Bits4 operator&(const Bits4& a, std::uint64_t b) { return each(a, [b](std::uint64_t x) { return x & b; }); }
-[[gnu::always_inline]] inline Bits4 operator&(const Bits4& a, const Bits4& b) { return each(a, b, [](std::uint64_t x, std::uint64_t y) { return x & y; }); }
-[[gnu::always_inline]] inline Bits4 operator|(const Bits4& a, const Bits4& b) { return each(a, b, [](std::uint64_t x, std::uint64_t y) { return x | y; }); }
-[[gnu::always_inline]] inline Bits4 operator^(const Bits4& a, const Bits4& b) { return each(a, b, [](std::uint64_t x, std::uint64_t y) { return x ^ y; }); }
-[[gnu::always_inline]] inline Bits4 operator~(const Bits4& a) { return each(a, [](std::uint64_t x) { return ~x; }); }
-[[gnu::always_inline]] inline Bits4 operator<<(const Bits4& a, int n) { return each(a, [n](std::uint64_t x) { return x << n; }); }
-[[gnu::always_inline]] inline Masks operator|(const Masks& a, const Masks& b) { return each(a, b, [](std::int64_t x, std::int64_t y) { return x | y; }); }
-[[gnu::always_inline]] inline Masks operator&(const Masks& a, const Masks& b) { return each(a, b, [](std::int64_t x, std::int64_t y) { return x & y; }); }
-[[gnu::always_inline]] inline Masks operator~(const Masks& a) { return each(a, [](std::int64_t x) { return ~x; }); }
-[[gnu::always_inline]] inline Masks operator!=(const Masks& a, const Masks& b) { return each(a, b, [](std::int64_t x, std::int64_t y) { return mark(x != y); }); }
+// Two values side by side: the compiler's vectors of two doubles, which every 64-bit processor computes in
+// one instruction and passes between functions alike.
+inline constexpr std::size_t lanes = 2;
+using Doubles = double __attribute__((vector_size(lanes * sizeof(double))));
+using Bits2 = std::uint64_t __attribute__((vector_size(lanes * sizeof(std::uint64_t))));
+using Masks = std::int64_t __attribute__((vector_size(lanes * sizeof(std::int64_t))));  // a mark is all ones
 
 // The bit patterns and the marks of a value type: of a double a std::uint64_t and a bool, of Doubles
 // vectors of them, a mark being all ones.
@@ -91,13 +41,13 @@ struct Kind<double> {
 };
 template <>
 struct Kind<Doubles> {
-  using Bits = Bits4;
+  using Bits = Bits2;
   using Mask = Masks;
 };
 template <class D>
 using MaskOf = typename Kind<D>::Mask;
 
-// The constants of the fast path, as bit patterns of doubles.
+// The constants of the fast path.
 inline constexpr std::uint64_t sign_bit = std::uint64_t{1} << 63;
 // A 32-bit significand drops 21 of a double's 53 bits, a normal single's 24 bits drop 29.
 inline constexpr std::uint64_t low21 = 0x1FFFFFu;
@@ -106,11 +56,11 @@ inline constexpr std::uint64_t low29 = 0x1FFFFFFFu;
 inline constexpr std::uint64_t tie29 = std::uint64_t{1} << 28;
 // [2^-1000, 2^1000): the operands of every fast operation are normal doubles, so no hardware result in
 // that range has under- or overflowed on the way.
-inline constexpr std::uint64_t fast_low = std::uint64_t{1023 - 1000} << 52;
-inline constexpr std::uint64_t fast_high = std::uint64_t{1023 + 1000} << 52;
+inline constexpr double fast_low = 0x1p-1000;
+inline constexpr double fast_high = 0x1p1000;
 // The normal singles: from 2^-126 up to the tie above the largest single.
-inline constexpr std::uint64_t single_low = std::uint64_t{1023 - 126} << 52;
-inline constexpr std::uint64_t single_high = (std::uint64_t{1023 + 127} << 52) | (std::uint64_t{0xFFFFFF} << 28);
+inline constexpr double single_low = 0x1p-126;
+inline constexpr double single_high = 0x1.ffffffp127;
 // The double logarithm lies within little more than a unit of its last place of the exact one: farther
 // than this from a 32-bit tie, both round alike.
 inline constexpr std::uint64_t log_margin = 16;
@@ -131,22 +81,26 @@ template <class D>
 [[gnu::always_inline]] constexpr bool both(bool a, bool b) { return a && b; }
 [[gnu::always_inline]] inline Masks both(Masks a, Masks b) { return a & b; }
 [[gnu::always_inline]] constexpr bool unless(bool a, bool b) { return a && !b; }
+[[gnu::always_inline]] constexpr bool inverted(bool m) { return !m; }
 [[gnu::always_inline]] inline Masks unless(Masks a, Masks b) { return a & ~b; }
+[[gnu::always_inline]] inline Masks inverted(Masks m) { return ~m; }
 [[gnu::always_inline]] constexpr bool any(bool m) { return m; }
-[[gnu::always_inline]] inline bool any(const Masks& m) { return (m.v[0] | m.v[1] | m.v[2] | m.v[3]) != 0; }
+[[gnu::always_inline]] constexpr bool all(bool m) { return m; }
+[[gnu::always_inline]] inline bool any(Masks m) { return (m[0] | m[1]) != 0; }
+[[gnu::always_inline]] inline bool all(Masks m) { return (m[0] & m[1]) != 0; }
 [[gnu::always_inline]] constexpr std::uint64_t where(bool m, std::uint64_t v) { return m ? v : 0u; }
-[[gnu::always_inline]] inline Bits4 where(const Masks& m, std::uint64_t v) { return std::bit_cast<Bits4>(m) & v; }
+[[gnu::always_inline]] inline Bits2 where(Masks m, std::uint64_t v) { return std::bit_cast<Bits2>(m) & v; }
 template <class D>
 [[gnu::always_inline]] constexpr D select(MaskOf<D> m, D if_marked, D otherwise) {
   const auto chosen = where(m, ~std::uint64_t{0});
   return of_bits<D>((bits_of(if_marked) & chosen) | (bits_of(otherwise) & ~chosen));
 }
 
-// Whether the magnitude of d lies outside [low, high): shifted left, magnitudes order as their bit
-// patterns, and zero wraps round to the top.  A NaN, a value held in parts, lies outside.
+// Whether the magnitude of d lies outside [low, high); a NaN, a value held in parts, lies outside.
 template <class D>
-[[gnu::always_inline]] constexpr auto outside(D d, std::uint64_t low, std::uint64_t high) {
-  return (bits_of(d) << 1) - (low << 1) >= (high << 1) - (low << 1);
+[[gnu::always_inline]] constexpr auto outside(D d, double low, double high) {
+  const D magnitude = of_bits<D>(bits_of(d) & ~sign_bit);
+  return inverted(both(magnitude >= low, magnitude < high));
 }
 
 template <class D>
@@ -166,10 +120,16 @@ template <class D>
 [[gnu::always_inline]] constexpr auto near_tie_32(D d, std::uint64_t margin) {
   return (bits_of(d) & low21) - (tie21 - margin) <= 2 * margin;
 }
+// Zero, of either sign: its bit pattern shifted left is zero.  Told by integers, it stays off the
+// floating-point unit's comparisons.
+template <class D>
+[[gnu::always_inline]] constexpr auto is_zero(D d) {
+  return (bits_of(d) << 1) == 0u;
+}
 // Zero carries no sign.
 template <class D>
 [[gnu::always_inline]] constexpr D unsigned_zero(D d) {
-  return of_bits<D>(bits_of(d) & ~where(d == 0.0, sign_bit));
+  return of_bits<D>(bits_of(d) & ~where(is_zero(d), sign_bit));
 }
 // d where m does not hold, +0.0 where it does.
 template <class D>
@@ -191,27 +151,42 @@ template <class D>
   return (a - (s - b_part)) + (b - b_part);
 }
 
+// Each operation rounds its hardware result and marks where it may not be the exact result rounded:
+// outside the fast range (zero included, whose bit pattern shifted left wraps round) or at a tie.  Only
+// where a value is marked are the cases told apart, off the common path.  Zeros are common (sparse
+// matrices, empty sums): where every value is zero the result is the constant +0.0, which depends on no
+// value computed before it.
+
 // A sum of singles is often a true tie of the 32-bit rounding (a 33-bit result), rounded away from zero
 // as its bit pattern says; a 53-bit sum at a tie whose exact value lies short of it goes towards zero.
+// An exact zero is +0.0: to nearest, x + -x is +0.
 template <class D>
 [[gnu::always_inline]] constexpr Result<D> sum(D a, D b) {
   const D s = a + b;
-  D r = rounded_32(s);
-  const auto tie = at_tie_32(s);
-  if (any(tie)) [[unlikely]] {
-    const D error = sum_error(a, b, s);
-    r = select(both(tie, both(error != 0.0, (error < 0.0) != (s < 0.0))), truncated_32(s), r);
+  Result<D> r = {rounded_32(s), either(outside(s, fast_low, fast_high), at_tie_32(s))};
+  if (any(r.leaves)) [[unlikely]] {
+    if (all(is_zero(s))) return {D{}, MaskOf<D>{}};
+    const auto tie = at_tie_32(s);
+    if (any(tie)) {
+      const D error = sum_error(a, b, s);
+      r.value = select(both(tie, both(error != 0.0, (error < 0.0) != (s < 0.0))), truncated_32(s), r.value);
+    }
+    r = {unsigned_zero(r.value), unless(outside(s, fast_low, fast_high), is_zero(s))};
   }
-  // An exact zero is +0.0: to nearest, x + -x is +0.
-  return {unsigned_zero(r), both(s != 0.0, outside(s, fast_low, fast_high))};
+  return r;
 }
 
 // A product with a zero factor is +0.0, whatever the other factor.
 template <class D>
 [[gnu::always_inline]] constexpr Result<D> product(D a, D b) {
   const D p = a * b;
-  const auto zero = either(a == 0.0, b == 0.0);
-  return {zero_where(zero, rounded_32(p)), unless(either(outside(p, fast_low, fast_high), at_tie_32(p)), zero)};
+  Result<D> r = {rounded_32(p), either(outside(p, fast_low, fast_high), at_tie_32(p))};
+  if (any(r.leaves)) [[unlikely]] {
+    const auto zero = either(is_zero(a), is_zero(b));
+    if (all(zero)) return {D{}, MaskOf<D>{}};
+    r = {zero_where(zero, r.value), unless(r.leaves, zero)};
+  }
+  return r;
 }
 
 // The product of two singles has at most 48 bits and lies within 2^-298 .. 2^256: the hardware's product
@@ -226,16 +201,25 @@ template <class D>
 template <class D>
 [[gnu::always_inline]] constexpr Result<D> quotient(D a, D b) {
   const D q = a / b;
-  const auto zero = a == 0.0;
-  return {zero_where(zero, rounded_32(q)),
-          either(b == 0.0, unless(either(outside(q, fast_low, fast_high), at_tie_32(q)), zero))};
+  Result<D> r = {rounded_32(q), either(outside(q, fast_low, fast_high), at_tie_32(q))};
+  if (any(r.leaves)) [[unlikely]] {
+    const auto zero = is_zero(a);
+    if (all(unless(zero, is_zero(b)))) return {D{}, MaskOf<D>{}};
+    r = {zero_where(zero, r.value), either(is_zero(b), unless(r.leaves, zero))};
+  }
+  return r;
 }
 
 // The value rounded to single for storing, as a double; a value outside the normal single range, zero
 // apart, leaves (it is subnormal, or it overflows).
 template <class D>
 [[gnu::always_inline]] constexpr Result<D> stored(D v) {
-  return {unsigned_zero(of_bits<D>((bits_of(v) + tie29) & ~low29)), both(v != 0.0, outside(v, single_low, single_high))};
+  Result<D> r = {of_bits<D>((bits_of(v) + tie29) & ~low29), outside(v, single_low, single_high)};
+  if (any(r.leaves)) [[unlikely]] {
+    if (all(is_zero(v))) return {D{}, MaskOf<D>{}};
+    r = {unsigned_zero(r.value), unless(r.leaves, is_zero(v))};
+  }
+  return r;
 }
 
 // The double root of x is the exact root rounded to 53 bits: rounded to 32 bits it is the exact root's

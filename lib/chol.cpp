@@ -16,9 +16,9 @@ void CHLSOL(Console& con, RealArray a, RealArray x, RealArray b, std::int32_t n,
   BAKSUB(a, b, x, n, ld);
 }
 
-// The elements of a column below the diagonal do not depend on one another, so each product of step 2
-// is taken for the whole column side by side: every element still takes its products in ascending k.
-// A zero l(j, k) subtracts exact zeros, which changes nothing, and is left out.
+// The elements of a column below the diagonal do not depend on one another, so they take the products of
+// step 2 side by side, each element in ascending k.  On the diagonal a zero l(j, k) subtracts an exact
+// zero, which changes nothing, and is left out.
 void CHLSKY(Console& con, RealArray a, RealArray l, std::int32_t n, std::int32_t ld) {
   for (std::int32_t j = 1; j <= n; ++j) {
     l(j, j, ld) = a(j, j, ld);
@@ -33,14 +33,9 @@ void CHLSKY(Console& con, RealArray a, RealArray l, std::int32_t n, std::int32_t
     l(j, j, ld) = sqrt(l(j, j, ld));
     const std::span<Real> below = l.column(j + 1, j, ld, n - j);
     for (std::int32_t i = j + 1; i <= n; ++i) l(i, j, ld) = a(i, j, ld);
-    for (std::int32_t k = 1; k <= j - 1; ++k) {
-      const Real ljk = l(j, k, ld);
-      if (ljk == 0.0_r) continue;
-      side_by_side(below, [&](auto lij, auto lik) { return decltype(lij)(lij - lik * ljk); },
-                   below, l.column(j + 1, k, ld, n - j));
-    }
-    const Real ljj = l(j, j, ld);
-    side_by_side(below, [&](auto lij) { return decltype(lij)(lij / ljj); }, below);
+    side_by_side_chain(below, 1, j - 1, [&](std::int32_t k) { return l.column(j + 1, k, ld, n - j); },
+                       [&](auto lij, auto lik, std::int32_t k) { return decltype(lij)(lij - lik * l(j, k, ld)); });
+    side_by_side(below, [&](auto lij) { return decltype(lij)(lij / l(j, j, ld)); }, below);
     for (std::int32_t i = j + 1; i <= n; ++i) l(j, i, ld) = l(i, j, ld);
   }
 }

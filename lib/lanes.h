@@ -28,30 +28,23 @@
 
 namespace fc {
 
-namespace detail {
-// The vector instructions that statements side by side are built for: the processor's widest where it
-// has them, found once; plain ones elsewhere.  The tests run both.
-enum class LanePath { wide_vectors, plain };
-LanePath best_lane_path();
-}  // namespace detail
-
 namespace lanes {
 
 inline constexpr std::size_t count = fast::lanes;
 
-// Four values and their marks.
+// The values of the lanes and their marks.
 struct Values {
-  fast::Doubles v;
-  fast::Masks leaves;
+  fast::Doubles v{};
+  fast::Masks leaves{};
 };
 
-[[gnu::always_inline]] inline const fast::Doubles& values(const Values& x) { return x.v; }
-[[gnu::always_inline]] inline const fast::Masks& marks(const Values& x) { return x.leaves; }
-[[gnu::always_inline]] inline Values pack(const fast::Doubles& d, const fast::Masks& m) { return Values{d, m}; }
-[[gnu::always_inline]] inline Values pack(const fast::Result<fast::Doubles>& r, const fast::Masks& m) {
+[[gnu::always_inline]] inline fast::Doubles values(const Values& x) { return x.v; }
+[[gnu::always_inline]] inline fast::Masks marks(const Values& x) { return x.leaves; }
+[[gnu::always_inline]] inline Values pack(fast::Doubles d, fast::Masks m) { return Values{d, m}; }
+[[gnu::always_inline]] inline Values pack(const fast::Result<fast::Doubles>& r, fast::Masks m) {
   return Values{r.value, m | r.leaves};
 }
-[[gnu::always_inline]] inline fast::Doubles broadcast(double d) { return fast::Doubles{{d, d, d, d}}; }
+[[gnu::always_inline]] inline fast::Doubles broadcast(double d) { return fast::Doubles{d, d}; }
 
 }  // namespace lanes
 
@@ -91,14 +84,20 @@ class WideLanes {
 // Stored values side by side (singles, held as doubles), and the lanes that have left the fast path.
 class RealLanes {
  public:
+  RealLanes() = default;          // every lane 0.0
   RealLanes(const WideLanes& w);  // NOLINT: stores, as Real(Wide) does
   RealLanes(Real r);              // NOLINT: every lane r, implicit as a Real is stored
 
-  // Lanes 0 .. n - 1 from p; the lanes beyond hold p[0] again.
+  // Lanes 0 .. n - 1 from p (n at least 1); the lanes beyond hold p[0] again.
   static RealLanes load(const Real* p, std::size_t n);
-  bool leaves(std::size_t lane) const { return x_.leaves.v[lane] != 0; }
+  bool leaves(std::size_t lane) const { return x_.leaves[lane] != 0; }
+  bool any_leaves() const { return fast::any(x_.leaves); }
   // The stored value of a lane that has not left.
-  Real lane(std::size_t l) const { return Real::from_float(static_cast<float>(x_.v.v[l])); }
+  Real lane(std::size_t l) const {
+    Real r;
+    r.v_ = static_cast<float>(x_.v[l]);
+    return r;
+  }
 
   friend RealLanes abs(const RealLanes& a);
   friend RealLanes sqrt(const RealLanes& a);
@@ -137,12 +136,9 @@ concept Mixed = Operand<A> && Operand<B> && (Lanes<A> || Lanes<B>) && !(std::sam
     : x_(lanes::pack(lanes::broadcast(r.to_float()), fast::Masks{})) {}
 
 [[gnu::always_inline]] inline RealLanes RealLanes::load(const Real* p, std::size_t n) {
-  lanes::Values x{};
-  for (std::size_t l = 0; l < lanes::count; ++l) {
-    x.v.v[l] = p[l < n ? l : 0].to_float();
-    x.leaves.v[l] = 0;
-  }
-  return RealLanes(x);
+  static_assert(lanes::count == 2);
+  const fast::Doubles v = {p[0].to_float(), p[n > 1 ? 1 : 0].to_float()};
+  return RealLanes(lanes::pack(v, fast::Masks{}));
 }
 
 template <class A, class B>
@@ -175,7 +171,7 @@ template <class A, class B>
 [[gnu::always_inline]] inline RealLanes sqrt(const RealLanes& a) {
   const fast::Doubles x = lanes::values(a.x_);
   fast::Doubles root{};
-  for (std::size_t l = 0; l < lanes::count; ++l) root.v[l] = std::sqrt(x.v[l] < 0.0 ? 0.0 : x.v[l]);
+  for (std::size_t l = 0; l < lanes::count; ++l) root[l] = std::sqrt(x[l] < 0.0 ? 0.0 : x[l]);
   const auto r = fast::rounded_root(x, root);
   return RealLanes(lanes::pack(fast::stored(r.value), lanes::marks(a.x_) | r.leaves));
 }
@@ -184,7 +180,7 @@ template <class A, class B>
 [[gnu::always_inline]] inline RealLanes ln(const RealLanes& a) {
   const fast::Doubles x = lanes::values(a.x_);
   fast::Doubles y{};
-  for (std::size_t l = 0; l < lanes::count; ++l) y.v[l] = std::log(x.v[l] > 0.0 ? x.v[l] : 1.0);
+  for (std::size_t l = 0; l < lanes::count; ++l) y[l] = std::log(x[l] > 0.0 ? x[l] : 1.0);
   const auto r = fast::rounded_log(x, y);
   return RealLanes(lanes::pack(fast::stored(r.value), lanes::marks(a.x_) | r.leaves));
 }
@@ -192,7 +188,7 @@ template <class A, class B>
 namespace lanes {
 
 template <class F, class... Columns>
-[[gnu::always_inline]] inline void side_by_side_here(std::span<Real> out, const F& f, Columns... in) {
+[[gnu::flatten]] inline void side_by_side_here(std::span<Real> out, const F& f, Columns... in) {
   for (std::size_t i = 0; i < out.size(); i += count) {
     const std::size_t n = out.size() - i < count ? out.size() - i : count;
     const RealLanes r = f(RealLanes::load(in.data() + i, n)...);
@@ -200,45 +196,73 @@ template <class F, class... Columns>
   }
 }
 
-#if defined(__x86_64__) || defined(__i386__)
-template <class F, class... Columns>
-[[gnu::target("avx2"), gnu::flatten]] void side_by_side_wide(std::span<Real> out, const F& f, Columns... in) {
-  side_by_side_here(out, f, in...);
+// Elements begin .. begin + 2 groups - 1 of a chain (all of them there), each group of lanes held from
+// one step to the next; false, with nothing stored, where a lane leaves the fast path at any step.
+template <std::size_t groups, class Column, class F>
+[[gnu::always_inline]] inline bool chain_here(std::span<Real> out, std::size_t begin, std::int32_t first,
+                                              std::int32_t last, const Column& column, const F& f) {
+  RealLanes acc[groups];
+  for (std::size_t g = 0; g < groups; ++g) acc[g] = RealLanes::load(out.data() + begin + g * count, count);
+  for (std::int32_t k = first; k <= last; ++k) {
+    const Real* x = column(k).data() + begin;
+    for (std::size_t g = 0; g < groups; ++g) acc[g] = f(acc[g], RealLanes::load(x + g * count, count), k);
+  }
+  bool leaves = false;
+  for (std::size_t g = 0; g < groups; ++g) leaves = leaves || acc[g].any_leaves();
+  if (leaves) return false;
+  for (std::size_t g = 0; g < groups; ++g) {
+    for (std::size_t l = 0; l < count; ++l) out[begin + g * count + l] = acc[g].lane(l);
+  }
+  return true;
 }
-#endif
 
-template <class F, class... Columns>
-[[gnu::flatten]] void side_by_side_plain(std::span<Real> out, const F& f, Columns... in) {
-  side_by_side_here(out, f, in...);
+template <class Column, class F>
+[[gnu::flatten]] inline void chain(std::span<Real> out, std::int32_t first, std::int32_t last, const Column& column,
+                                   const F& f) {
+  constexpr std::size_t groups = 4;  // chains side by side, so that their steps overlap in the processor
+  std::size_t i = 0;
+  while (i < out.size()) {
+    const std::size_t left = out.size() - i;
+    const std::size_t n = left >= groups * count ? groups * count : left >= count ? count : 1;
+    const bool fast = n == groups * count ? chain_here<groups>(out, i, first, last, column, f)
+                      : n == count        ? chain_here<1>(out, i, first, last, column, f)
+                                          : false;
+    if (!fast) {
+      // Element after element, each taking its steps in turn: the exact results, or the fault that the
+      // statements one after the other meet first.
+      for (std::size_t e = i; e < i + n; ++e) {
+        Real v = out[e];
+        for (std::int32_t k = first; k <= last; ++k) v = f(v, column(k)[e], k);
+        out[e] = v;
+      }
+    }
+    i += n;
+  }
 }
 
 }  // namespace lanes
 
-namespace detail {
-// side_by_side on the given path; a processor without the wider instructions takes the plain ones.
-template <class F, class... In>
-  requires(std::convertible_to<const In&, std::span<const Real>> && ...)
-void side_by_side_on(LanePath path, std::span<Real> out, const F& f, const In&... in) {
-  if (((std::span<const Real>(in).size() != out.size()) || ...)) {
-    throw std::invalid_argument("side_by_side: columns of different lengths");
+// out[i] = f(... f(f(out[i], x_first[i], first), x_first+1[i], first + 1) ..., x_last[i], last) for every
+// i, where x_k = column(k) has the size of out: a chain of statements, each element taking the steps in
+// turn, with the lanes held from one step to the next.  A block of elements in which a lane leaves is
+// computed again element after element, so that results and faults are those of the statements.
+template <class Column, class F>
+void side_by_side_chain(std::span<Real> out, std::int32_t first, std::int32_t last, const Column& column,
+                        const F& f) {
+  for (std::int32_t k = first; k <= last; ++k) {
+    if (column(k).size() != out.size()) throw std::invalid_argument("side_by_side_chain: columns of different lengths");
   }
-#if defined(__x86_64__) || defined(__i386__)
-  if (path == LanePath::wide_vectors && best_lane_path() == LanePath::wide_vectors) {
-    lanes::side_by_side_wide(out, f, std::span<const Real>(in)...);
-    return;
-  }
-#else
-  (void)path;
-#endif
-  lanes::side_by_side_plain(out, f, std::span<const Real>(in)...);
+  lanes::chain(out, first, last, column, f);
 }
-}  // namespace detail
 
 // out[k] = f(in[k]...) for every k, a lane each; see above.  out may be one of the in.
 template <class F, class... In>
   requires(std::convertible_to<const In&, std::span<const Real>> && ...)
 void side_by_side(std::span<Real> out, const F& f, const In&... in) {
-  detail::side_by_side_on(detail::best_lane_path(), out, f, in...);
+  if (((std::span<const Real>(in).size() != out.size()) || ...)) {
+    throw std::invalid_argument("side_by_side: columns of different lengths");
+  }
+  lanes::side_by_side_here(out, f, std::span<const Real>(in)...);
 }
 
 }  // namespace fc
