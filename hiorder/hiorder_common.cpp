@@ -39,6 +39,12 @@ fc::RealArray Unimat::qtria(std::int32_t order) {
 
 namespace {
 
+// Refusal numbers of MESHIN.
+constexpr std::int32_t too_many_nodes = 101;
+constexpr std::int32_t too_many_elements = 102;
+constexpr std::int32_t node_out_of_range = 103;
+constexpr std::int32_t too_many_element_nodes = 104;
+
 // A universal matrix file, opened for reading only: a missing file is never created.  A read that fails
 // ends the text there; failed() then tells it from the end of the file.
 class DataFile : public fc::ByteSource {
@@ -195,7 +201,9 @@ void Solver::MESHIN() {
   while (true) {
     con.read_or_fail(xin, yin);
     if (xin == xold && yin == yold) break;
-    if (mesh.nnodes == MXNODE) fc::refuse(con, "MESHIN", 101, "more than " + std::to_string(MXNODE) + " nodes");
+    if (mesh.nnodes == MXNODE) {
+      fc::refuse(con, "MESHIN", too_many_nodes, "more than " + std::to_string(MXNODE) + " nodes");
+    }
     mesh.nnodes = mesh.nnodes + 1;
     mesh.x(mesh.nnodes) = xin;
     mesh.y(mesh.nnodes) = yin;
@@ -217,16 +225,19 @@ void Solver::MESHIN() {
       if (!filled) con.end_of_input();
     }
     if (nn > MXELND) {
-      fc::refuse(con, "MESHIN", 104, "node count " + std::to_string(nn) + " above " + std::to_string(MXELND));
+      fc::refuse(con, "MESHIN", too_many_element_nodes,
+                 "node count " + std::to_string(nn) + " above " + std::to_string(MXELND));
     }
     // A line with no node numbers counts as a repeat.
     bool repeat = true;
     for (std::int32_t i = 1; i <= nn; ++i) repeat = repeat && rdnod(i) == prvnod(i);
     if (repeat) break;
-    if (mesh.nelems == MXELEM) fc::refuse(con, "MESHIN", 102, "more than " + std::to_string(MXELEM) + " elements");
+    if (mesh.nelems == MXELEM) {
+      fc::refuse(con, "MESHIN", too_many_elements, "more than " + std::to_string(MXELEM) + " elements");
+    }
     for (std::int32_t i = 1; i <= nn; ++i) {
       if (rdnod(i) < 1 || rdnod(i) > mesh.nnodes) {
-        fc::refuse(con, "MESHIN", 103, "node number " + std::to_string(rdnod(i)) + " of element " +
+        fc::refuse(con, "MESHIN", node_out_of_range, "node number " + std::to_string(rdnod(i)) + " of element " +
                              std::to_string(mesh.nelems + 1) + " outside 1.." + std::to_string(mesh.nnodes));
       }
     }
@@ -253,7 +264,7 @@ void Solver::MESHIN() {
     if (!con.read(n, v)) return;
     if (n == prev) return;
     if (n < 1 || n > mesh.nnodes) {
-      fc::refuse(con, "MESHIN", 103, "fixed potential for node " + std::to_string(n) + " outside 1.." +
+      fc::refuse(con, "MESHIN", node_out_of_range, "fixed potential for node " + std::to_string(n) + " outside 1.." +
                            std::to_string(mesh.nnodes));
     }
     mesh.fixed(n) = true;

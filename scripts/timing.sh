@@ -55,11 +55,8 @@ if command -v valgrind > /dev/null 2>&1; then
   }
   # row PROGRAM INPUT BIN DIR: one line, with the number of the build's bin folder where there are two.
   row() {
-    if [ -n "$other" ]; then
-      printf '%-10s %-22s %3s %12s\n' "$1" "$(basename "$2")" "$3" "$(cd "$4" && count "./$1" < "$2")"
-    else
-      printf '%-10s %-22s %12s\n' "$1" "$(basename "$2")" "$(cd "$4" && count "./$1" < "$2")"
-    fi
+    printf '%-10s %-22s %s%12s\n' "$1" "$(basename "$2")" "${other:+$(printf '%3s ' "$3")}" \
+      "$(cd "$4" && count "./$1" < "$2")"
   }
   printf "%-10s %-22s ${other:+    }%12s\n" true "" "$(count /bin/true < /dev/null)"
   while [ $# -gt 0 ]; do

@@ -44,17 +44,20 @@ inline std::vector<std::string> records_of(std::string_view text) {
   return records;
 }
 
+// text right-justified in a field of width columns, as the I and A edit descriptors place it.
+inline std::string right_justified(std::string_view text, std::size_t width) {
+  return std::string(width > text.size() ? width - text.size() : 0, ' ') + std::string(text);
+}
+
 // The two records of an error report, from the format text of ERRMSG,
 // (1x/' Error  in  routine ', a6, ', error ', 'number ', i5): a blank, then the routine's name in six
 // columns and the number field in five.
 inline std::string report(std::string_view name, std::string_view number_field) {
-  const std::string pad(name.size() < 6 ? 6 - name.size() : 0, ' ');
-  return lines({" ", " Error  in  routine " + pad + std::string(name) + ", error number " + std::string(number_field)});
+  return lines({" ", " Error  in  routine " + right_justified(name, 6) + ", error number " + std::string(number_field)});
 }
 
 inline std::string report(std::string_view name, std::int32_t number) {
-  const std::string digits = std::to_string(number);
-  return report(name, std::string(digits.size() < 5 ? 5 - digits.size() : 0, ' ') + digits);
+  return report(name, right_justified(std::to_string(number), 5));
 }
 
 }  // namespace fc_test
