@@ -89,10 +89,10 @@ Real sqrt(Real a) {
   // A single is finite and its zero unsigned, so the float comparisons tell sign and zero.
   if (a.to_float() < 0.0f) detail::arithmetic_fault("square root of a negative number");
   if (a.to_float() == 0.0f) return a;
-  // No root of a single is a 32-bit tie itself: where the double root shows one, the integer root decides.
-  const double x = a.to_float();
-  const auto fast_root = fast::rounded_root(x, std::sqrt(x));
-  if (!fast_root.leaves) [[likely]] return Real::from_float(static_cast<float>(fast::stored(fast_root.value).value));
+  // The double root is the exact root rounded to 53 bits, to nearest, so it rounds to 32 bits as the exact
+  // root does unless it shows a tie itself (no root of a single is one).  Then the integer root decides.
+  const double root = std::sqrt(static_cast<double>(a.to_float()));
+  if (!fast::at_tie_32(root)) [[likely]] return Real(detail::rounded_to_32(root));
   // With an even exponent the root's exponent is exact; the radicand, below 2^69, gives a root of 34 or 35
   // bits, enough for the rounding bit and the sticky remainder below it.
   const Wide w(a);
@@ -109,11 +109,11 @@ Real exp(Real a) {
 
 Real ln(Real a) {
   if (!(a.to_float() > 0.0f)) detail::arithmetic_fault("logarithm of zero or of a negative number");
-  // The logarithm is that of the long double library function rounded to 32 bits.  Away from a 32-bit
-  // tie the double function rounds alike; near one, and at ln 1 = 0, the long double function decides.
-  const double x = a.to_float();
-  const auto r = fast::rounded_log(x, std::log(x));
-  if (!r.leaves) [[likely]] return Real::from_float(static_cast<float>(fast::stored(r.value).value));
+  // The logarithm is that of the long double library function rounded to 32 bits.  The double function is
+  // within little more than a unit of its last place of it, so away from a 32-bit tie both round alike;
+  // near one, and at ln 1 = 0, the long double function decides.
+  const double y = std::log(static_cast<double>(a.to_float()));
+  if (y != 0.0 && !fast::near_tie_32(y, fast::log_margin)) [[likely]] return Real(detail::rounded_to_32(y));
   return Real(wide_from(std::log(static_cast<long double>(a.to_float()))));
 }
 

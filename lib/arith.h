@@ -34,6 +34,11 @@ static_assert(FLT_EVAL_METHOD == 0 && std::numeric_limits<double>::is_iec559);
 class Wide;
 class RealLanes;
 
+namespace detail {
+// A double of the fast range at no 32-bit tie, rounded to 32 bits.
+constexpr Wide rounded_to_32(double d);
+}  // namespace detail
+
 class Real {
  public:
   constexpr Real() = default;     // 0.0
@@ -68,11 +73,13 @@ class Wide {
   constexpr double held() const { return v_; }
 
   friend Wide operator+(const Wide& a, const Wide& b);
+  friend Wide operator-(const Wide& a, const Wide& b);
   friend Wide operator-(const Wide& a);
   friend Wide operator*(const Wide& a, const Wide& b);
   template <std::same_as<Real> A, std::same_as<Real> B>
   friend Wide operator*(A a, B b);
   friend Wide operator/(const Wide& a, const Wide& b);
+  friend constexpr Wide detail::rounded_to_32(double d);
 
  private:
   constexpr Wide() = default;
@@ -93,6 +100,8 @@ class Wide {
 };
 
 namespace detail {
+constexpr Wide rounded_to_32(double d) { return Wide::of_double(fast::rounded_32(d)); }
+
 // The operations by their exact forms, where the fast path does not apply (arith.cpp); the operands by
 // value, so that they need not leave the registers of the fast path.
 Wide sum_exactly(Wide a, Wide b);
@@ -106,6 +115,7 @@ constexpr Wide round_to_32(bool negative, std::int32_t exponent, std::uint64_t s
 
 // Declared at namespace scope too, so that operands of type Real (which convert to Wide) find them.
 Wide operator+(const Wide& a, const Wide& b);
+Wide operator-(const Wide& a, const Wide& b);
 Wide operator-(const Wide& a);
 Wide operator*(const Wide& a, const Wide& b);
 template <std::same_as<Real> A, std::same_as<Real> B>
@@ -114,49 +124,78 @@ Wide operator/(const Wide& a, const Wide& b);
 bool operator==(const Wide& a, const Wide& b);
 std::strong_ordering operator<=>(const Wide& a, const Wide& b);
 
-// The operators of the fast path; a value that leaves it takes the exact form.
+// The operators of the fast path; a value that leaves it takes the exact form.  A sum or difference of
+// singles is often exact and often a true tie of the 32-bit rounding (a 33-bit result): a tie is settled
+// by the exact error of the hardware's sum, away from zero unless the exact sum lies short of the tie.
+namespace detail {
+[[gnu::always_inline]] constexpr double settled_tie(double s, double error) {
+  const bool beyond = error == 0.0 || (error < 0.0) == (s < 0.0);
+  return beyond ? fast::rounded_32(s) : fast::truncated_32(s);
+}
+}  // namespace detail
+
 [[gnu::always_inline]] inline Wide operator+(const Wide& a, const Wide& b) {
-  const auto r = fast::sum(a.held(), b.held());
-  if (!r.leaves) [[likely]] return Wide::of_double(r.value);
+  const double s = a.v_ + b.v_;
+  if (!fast::outside_fast_range(s)) [[likely]] {
+    if (!fast::at_tie_32(s)) [[likely]] return Wide::of_double(fast::rounded_32(s));
+    return Wide::of_double(detail::settled_tie(s, fast::sum_error(a.v_, b.v_, s)));
+  }
+  // An exact zero: to nearest, x + -x is +0.
+  if (s == 0.0) return Wide();
   return detail::sum_exactly(a, b);
+}
+
+[[gnu::always_inline]] inline Wide operator-(const Wide& a, const Wide& b) {
+  const double d = a.v_ - b.v_;
+  if (!fast::outside_fast_range(d)) [[likely]] {
+    if (!fast::at_tie_32(d)) [[likely]] return Wide::of_double(fast::rounded_32(d));
+    return Wide::of_double(detail::settled_tie(d, fast::sum_error(a.v_, -b.v_, d)));
+  }
+  if (d == 0.0) return Wide();
+  return detail::sum_exactly(a, -b);
 }
 
 // The sign flips for a nonzero value and stays + for zero; written without a branch, as signs are random.
 // A value held in parts carries its sign in its NaN.
 [[gnu::always_inline]] inline Wide operator-(const Wide& a) {
-  const auto bits = std::bit_cast<std::uint64_t>(a.v_);
   Wide r = a;
-  r.v_ = std::bit_cast<double>(bits ^ (bits != 0 ? fast::sign_bit : 0u));
+  r.v_ = std::bit_cast<double>(fast::bits_of(a.v_) ^ fast::where(a.v_ != 0.0, fast::sign_bit));
   return r;
 }
 
-[[gnu::always_inline]] inline Wide operator-(const Wide& a, const Wide& b) { return a + -b; }
-
+// A product or quotient that came out zero although no factor (no dividend) is zero has underflowed,
+// and is outside the fast range like any other.
 [[gnu::always_inline]] inline Wide operator*(const Wide& a, const Wide& b) {
-  const auto r = fast::product(a.held(), b.held());
-  if (!r.leaves) [[likely]] return Wide::of_double(r.value);
+  const double p = a.v_ * b.v_;
+  if (!fast::outside_fast_range(p) && !fast::at_tie_32(p)) [[likely]] return Wide::of_double(fast::rounded_32(p));
+  if (a.v_ == 0.0 || b.v_ == 0.0) return Wide();
   return detail::product_exactly(a, b);
 }
 
-// The most common product, two singles, needs no check; a template, so that it takes only operands that
-// are singles already.
+// The product of two singles has at most 48 bits and lies within 2^-298 .. 2^256: the hardware's product
+// is exact, a tie of it is a true tie, and rounding its bit pattern is all there is to do.  A zero
+// product may come out as -0.0, which is zero all the same.  A template, so that it takes only operands
+// that are singles already.
 template <std::same_as<Real> A, std::same_as<Real> B>
 [[gnu::always_inline]] inline Wide operator*(A a, B b) {
-  return Wide::of_double(fast::product_of_singles<double>(a.to_float(), b.to_float()));
+  return Wide::of_double(fast::rounded_32(static_cast<double>(a.to_float()) * static_cast<double>(b.to_float())));
 }
 
 [[gnu::always_inline]] inline Wide operator/(const Wide& a, const Wide& b) {
-  if (b.is_zero()) detail::arithmetic_fault("division by zero");
-  const auto r = fast::quotient(a.held(), b.held());
-  if (!r.leaves) [[likely]] return Wide::of_double(r.value);
+  if (b.v_ == 0.0) detail::arithmetic_fault("division by zero");
+  const double q = a.v_ / b.v_;
+  if (!fast::outside_fast_range(q) && !fast::at_tie_32(q)) [[likely]] return Wide::of_double(fast::rounded_32(q));
+  if (a.v_ == 0.0) return Wide();
   return detail::quotient_exactly(a, b);
 }
 
+// A value of 32 bits from 2^-126 up to the tie above the largest single rounds to a normal single by
+// dropping 29 bits; the result converts to float exactly.  Zero, subnormals, values held in parts and
+// values beyond the single range take the exact rounding.
 [[gnu::always_inline]] constexpr Real::Real(const Wide& w) {
-  const auto r = fast::stored(w.held());
-  if (!r.leaves) [[likely]] {
-    v_ = static_cast<float>(r.value);
-  } else {
+  if (!fast::outside_single_range(w.held())) [[likely]] {
+    v_ = static_cast<float>(fast::rounded_single(w.held()));
+  } else if (w.held() != 0.0) {
     const detail::Parts p = w.parts();
     v_ = std::bit_cast<float>(detail::round_to_single(p.negative, p.exponent, p.significand));
   }

@@ -1,5 +1,5 @@
-// The fast path of the arithmetic, written once for one value (a double) and for two values side by
-// side (Doubles, the compiler's vectors of two doubles).
+// The fast path of the arithmetic: its constants, range checks, tie tests and roundings, written once
+// for one value (a double) and for four values side by side (Doubles).
 //
 // An intermediate is held as a double, which holds every value of 32 significant bits exactly over a
 // range far beyond any expression of singles.  The hardware's +, -, * and / of two such doubles is the
@@ -8,13 +8,12 @@
 // result may lie on either side of that tie, or on it).  Every 32-bit tie is representable in 53 bits,
 // so rounding to 53 bits never carries a result across one.  At such a tie a sum is settled by the
 // exact error of the hardware's sum; a product or quotient there, and any result outside the range
-// where the hardware's result is exact-then-rounded, leaves the fast path for the exact form
+// where the hardware's result is exact-then-rounded, is computed again by the exact form
 // (arith_exact.h).  The rounding of a double's magnitude to fewer bits, halves away from zero, is an
 // integer addition of half a unit to its bit pattern (a carry out of the significand moves into the next
 // binade) and the clearing of the dropped bits.
 //
-// Each operation gives its value and whether it leaves: the caller computes a leaving value again by the
-// exact form (one value) or by the statement on single values (values side by side).
+// A test of four values gives a mark per value (all ones where it holds); a test of one value a bool.
 #pragma once
 
 #include <bit>
@@ -23,125 +22,171 @@
 
 namespace fc::fast {
 
-// Two values side by side: the compiler's vectors of two doubles, which every 64-bit processor computes in
-// one instruction and passes between functions alike.
-inline constexpr std::size_t lanes = 2;
-using Doubles = double __attribute__((vector_size(lanes * sizeof(double))));
-using Bits2 = std::uint64_t __attribute__((vector_size(lanes * sizeof(std::uint64_t))));
-using Masks = std::int64_t __attribute__((vector_size(lanes * sizeof(std::int64_t))));  // a mark is all ones
+// ---------------------------------------------------------------------------------------------------
+// Four values side by side.  The compiler's vectors are wrapped in structs, and only the structs are
+// passed, aligned as pairs of values: a bare vector of 32 bytes, or one aligned to 32 bytes, would be
+// passed differently by code built for processors with and without the wider vector instructions.
 
-// The bit patterns and the marks of a value type: of a double a std::uint64_t and a bool, of Doubles
-// vectors of them, a mark being all ones.
+inline constexpr std::size_t lanes = 4;
+
+struct Masks {
+  using Vector = std::int64_t __attribute__((vector_size(lanes * sizeof(std::int64_t)), aligned(16)));
+  Vector v;
+};
+
+struct Bits {
+  using Vector = std::uint64_t __attribute__((vector_size(lanes * sizeof(std::uint64_t)), aligned(16)));
+  Vector v;
+};
+
+struct Doubles {
+  using Vector = double __attribute__((vector_size(lanes * sizeof(double)), aligned(16)));
+  Vector v;
+};
+
+[[gnu::always_inline]] inline Masks operator|(Masks a, Masks b) { return {a.v | b.v}; }
+[[gnu::always_inline]] inline Masks operator&(Masks a, Masks b) { return {a.v & b.v}; }
+[[gnu::always_inline]] inline Masks operator!(Masks a) { return {~a.v}; }
+
+[[gnu::always_inline]] inline Bits operator+(Bits a, std::uint64_t b) { return {a.v + b}; }
+[[gnu::always_inline]] inline Bits operator-(Bits a, std::uint64_t b) { return {a.v - b}; }
+[[gnu::always_inline]] inline Bits operator&(Bits a, std::uint64_t b) { return {a.v & b}; }
+[[gnu::always_inline]] inline Bits operator|(Bits a, Bits b) { return {a.v | b.v}; }
+[[gnu::always_inline]] inline Bits operator^(Bits a, std::uint64_t b) { return {a.v ^ b}; }
+[[gnu::always_inline]] inline Bits operator^(Bits a, Bits b) { return {a.v ^ b.v}; }
+[[gnu::always_inline]] inline Bits operator&(Bits a, Bits b) { return {a.v & b.v}; }
+[[gnu::always_inline]] inline Bits operator~(Bits a) { return {~a.v}; }
+[[gnu::always_inline]] inline Bits operator<<(Bits a, int n) { return {a.v << n}; }
+[[gnu::always_inline]] inline Bits operator>>(Bits a, int n) { return {a.v >> n}; }
+[[gnu::always_inline]] inline Masks operator==(Bits a, std::uint64_t b) { return {a.v == b}; }
+[[gnu::always_inline]] inline Masks operator>=(Bits a, std::uint64_t b) { return {a.v >= b}; }
+[[gnu::always_inline]] inline Masks operator<=(Bits a, std::uint64_t b) { return {a.v <= b}; }
+
+[[gnu::always_inline]] inline Doubles operator+(Doubles a, Doubles b) { return {a.v + b.v}; }
+[[gnu::always_inline]] inline Doubles operator-(Doubles a, Doubles b) { return {a.v - b.v}; }
+[[gnu::always_inline]] inline Doubles operator*(Doubles a, Doubles b) { return {a.v * b.v}; }
+[[gnu::always_inline]] inline Doubles operator/(Doubles a, Doubles b) { return {a.v / b.v}; }
+[[gnu::always_inline]] inline Masks operator==(Doubles a, double b) { return {a.v == b}; }
+[[gnu::always_inline]] inline Masks operator!=(Doubles a, double b) { return {a.v != b}; }
+[[gnu::always_inline]] inline Masks operator<(Doubles a, double b) { return {a.v < b}; }
+[[gnu::always_inline]] inline Masks operator<=(Doubles a, double b) { return {a.v <= b}; }
+[[gnu::always_inline]] inline Masks operator<(Doubles a, Doubles b) { return {a.v < b.v}; }
+
+[[gnu::always_inline]] inline Doubles broadcast(double d) { return {Doubles::Vector{d, d, d, d}}; }
+
+// The bit patterns of a value type, and its marks.
 template <class D>
 struct Kind;
 template <>
 struct Kind<double> {
-  using Bits = std::uint64_t;
+  using BitsType = std::uint64_t;
   using Mask = bool;
 };
 template <>
 struct Kind<Doubles> {
-  using Bits = Bits2;
+  using BitsType = Bits;
   using Mask = Masks;
 };
 template <class D>
 using MaskOf = typename Kind<D>::Mask;
 
-// The constants of the fast path.
+[[gnu::always_inline]] constexpr std::uint64_t bits_of(double d) { return std::bit_cast<std::uint64_t>(d); }
+[[gnu::always_inline]] inline Bits bits_of(Doubles d) { return {__builtin_bit_cast(Bits::Vector, d.v)}; }
+template <class D>
+[[gnu::always_inline]] constexpr D of_bits(typename Kind<D>::BitsType b) {
+  if constexpr (sizeof(D) == sizeof(double)) {
+    return std::bit_cast<double>(b);
+  } else {
+    return Doubles{__builtin_bit_cast(Doubles::Vector, b.v)};
+  }
+}
+
+// Where a mark holds, the bits given; elsewhere none.
+[[gnu::always_inline]] constexpr std::uint64_t where(bool m, std::uint64_t bits) { return m ? bits : 0u; }
+[[gnu::always_inline]] inline Bits where(Masks m, std::uint64_t bits) {
+  return {__builtin_bit_cast(Bits::Vector, m.v) & bits};
+}
+[[gnu::always_inline]] inline bool any(Masks m) { return ((m.v[0] | m.v[1]) | (m.v[2] | m.v[3])) != 0; }
+
+// ---------------------------------------------------------------------------------------------------
+// The constants.
+
 inline constexpr std::uint64_t sign_bit = std::uint64_t{1} << 63;
 // A 32-bit significand drops 21 of a double's 53 bits, a normal single's 24 bits drop 29.
 inline constexpr std::uint64_t low21 = 0x1FFFFFu;
 inline constexpr std::uint64_t tie21 = std::uint64_t{1} << 20;
 inline constexpr std::uint64_t low29 = 0x1FFFFFFFu;
 inline constexpr std::uint64_t tie29 = std::uint64_t{1} << 28;
-// [2^-1000, 2^1000): the operands of every fast operation are normal doubles, so no hardware result in
-// that range has under- or overflowed on the way.
-inline constexpr double fast_low = 0x1p-1000;
-inline constexpr double fast_high = 0x1p1000;
-// The normal singles: from 2^-126 up to the tie above the largest single.
-inline constexpr double single_low = 0x1p-126;
-inline constexpr double single_high = 0x1.ffffffp127;
+// The fast range [2^-1000, 2^1000) by the exponent field: the operands of every fast operation are
+// normal doubles, so no hardware result in that range has under- or overflowed on the way.
+inline constexpr std::uint64_t fast_field_low = 1023 - 1000;
+inline constexpr std::uint64_t fast_field_high = 1023 + 999;
+// The magnitudes that store as normal singles, from 2^-126 up to the tie above the largest single; the
+// bit patterns shifted left order as the magnitudes.
+inline constexpr std::uint64_t smallest_normal = std::uint64_t{1023 - 126} << 53;
+inline constexpr std::uint64_t overflow_tie = (std::uint64_t{1023 + 127} << 53) | (std::uint64_t{0xFFFFFF} << 29);
 // The double logarithm lies within little more than a unit of its last place of the exact one: farther
 // than this from a 32-bit tie, both round alike.
 inline constexpr std::uint64_t log_margin = 16;
 
+// ---------------------------------------------------------------------------------------------------
+// The tests and roundings.
+
+// Outside the fast range: zero, subnormals, a NaN (a value held in parts) and the ends of the range.
 template <class D>
-[[gnu::always_inline]] constexpr auto bits_of(D d) {
-  return std::bit_cast<typename Kind<D>::Bits>(d);
-}
-template <class D>
-[[gnu::always_inline]] constexpr D of_bits(typename Kind<D>::Bits b) {
-  return std::bit_cast<D>(b);
+[[gnu::always_inline]] constexpr MaskOf<D> outside_fast_range(D d) {
+  return !(((bits_of(d) >> 52) & 0x7FFu) - fast_field_low <= fast_field_high - fast_field_low);
 }
 
-// Marks combined; whether any value is marked; a constant where marked, else 0; of two values the one
-// that the mark chooses.
-[[gnu::always_inline]] constexpr bool either(bool a, bool b) { return a || b; }
-[[gnu::always_inline]] inline Masks either(Masks a, Masks b) { return a | b; }
-[[gnu::always_inline]] constexpr bool both(bool a, bool b) { return a && b; }
-[[gnu::always_inline]] inline Masks both(Masks a, Masks b) { return a & b; }
-[[gnu::always_inline]] constexpr bool unless(bool a, bool b) { return a && !b; }
-[[gnu::always_inline]] constexpr bool inverted(bool m) { return !m; }
-[[gnu::always_inline]] inline Masks unless(Masks a, Masks b) { return a & ~b; }
-[[gnu::always_inline]] inline Masks inverted(Masks m) { return ~m; }
-[[gnu::always_inline]] constexpr bool any(bool m) { return m; }
-[[gnu::always_inline]] constexpr bool all(bool m) { return m; }
-[[gnu::always_inline]] inline bool any(Masks m) { return (m[0] | m[1]) != 0; }
-[[gnu::always_inline]] inline bool all(Masks m) { return (m[0] & m[1]) != 0; }
-[[gnu::always_inline]] constexpr std::uint64_t where(bool m, std::uint64_t v) { return m ? v : 0u; }
-[[gnu::always_inline]] inline Bits2 where(Masks m, std::uint64_t v) { return std::bit_cast<Bits2>(m) & v; }
+// At a 32-bit tie: the 21 dropped bits are exactly one half.
 template <class D>
-[[gnu::always_inline]] constexpr D select(MaskOf<D> m, D if_marked, D otherwise) {
-  const auto chosen = where(m, ~std::uint64_t{0});
-  return of_bits<D>((bits_of(if_marked) & chosen) | (bits_of(otherwise) & ~chosen));
+[[gnu::always_inline]] constexpr MaskOf<D> at_tie_32(D d) {
+  return (bits_of(d) & low21) == tie21;
 }
 
-// Whether the magnitude of d lies outside [low, high); a NaN, a value held in parts, lies outside.
+// Within margin units of its last place of a 32-bit tie.
 template <class D>
-[[gnu::always_inline]] constexpr auto outside(D d, double low, double high) {
-  const D magnitude = of_bits<D>(bits_of(d) & ~sign_bit);
-  return inverted(both(magnitude >= low, magnitude < high));
+[[gnu::always_inline]] constexpr MaskOf<D> near_tie_32(D d, std::uint64_t margin) {
+  return (bits_of(d) & low21) - (tie21 - margin) <= 2 * margin;
 }
 
 template <class D>
 [[gnu::always_inline]] constexpr D rounded_32(D d) {
   return of_bits<D>((bits_of(d) + tie21) & ~low21);
 }
+
 template <class D>
 [[gnu::always_inline]] constexpr D truncated_32(D d) {
   return of_bits<D>(bits_of(d) & ~low21);
 }
+
+// Outside the magnitudes that store as normal singles; zero included.
 template <class D>
-[[gnu::always_inline]] constexpr auto at_tie_32(D d) {
-  return (bits_of(d) & low21) == tie21;
+[[gnu::always_inline]] constexpr MaskOf<D> outside_single_range(D d) {
+  return (bits_of(d) << 1) - smallest_normal >= overflow_tie - smallest_normal;
 }
-// Within margin units of its last place of a 32-bit tie.
+
+// A value of 32 bits rounded to 24 for storing.
 template <class D>
-[[gnu::always_inline]] constexpr auto near_tie_32(D d, std::uint64_t margin) {
-  return (bits_of(d) & low21) - (tie21 - margin) <= 2 * margin;
-}
-// Zero, of either sign: its bit pattern shifted left is zero.  Told by integers, it stays off the
-// floating-point unit's comparisons.
-template <class D>
-[[gnu::always_inline]] constexpr auto is_zero(D d) {
-  return (bits_of(d) << 1) == 0u;
-}
-// Zero carries no sign.
-template <class D>
-[[gnu::always_inline]] constexpr D unsigned_zero(D d) {
-  return of_bits<D>(bits_of(d) & ~where(is_zero(d), sign_bit));
-}
-// d where m does not hold, +0.0 where it does.
-template <class D>
-[[gnu::always_inline]] constexpr D zero_where(MaskOf<D> m, D d) {
-  return of_bits<D>(bits_of(d) & ~where(m, ~std::uint64_t{0}));
+[[gnu::always_inline]] constexpr D rounded_single(D d) {
+  return of_bits<D>((bits_of(d) + tie29) & ~low29);
 }
 
 template <class D>
-struct Result {
-  D value;
-  MaskOf<D> leaves;
-};
+[[gnu::always_inline]] constexpr D negated(D d) {
+  return of_bits<D>(bits_of(d) ^ sign_bit);
+}
+
+template <class D>
+[[gnu::always_inline]] constexpr D magnitude(D d) {
+  return of_bits<D>(bits_of(d) & ~sign_bit);
+}
+
+// Zero carries no sign.
+template <class D>
+[[gnu::always_inline]] constexpr D unsigned_zero(D d) {
+  return of_bits<D>(bits_of(d) & ~where(d == 0.0, sign_bit));
+}
 
 // The exact error of a 53-bit sum s = a + b, to nearest: s + error is a + b exactly (Knuth's two-sum;
 // no overflow can occur with operands and sum inside the double range).
@@ -151,90 +196,4 @@ template <class D>
   return (a - (s - b_part)) + (b - b_part);
 }
 
-// Each operation rounds its hardware result and marks where it may not be the exact result rounded:
-// outside the fast range (zero included, whose bit pattern shifted left wraps round) or at a tie.  Only
-// where a value is marked are the cases told apart, off the common path.  Zeros are common (sparse
-// matrices, empty sums): where every value is zero the result is the constant +0.0, which depends on no
-// value computed before it.
-
-// A sum of singles is often a true tie of the 32-bit rounding (a 33-bit result), rounded away from zero
-// as its bit pattern says; a 53-bit sum at a tie whose exact value lies short of it goes towards zero.
-// An exact zero is +0.0: to nearest, x + -x is +0.
-template <class D>
-[[gnu::always_inline]] constexpr Result<D> sum(D a, D b) {
-  const D s = a + b;
-  Result<D> r = {rounded_32(s), either(outside(s, fast_low, fast_high), at_tie_32(s))};
-  if (any(r.leaves)) [[unlikely]] {
-    if (all(is_zero(s))) return {D{}, MaskOf<D>{}};
-    const auto tie = at_tie_32(s);
-    if (any(tie)) {
-      const D error = sum_error(a, b, s);
-      r.value = select(both(tie, both(error != 0.0, (error < 0.0) != (s < 0.0))), truncated_32(s), r.value);
-    }
-    r = {unsigned_zero(r.value), unless(outside(s, fast_low, fast_high), is_zero(s))};
-  }
-  return r;
-}
-
-// A product with a zero factor is +0.0, whatever the other factor.
-template <class D>
-[[gnu::always_inline]] constexpr Result<D> product(D a, D b) {
-  const D p = a * b;
-  Result<D> r = {rounded_32(p), either(outside(p, fast_low, fast_high), at_tie_32(p))};
-  if (any(r.leaves)) [[unlikely]] {
-    const auto zero = either(is_zero(a), is_zero(b));
-    if (all(zero)) return {D{}, MaskOf<D>{}};
-    r = {zero_where(zero, r.value), unless(r.leaves, zero)};
-  }
-  return r;
-}
-
-// The product of two singles has at most 48 bits and lies within 2^-298 .. 2^256: the hardware's product
-// is exact, a tie of it is a true tie, and rounding its bit pattern is all there is to do.  A zero
-// product may come out as -0.0, which is zero all the same.
-template <class D>
-[[gnu::always_inline]] constexpr D product_of_singles(D a, D b) {
-  return rounded_32(a * b);
-}
-
-// A zero divisor leaves (it faults); a zero dividend gives +0.0.
-template <class D>
-[[gnu::always_inline]] constexpr Result<D> quotient(D a, D b) {
-  const D q = a / b;
-  Result<D> r = {rounded_32(q), either(outside(q, fast_low, fast_high), at_tie_32(q))};
-  if (any(r.leaves)) [[unlikely]] {
-    const auto zero = is_zero(a);
-    if (all(unless(zero, is_zero(b)))) return {D{}, MaskOf<D>{}};
-    r = {zero_where(zero, r.value), either(is_zero(b), unless(r.leaves, zero))};
-  }
-  return r;
-}
-
-// The value rounded to single for storing, as a double; a value outside the normal single range, zero
-// apart, leaves (it is subnormal, or it overflows).
-template <class D>
-[[gnu::always_inline]] constexpr Result<D> stored(D v) {
-  Result<D> r = {of_bits<D>((bits_of(v) + tie29) & ~low29), outside(v, single_low, single_high)};
-  if (any(r.leaves)) [[unlikely]] {
-    if (all(is_zero(v))) return {D{}, MaskOf<D>{}};
-    r = {unsigned_zero(r.value), unless(r.leaves, is_zero(v))};
-  }
-  return r;
-}
-
-// The double root of x is the exact root rounded to 53 bits: rounded to 32 bits it is the exact root's
-// rounding but at a tie.  A negative argument leaves (it faults).
-template <class D>
-[[gnu::always_inline]] constexpr Result<D> rounded_root(D x, D root) {
-  return {rounded_32(root), either(x < 0.0, at_tie_32(root))};
-}
-
-// The double logarithm y of x, rounded to 32 bits, away from a 32-bit tie and from ln 1 = 0; an argument
-// that is not positive leaves (it faults).
-template <class D>
-[[gnu::always_inline]] constexpr Result<D> rounded_log(D x, D y) {
-  return {rounded_32(y), either(x <= 0.0, either(y == 0.0, near_tie_32(y, log_margin)))};
-}
-
 }  // namespace fc::fast
-

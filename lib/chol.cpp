@@ -34,7 +34,8 @@ void CHLSKY(Console& con, RealArray a, RealArray l, std::int32_t n, std::int32_t
     const std::span<Real> below = l.column(j + 1, j, ld, n - j);
     for (std::int32_t i = j + 1; i <= n; ++i) l(i, j, ld) = a(i, j, ld);
     side_by_side_chain(below, 1, j - 1, [&](std::int32_t k) { return l.column(j + 1, k, ld, n - j); },
-                       [&](auto lij, auto lik, std::int32_t k) { return decltype(lij)(lij - lik * l(j, k, ld)); });
+                       [&](std::int32_t k) { return l(j, k, ld); },
+                       [](auto lij, auto lik, Real ljk) { return decltype(lij)(lij - lik * ljk); });
     side_by_side(below, [&](auto lij) { return decltype(lij)(lij / l(j, j, ld)); }, below);
     for (std::int32_t i = j + 1; i <= n; ++i) l(j, i, ld) = l(i, j, ld);
   }

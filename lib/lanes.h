@@ -4,9 +4,10 @@
 // both kinds of operands: on Real and Wide, and on RealLanes and WideLanes, which hold four values and
 // compute them together by the fast path of the arithmetic (arith_fast.h), in the processor's vector
 // instructions where it has them.  A lane whose value leaves the fast path anywhere in the statement (a
-// product or quotient at a 32-bit tie, a value outside the fast range or the single range, an argument
-// that faults) is marked, and is computed again by f on Real, which gives the exact result or the fault.
-// The lanes are stored in order, so that a fault leaves out as the statements one after the other would.
+// result at a 32-bit tie that the hardware has rounded, a value outside the fast range or the single
+// range, an argument that faults) is marked, and is computed again by f on Real, which gives the exact
+// result or the fault.  The lanes are stored in order, so that a fault leaves out as the statements one
+// after the other would.
 //
 //     fc::side_by_side(row, [&](auto mj) {
 //       using R = decltype(mj);
@@ -14,13 +15,15 @@
 //       return R(fc::sqrt(s * s + h2));
 //     }, mid);
 //
+// side_by_side_chain applies one statement y = f(y, x_k, s_k) to a column for k in turn, the column held
+// in lanes from one step to the next.
+//
 // f must compute its result from its arguments and from values that the statements do not change.
 #pragma once
 
 #include <cmath>
 #include <concepts>
 #include <cstdint>
-#include <cstring>
 #include <span>
 #include <stdexcept>
 
@@ -32,127 +35,195 @@ namespace lanes {
 
 inline constexpr std::size_t count = fast::lanes;
 
-// The values of the lanes and their marks.
+// The values of the lanes, and the marks of those that have left the fast path.
 struct Values {
-  fast::Doubles v{};
-  fast::Masks leaves{};
+  fast::Doubles v;
+  fast::Masks leaves;
 };
-
-[[gnu::always_inline]] inline fast::Doubles values(const Values& x) { return x.v; }
-[[gnu::always_inline]] inline fast::Masks marks(const Values& x) { return x.leaves; }
-[[gnu::always_inline]] inline Values pack(fast::Doubles d, fast::Masks m) { return Values{d, m}; }
-[[gnu::always_inline]] inline Values pack(const fast::Result<fast::Doubles>& r, fast::Masks m) {
-  return Values{r.value, m | r.leaves};
-}
-[[gnu::always_inline]] inline fast::Doubles broadcast(double d) { return fast::Doubles{d, d}; }
 
 }  // namespace lanes
 
 class RealLanes;
+class ProductLanes;
 
-// Intermediates side by side, and the lanes that have left the fast path.
+// Intermediates side by side.
 class WideLanes {
  public:
-  WideLanes(Real r);              // NOLINT: every lane r, implicit as for Wide
-  WideLanes(const Wide& w);       // NOLINT: every lane w; a value held in parts makes every lane leave
-  WideLanes(const RealLanes& r);  // NOLINT: exact
+  WideLanes(Real r);                 // NOLINT: every lane r, implicit as for Wide
+  WideLanes(const Wide& w);          // NOLINT: every lane w; a value held in parts makes every lane leave
+  WideLanes(const RealLanes& r);     // NOLINT: exact
+  WideLanes(const ProductLanes& p);  // NOLINT: exact
+  explicit WideLanes(const lanes::Values& x) : x_(x) {}  // values of the fast path and their marks
 
   // Found only where an operand is lanes, so that the operators of single values stay as they are.
+  // A sum leaves outside the fast range (an exact zero apart) and at a 32-bit tie that the hardware has
+  // rounded, which its exact error tells; a true tie goes away from zero as the rest.
   [[gnu::always_inline]] friend WideLanes operator+(const WideLanes& a, const WideLanes& b) {
-    return WideLanes(lanes::pack(fast::sum(lanes::values(a.x_), lanes::values(b.x_)), lanes::marks(a.x_) | lanes::marks(b.x_)));
+    const fast::Doubles x = a.x_.v, y = b.x_.v;
+    const fast::Doubles s = x + y;
+    const fast::Masks leaves = (fast::outside_fast_range(s) & (s != 0.0)) |
+                               (fast::at_tie_32(s) & (fast::sum_error(x, y, s) != 0.0));
+    return WideLanes(lanes::Values{fast::rounded_32(s), a.x_.leaves | b.x_.leaves | leaves});
   }
-  [[gnu::always_inline]] friend WideLanes operator*(const WideLanes& a, const WideLanes& b) {
-    return WideLanes(lanes::pack(fast::product(lanes::values(a.x_), lanes::values(b.x_)), lanes::marks(a.x_) | lanes::marks(b.x_)));
-  }
-  [[gnu::always_inline]] friend WideLanes operator/(const WideLanes& a, const WideLanes& b) {
-    return WideLanes(lanes::pack(fast::quotient(lanes::values(a.x_), lanes::values(b.x_)), lanes::marks(a.x_) | lanes::marks(b.x_)));
-  }
+
   // The sign flips for a value that is not zero.
   [[gnu::always_inline]] friend WideLanes operator-(const WideLanes& a) {
-    const fast::Doubles x = lanes::values(a.x_);
-    const fast::Doubles negated = fast::of_bits<fast::Doubles>(fast::bits_of(x) ^ fast::where(x != 0.0, fast::sign_bit));
-    return WideLanes(lanes::pack(negated, lanes::marks(a.x_)));
+    const fast::Doubles x = a.x_.v;
+    return WideLanes(lanes::Values{fast::of_bits<fast::Doubles>(fast::bits_of(x) ^ fast::where(x != 0.0, fast::sign_bit)),
+                                   a.x_.leaves});
   }
+
   [[gnu::always_inline]] friend WideLanes operator-(const WideLanes& a, const WideLanes& b) { return a + -b; }
+
+  // A product with a zero factor is a zero, whatever the other factor.
+  [[gnu::always_inline]] friend WideLanes operator*(const WideLanes& a, const WideLanes& b) {
+    const fast::Doubles x = a.x_.v, y = b.x_.v;
+    const fast::Doubles p = x * y;
+    const fast::Masks leaves = (fast::outside_fast_range(p) | fast::at_tie_32(p)) & !((x == 0.0) | (y == 0.0));
+    return WideLanes(lanes::Values{fast::rounded_32(p), a.x_.leaves | b.x_.leaves | leaves});
+  }
+
+  // A zero divisor leaves (the statement on single values faults); a zero dividend gives zero.
+  [[gnu::always_inline]] friend WideLanes operator/(const WideLanes& a, const WideLanes& b) {
+    const fast::Doubles x = a.x_.v, y = b.x_.v;
+    const fast::Doubles q = x / y;
+    const fast::Masks leaves = (y == 0.0) | ((fast::outside_fast_range(q) | fast::at_tie_32(q)) & !(x == 0.0));
+    return WideLanes(lanes::Values{fast::unsigned_zero(fast::rounded_32(q)), a.x_.leaves | b.x_.leaves | leaves});
+  }
 
  private:
   friend class RealLanes;
-  explicit WideLanes(const lanes::Values& x) : x_(x) {}
+  friend class ProductLanes;
   lanes::Values x_;
 };
 
-// Stored values side by side (singles, held as doubles), and the lanes that have left the fast path.
+// Stored values side by side (singles, held as doubles).
 class RealLanes {
  public:
   RealLanes() = default;          // every lane 0.0
   RealLanes(const WideLanes& w);  // NOLINT: stores, as Real(Wide) does
   RealLanes(Real r);              // NOLINT: every lane r, implicit as a Real is stored
+  explicit RealLanes(const lanes::Values& x) : x_(x) {}  // values already stored, and their marks
 
-  // Lanes 0 .. n - 1 from p (n at least 1); the lanes beyond hold p[0] again.
+  // Lanes 0 .. count - 1 from p; or lanes 0 .. n - 1, and zeros beyond.
+  static RealLanes load(const Real* p);
   static RealLanes load(const Real* p, std::size_t n);
-  bool leaves(std::size_t lane) const { return x_.leaves[lane] != 0; }
+  const lanes::Values& values() const { return x_; }
+  bool leaves(std::size_t lane) const { return x_.leaves.v[lane] != 0; }
   bool any_leaves() const { return fast::any(x_.leaves); }
   // The stored value of a lane that has not left.
   Real lane(std::size_t l) const {
     Real r;
-    r.v_ = static_cast<float>(x_.v[l]);
+    r.v_ = static_cast<float>(x_.v.v[l]);
     return r;
   }
 
+  friend class WideLanes;
+  friend class ProductLanes;
+  friend WideLanes operator+(const RealLanes& a, const ProductLanes& p);
+  friend WideLanes operator-(const RealLanes& a, const ProductLanes& p);
   friend RealLanes abs(const RealLanes& a);
   friend RealLanes sqrt(const RealLanes& a);
   friend RealLanes ln(const RealLanes& a);
 
  private:
+  lanes::Values x_{};
+};
+
+// Products of two singles side by side: as for one value, exact and rounded by their bit patterns.
+class ProductLanes {
+ public:
+  ProductLanes(const RealLanes& a, const RealLanes& b)
+      : x_{fast::rounded_32(a.x_.v * b.x_.v), a.x_.leaves | b.x_.leaves} {}
+
+ private:
   friend class WideLanes;
-  explicit RealLanes(const lanes::Values& x) : x_(x) {}
+
+  // A single and a product of two singles: a sum that is not zero lies in [2^-329, 2^257] (a single is a
+  // multiple of 2^-149 below 2^128, such a product a multiple of 2^-329 below 2^256), far inside the fast
+  // range, so that only a tie can leave.
+  [[gnu::always_inline]] friend WideLanes operator+(const RealLanes& a, const ProductLanes& p) {
+    const fast::Doubles x = a.x_.v, y = p.x_.v;
+    const fast::Doubles s = x + y;
+    const fast::Masks leaves = fast::at_tie_32(s) & (fast::sum_error(x, y, s) != 0.0);
+    return WideLanes(lanes::Values{fast::rounded_32(s), a.x_.leaves | p.x_.leaves | leaves});
+  }
+
+  [[gnu::always_inline]] friend WideLanes operator-(const RealLanes& a, const ProductLanes& p) {
+    const fast::Doubles x = a.x_.v, y = p.x_.v;
+    const fast::Doubles s = x - y;
+    const fast::Masks leaves = fast::at_tie_32(s) & (fast::sum_error(x, fast::negated(y), s) != 0.0);
+    return WideLanes(lanes::Values{fast::rounded_32(s), a.x_.leaves | p.x_.leaves | leaves});
+  }
+
   lanes::Values x_;
 };
 
-namespace lanes {
-// The operators take lanes with single values or intermediates beside them (each given to every lane).
-template <class T>
-concept Lanes = std::same_as<T, WideLanes> || std::same_as<T, RealLanes>;
-template <class T>
-concept Operand = Lanes<T> || std::same_as<T, Real> || std::same_as<T, Wide>;
-template <class A, class B>
-concept Mixed = Operand<A> && Operand<B> && (Lanes<A> || Lanes<B>) && !(std::same_as<A, WideLanes> && std::same_as<B, WideLanes>);
-}  // namespace lanes
-
-[[gnu::always_inline]] inline WideLanes::WideLanes(Real r)
-    : x_(lanes::pack(lanes::broadcast(r.to_float()), fast::Masks{})) {}
+[[gnu::always_inline]] inline WideLanes::WideLanes(Real r) : x_{fast::broadcast(r.to_float()), fast::Masks{}} {}
 
 [[gnu::always_inline]] inline WideLanes::WideLanes(const Wide& w) {
-  const fast::Doubles v = lanes::broadcast(w.held());
-  x_ = lanes::pack(v, fast::both(v != 0.0, fast::outside(v, fast::fast_low, fast::fast_high)));
+  const fast::Doubles v = fast::broadcast(w.held());
+  x_ = {v, fast::outside_fast_range(v) & (v != 0.0)};
 }
 
 [[gnu::always_inline]] inline WideLanes::WideLanes(const RealLanes& r) : x_(r.x_) {}
 
-[[gnu::always_inline]] inline RealLanes::RealLanes(const WideLanes& w)
-    : x_(lanes::pack(fast::stored(lanes::values(w.x_)), lanes::marks(w.x_))) {}
+[[gnu::always_inline]] inline WideLanes::WideLanes(const ProductLanes& p) : x_(p.x_) {}
 
-[[gnu::always_inline]] inline RealLanes::RealLanes(Real r)
-    : x_(lanes::pack(lanes::broadcast(r.to_float()), fast::Masks{})) {}
+[[gnu::always_inline]] inline RealLanes::RealLanes(Real r) : x_{fast::broadcast(r.to_float()), fast::Masks{}} {}
+
+[[gnu::always_inline]] inline RealLanes RealLanes::load(const Real* p) {
+  using V = fast::Doubles::Vector;
+  return RealLanes(lanes::Values{{V{p[0].to_float(), p[1].to_float(), p[2].to_float(), p[3].to_float()}}, {}});
+}
 
 [[gnu::always_inline]] inline RealLanes RealLanes::load(const Real* p, std::size_t n) {
-  static_assert(lanes::count == 2);
-  const fast::Doubles v = {p[0].to_float(), p[n > 1 ? 1 : 0].to_float()};
-  return RealLanes(lanes::pack(v, fast::Masks{}));
+  if (n == lanes::count) return load(p);
+  lanes::Values x{};
+  for (std::size_t l = 0; l < n; ++l) x.v.v[l] = p[l].to_float();
+  return RealLanes(x);
+}
+
+// The store: a value outside the normal single range, zero apart, leaves.  A zero product may have come
+// out as -0.0; stored, zero carries no sign.
+[[gnu::always_inline]] inline RealLanes::RealLanes(const WideLanes& w) {
+  const fast::Doubles v = w.x_.v;
+  x_ = {fast::unsigned_zero(fast::rounded_single(v)), w.x_.leaves | (fast::outside_single_range(v) & (v != 0.0))};
+}
+
+namespace lanes {
+// The operators take lanes with single values or intermediates beside them (each given to every lane).
+template <class T>
+concept Lanes = std::same_as<T, WideLanes> || std::same_as<T, RealLanes> || std::same_as<T, ProductLanes>;
+template <class T>
+concept Operand = Lanes<T> || std::same_as<T, Real> || std::same_as<T, Wide>;
+template <class T>
+concept Single = std::same_as<T, RealLanes> || std::same_as<T, Real>;
+// Operands that no operator above takes as they are.
+template <class A, class B>
+concept Mixed = Operand<A> && Operand<B> && (Lanes<A> || Lanes<B>) &&
+                !(std::same_as<A, WideLanes> && std::same_as<B, WideLanes>);
+}  // namespace lanes
+
+// The product of two singles, at least one of them lanes.
+template <lanes::Single A, lanes::Single B>
+  requires(std::same_as<A, RealLanes> || std::same_as<B, RealLanes>)
+[[gnu::always_inline]] inline ProductLanes operator*(const A& a, const B& b) {
+  return ProductLanes(RealLanes(a), RealLanes(b));
 }
 
 template <class A, class B>
-  requires lanes::Mixed<A, B>
+  requires lanes::Mixed<A, B> && (!(std::same_as<A, RealLanes> && std::same_as<B, ProductLanes>))
 [[gnu::always_inline]] inline WideLanes operator+(const A& a, const B& b) {
   return WideLanes(a) + WideLanes(b);
 }
 template <class A, class B>
-  requires lanes::Mixed<A, B>
+  requires lanes::Mixed<A, B> && (!(std::same_as<A, RealLanes> && std::same_as<B, ProductLanes>))
 [[gnu::always_inline]] inline WideLanes operator-(const A& a, const B& b) {
   return WideLanes(a) - WideLanes(b);
 }
 template <class A, class B>
-  requires lanes::Mixed<A, B>
+  requires lanes::Mixed<A, B> && (!(lanes::Single<A> && lanes::Single<B>))
 [[gnu::always_inline]] inline WideLanes operator*(const A& a, const B& b) {
   return WideLanes(a) * WideLanes(b);
 }
@@ -163,106 +234,191 @@ template <class A, class B>
 }
 
 [[gnu::always_inline]] inline RealLanes abs(const RealLanes& a) {
-  const fast::Doubles x = lanes::values(a.x_);
-  return RealLanes(lanes::pack(fast::of_bits<fast::Doubles>(fast::bits_of(x) & ~fast::sign_bit), lanes::marks(a.x_)));
+  return RealLanes(lanes::Values{fast::magnitude(a.x_.v), a.x_.leaves});
 }
 
-// A negative argument leaves (the statement on single values faults); it is given the root of 0 here.
+// The double root is the exact root rounded to 53 bits: rounded to 32 bits it is the exact root's
+// rounding but at a tie.  A negative argument leaves (the statement on single values faults); it is
+// given the root of 0 here.
 [[gnu::always_inline]] inline RealLanes sqrt(const RealLanes& a) {
-  const fast::Doubles x = lanes::values(a.x_);
-  fast::Doubles root{};
-  for (std::size_t l = 0; l < lanes::count; ++l) root[l] = std::sqrt(x[l] < 0.0 ? 0.0 : x[l]);
-  const auto r = fast::rounded_root(x, root);
-  return RealLanes(lanes::pack(fast::stored(r.value), lanes::marks(a.x_) | r.leaves));
+  const fast::Doubles x = a.x_.v;
+  fast::Doubles root = x;
+  for (std::size_t l = 0; l < lanes::count; ++l) root.v[l] = std::sqrt(x.v[l] < 0.0 ? 0.0 : x.v[l]);
+  return RealLanes(WideLanes(lanes::Values{fast::rounded_32(root), a.x_.leaves | (x < 0.0) | fast::at_tie_32(root)}));
 }
 
-// An argument that is not positive leaves (the statement on single values faults); it is given 1 here.
+// The double logarithm, as fc::ln takes it: away from a 32-bit tie, and from ln 1 = 0.  An argument that
+// is not positive leaves (the statement on single values faults); it is given 1 here.
 [[gnu::always_inline]] inline RealLanes ln(const RealLanes& a) {
-  const fast::Doubles x = lanes::values(a.x_);
-  fast::Doubles y{};
-  for (std::size_t l = 0; l < lanes::count; ++l) y[l] = std::log(x[l] > 0.0 ? x[l] : 1.0);
-  const auto r = fast::rounded_log(x, y);
-  return RealLanes(lanes::pack(fast::stored(r.value), lanes::marks(a.x_) | r.leaves));
+  const fast::Doubles x = a.x_.v;
+  fast::Doubles y = x;
+  for (std::size_t l = 0; l < lanes::count; ++l) y.v[l] = std::log(x.v[l] > 0.0 ? x.v[l] : 1.0);
+  const fast::Masks leaves = (x <= 0.0) | (y == 0.0) | fast::near_tie_32(y, fast::log_margin);
+  return RealLanes(WideLanes(lanes::Values{fast::rounded_32(y), a.x_.leaves | leaves}));
 }
 
 namespace lanes {
 
 template <class F, class... Columns>
-[[gnu::flatten]] inline void side_by_side_here(std::span<Real> out, const F& f, Columns... in) {
-  for (std::size_t i = 0; i < out.size(); i += count) {
-    const std::size_t n = out.size() - i < count ? out.size() - i : count;
-    const RealLanes r = f(RealLanes::load(in.data() + i, n)...);
-    for (std::size_t l = 0; l < n; ++l) out[i + l] = r.leaves(l) ? Real(f(in[i + l]...)) : r.lane(l);
+[[gnu::always_inline]] inline void side_by_side_here(std::span<Real> out, const F& f, Columns... in) {
+  std::size_t i = 0;
+  for (; out.size() - i >= count; i += count) {
+    const RealLanes r = f(RealLanes::load(in.data() + i)...);
+    if (!r.any_leaves()) [[likely]] {
+      for (std::size_t l = 0; l < count; ++l) out[i + l] = r.lane(l);
+    } else {
+      for (std::size_t l = 0; l < count; ++l) out[i + l] = r.leaves(l) ? Real(f(in[i + l]...)) : r.lane(l);
+    }
   }
+  for (; i < out.size(); ++i) out[i] = f(in[i]...);
 }
 
-// Elements begin .. begin + 2 groups - 1 of a chain (all of them there), each group of lanes held from
-// one step to the next; false, with nothing stored, where a lane leaves the fast path at any step.
-template <std::size_t groups, class Column, class F>
-[[gnu::always_inline]] inline bool chain_here(std::span<Real> out, std::size_t begin, std::int32_t first,
-                                              std::int32_t last, const Column& column, const F& f) {
-  RealLanes acc[groups];
-  for (std::size_t g = 0; g < groups; ++g) acc[g] = RealLanes::load(out.data() + begin + g * count, count);
+// Elements begin .. begin + size - 1 of a chain (size at most groups * count, and more than
+// (groups - 1) * count), each group of lanes held from one step to the next; the lanes beyond size hold
+// zeros, whose steps give zeros.  Where a lane leaves at any step, the elements take all the steps again
+// as statements on single values, from the values the column held, in order.
+template <std::size_t groups, bool whole, class Column, class Multiplier, class F>
+[[gnu::always_inline]] inline void chain_here(std::span<Real> out, std::size_t begin, std::size_t size,
+                                              std::int32_t first, std::int32_t last, const Column& column,
+                                              const Multiplier& multiplier, const F& f) {
+  static_assert(whole || groups == 1);
+  const auto load = [size](const Real* p) { return whole ? RealLanes::load(p) : RealLanes::load(p, size); };
+  // The groups are unrolled, so that their lanes stay in registers.
+  fast::Doubles acc[groups];
+#pragma GCC unroll 4
+  for (std::size_t g = 0; g < groups; ++g) acc[g] = load(out.data() + begin + g * count).values().v;
+  fast::Masks leaves{};
   for (std::int32_t k = first; k <= last; ++k) {
+    const Real s = multiplier(k);
+    if (s == Real()) continue;
     const Real* x = column(k).data() + begin;
-    for (std::size_t g = 0; g < groups; ++g) acc[g] = f(acc[g], RealLanes::load(x + g * count, count), k);
+#pragma GCC unroll 4
+    for (std::size_t g = 0; g < groups; ++g) {
+      const RealLanes r = f(RealLanes(Values{acc[g], {}}), load(x + g * count), s);
+      acc[g] = r.values().v;
+      leaves = leaves | r.values().leaves;
+    }
   }
-  bool leaves = false;
-  for (std::size_t g = 0; g < groups; ++g) leaves = leaves || acc[g].any_leaves();
-  if (leaves) return false;
-  for (std::size_t g = 0; g < groups; ++g) {
-    for (std::size_t l = 0; l < count; ++l) out[begin + g * count + l] = acc[g].lane(l);
+  if (!fast::any(leaves)) [[likely]] {
+#pragma GCC unroll 4
+    for (std::size_t g = 0; g < groups; ++g) {
+      const RealLanes r(Values{acc[g], {}});
+      for (std::size_t l = 0; l < count && g * count + l < size; ++l) out[begin + g * count + l] = r.lane(l);
+    }
+    return;
   }
-  return true;
+  for (std::size_t e = begin; e < begin + size; ++e) {
+    for (std::int32_t k = first; k <= last; ++k) {
+      const Real s = multiplier(k);
+      if (!(s == Real())) out[e] = f(out[e], column(k)[e], s);
+    }
+  }
 }
 
-template <class Column, class F>
-[[gnu::flatten]] inline void chain(std::span<Real> out, std::int32_t first, std::int32_t last, const Column& column,
-                                   const F& f) {
+template <class Column, class Multiplier, class F>
+[[gnu::always_inline]] inline void chain(std::span<Real> out, std::int32_t first, std::int32_t last,
+                                         const Column& column, const Multiplier& multiplier, const F& f) {
   constexpr std::size_t groups = 4;  // chains side by side, so that their steps overlap in the processor
   std::size_t i = 0;
-  while (i < out.size()) {
-    const std::size_t left = out.size() - i;
-    const std::size_t n = left >= groups * count ? groups * count : left >= count ? count : 1;
-    const bool fast = n == groups * count ? chain_here<groups>(out, i, first, last, column, f)
-                      : n == count        ? chain_here<1>(out, i, first, last, column, f)
-                                          : false;
-    if (!fast) {
-      // Element after element, each taking its steps in turn: the exact results, or the fault that the
-      // statements one after the other meet first.
-      for (std::size_t e = i; e < i + n; ++e) {
-        Real v = out[e];
-        for (std::int32_t k = first; k <= last; ++k) v = f(v, column(k)[e], k);
-        out[e] = v;
-      }
-    }
-    i += n;
+  for (; out.size() - i >= groups * count; i += groups * count) {
+    chain_here<groups, true>(out, i, groups * count, first, last, column, multiplier, f);
   }
+  for (; out.size() - i >= count; i += count) chain_here<1, true>(out, i, count, first, last, column, multiplier, f);
+  if (i < out.size()) chain_here<1, false>(out, i, out.size() - i, first, last, column, multiplier, f);
+}
+
+// The processor's wider vector instructions, where it has them; the lanes in pairs or one by one elsewhere.
+#if defined(__x86_64__) || defined(__i386__)
+template <class F, class... Columns>
+[[gnu::target("avx2"), gnu::flatten]] void side_by_side_wide(std::span<Real> out, const F& f, Columns... in) {
+  side_by_side_here(out, f, in...);
+}
+template <class... Arguments>
+[[gnu::target("avx2"), gnu::flatten]] void chain_wide(const Arguments&... arguments) {
+  chain(arguments...);
+}
+#endif
+
+template <class F, class... Columns>
+[[gnu::flatten]] void side_by_side_plain(std::span<Real> out, const F& f, Columns... in) {
+  side_by_side_here(out, f, in...);
+}
+template <class... Arguments>
+[[gnu::flatten]] void chain_plain(const Arguments&... arguments) {
+  chain(arguments...);
 }
 
 }  // namespace lanes
 
-// out[i] = f(... f(f(out[i], x_first[i], first), x_first+1[i], first + 1) ..., x_last[i], last) for every
-// i, where x_k = column(k) has the size of out: a chain of statements, each element taking the steps in
-// turn, with the lanes held from one step to the next.  A block of elements in which a lane leaves is
-// computed again element after element, so that results and faults are those of the statements.
-template <class Column, class F>
-void side_by_side_chain(std::span<Real> out, std::int32_t first, std::int32_t last, const Column& column,
-                        const F& f) {
+namespace detail {
+
+// Whether the lanes use the processor's wider vector instructions; both give the same results, and the
+// tests compare both with the statements on single values.
+enum class LanePath { wide_vectors, plain };
+
+// The wider instructions where the processor has them, decided once.
+inline LanePath processor_lane_path() {
+#if defined(__x86_64__) || defined(__i386__)
+  static const bool wide = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return wide ? LanePath::wide_vectors : LanePath::plain;
+#else
+  return LanePath::plain;
+#endif
+}
+
+template <class F, class... In>
+void side_by_side_on(LanePath path, std::span<Real> out, const F& f, const In&... in) {
+  if (((std::span<const Real>(in).size() != out.size()) || ...)) {
+    throw std::invalid_argument("side_by_side: columns of different lengths");
+  }
+#if defined(__x86_64__) || defined(__i386__)
+  if (path == LanePath::wide_vectors && processor_lane_path() == LanePath::wide_vectors) {
+    lanes::side_by_side_wide(out, f, std::span<const Real>(in)...);
+    return;
+  }
+#else
+  (void)path;
+#endif
+  lanes::side_by_side_plain(out, f, std::span<const Real>(in)...);
+}
+
+template <class Column, class Multiplier, class F>
+void side_by_side_chain_on(LanePath path, std::span<Real> out, std::int32_t first, std::int32_t last,
+                           const Column& column, const Multiplier& multiplier, const F& f) {
   for (std::int32_t k = first; k <= last; ++k) {
     if (column(k).size() != out.size()) throw std::invalid_argument("side_by_side_chain: columns of different lengths");
   }
-  lanes::chain(out, first, last, column, f);
+#if defined(__x86_64__) || defined(__i386__)
+  if (path == LanePath::wide_vectors && processor_lane_path() == LanePath::wide_vectors) {
+    lanes::chain_wide(out, first, last, column, multiplier, f);
+    return;
+  }
+#else
+  (void)path;
+#endif
+  lanes::chain_plain(out, first, last, column, multiplier, f);
 }
+
+}  // namespace detail
 
 // out[k] = f(in[k]...) for every k, a lane each; see above.  out may be one of the in.
 template <class F, class... In>
   requires(std::convertible_to<const In&, std::span<const Real>> && ...)
 void side_by_side(std::span<Real> out, const F& f, const In&... in) {
-  if (((std::span<const Real>(in).size() != out.size()) || ...)) {
-    throw std::invalid_argument("side_by_side: columns of different lengths");
-  }
-  lanes::side_by_side_here(out, f, std::span<const Real>(in)...);
+  detail::side_by_side_on(detail::processor_lane_path(), out, f, in...);
+}
+
+// out[i] = f(out[i], x_k[i], s_k) for k = first .. last in turn, for every i, where x_k = column(k) has
+// the size of out and s_k = multiplier(k): a chain of statements, each element taking the steps in turn.
+// A step whose multiplier is zero is left out: the statements of the chain are those in which a zero
+// multiplier adds or subtracts an exact zero, which changes nothing.
+template <class Column, class Multiplier, class F>
+void side_by_side_chain(std::span<Real> out, std::int32_t first, std::int32_t last, const Column& column,
+                        const Multiplier& multiplier, const F& f) {
+  detail::side_by_side_chain_on(detail::processor_lane_path(), out, first, last, column, multiplier, f);
 }
 
 }  // namespace fc
