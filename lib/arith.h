@@ -149,7 +149,7 @@ namespace detail {
   const double d = a.v_ - b.v_;
   if (!fast::outside_fast_range(d)) [[likely]] {
     if (!fast::at_tie_32(d)) [[likely]] return Wide::of_double(fast::rounded_32(d));
-    return Wide::of_double(detail::settled_tie(d, fast::sum_error(a.v_, -b.v_, d)));
+    return Wide::of_double(detail::settled_tie(d, fast::difference_error(a.v_, b.v_, d)));
   }
   if (d == 0.0) return Wide();
   return detail::sum_exactly(a, -b);

@@ -182,6 +182,18 @@ template <class D>
   return of_bits<D>(bits_of(d) & ~sign_bit);
 }
 
+// Zero, of either sign: its bit pattern shifted left is zero.
+template <class D>
+[[gnu::always_inline]] constexpr MaskOf<D> is_zero(D d) {
+  return (bits_of(d) << 1) == 0u;
+}
+
+// d where m does not hold, +0.0 where it does.
+template <class D>
+[[gnu::always_inline]] constexpr D zero_where(MaskOf<D> m, D d) {
+  return of_bits<D>(bits_of(d) & ~where(m, ~std::uint64_t{0}));
+}
+
 // Zero carries no sign.
 template <class D>
 [[gnu::always_inline]] constexpr D unsigned_zero(D d) {
@@ -189,11 +201,17 @@ template <class D>
 }
 
 // The exact error of a 53-bit sum s = a + b, to nearest: s + error is a + b exactly (Knuth's two-sum;
-// no overflow can occur with operands and sum inside the double range).
+// no overflow can occur with operands and sum inside the double range); the same of a difference
+// d = a - b.
 template <class D>
 [[gnu::always_inline]] constexpr D sum_error(D a, D b, D s) {
   const D b_part = s - a;
   return (a - (s - b_part)) + (b - b_part);
+}
+template <class D>
+[[gnu::always_inline]] constexpr D difference_error(D a, D b, D d) {
+  const D b_part = a - d;
+  return (a - (d + b_part)) + (b_part - b);
 }
 
 }  // namespace fc::fast

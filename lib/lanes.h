@@ -152,7 +152,7 @@ class ProductLanes {
   [[gnu::always_inline]] friend WideLanes operator-(const RealLanes& a, const ProductLanes& p) {
     const fast::Doubles x = a.x_.v, y = p.x_.v;
     const fast::Doubles s = x - y;
-    const fast::Masks leaves = fast::at_tie_32(s) & (fast::sum_error(x, fast::negated(y), s) != 0.0);
+    const fast::Masks leaves = fast::at_tie_32(s) & (fast::difference_error(x, y, s) != 0.0);
     return WideLanes(lanes::Values{fast::rounded_32(s), a.x_.leaves | p.x_.leaves | leaves});
   }
 
@@ -184,11 +184,12 @@ class ProductLanes {
   return RealLanes(x);
 }
 
-// The store: a value outside the normal single range, zero apart, leaves.  A zero product may have come
-// out as -0.0; stored, zero carries no sign.
+// The store: a value outside the normal single range, zero apart, leaves.  Such values are given +0.0
+// here, so that a zero is stored without sign, whichever sign a zero product came out with.
 [[gnu::always_inline]] inline RealLanes::RealLanes(const WideLanes& w) {
   const fast::Doubles v = w.x_.v;
-  x_ = {fast::unsigned_zero(fast::rounded_single(v)), w.x_.leaves | (fast::outside_single_range(v) & (v != 0.0))};
+  const fast::Masks outside = fast::outside_single_range(v);
+  x_ = {fast::zero_where(outside, fast::rounded_single(v)), w.x_.leaves | (outside & !fast::is_zero(v))};
 }
 
 namespace lanes {
@@ -273,28 +274,56 @@ template <class F, class... Columns>
   for (; i < out.size(); ++i) out[i] = f(in[i]...);
 }
 
-// Elements begin .. begin + size - 1 of a chain (size at most groups * count, and more than
-// (groups - 1) * count), each group of lanes held from one step to the next; the lanes beyond size hold
+// The steps of a chain: out[i] = f(out[i], x_k[i], s_k) for k = first .. last, x_k = column(k), s_k =
+// multiplier(k), the elements starting from in[i]; a step whose multiplier is zero is left out.
+template <class Column, class Multiplier, class F>
+struct Chain {
+  std::span<Real> out;
+  const Real* in;
+  std::int32_t first;
+  std::int32_t last;
+  const Column& column;
+  const Multiplier& multiplier;
+  const F& f;
+
+  // Element e by statements on single values.
+  void by_statements(std::size_t e) const {
+    Real y = in[e];
+    for (std::int32_t k = first; k <= last; ++k) {
+      const Real s = multiplier(k);
+      if (!(s == Real())) y = f(y, column(k)[e], s);
+    }
+    out[e] = y;
+  }
+};
+
+// Elements begin .. begin + size - 1 of a chain, in groups of lanes (size more than (groups - 1) * count
+// and at most groups * count), each group held from one step to the next.  Where size is not a whole
+// number of groups, the last group ends with the last element and overlaps the one before it (the
+// overlapping elements are computed twice alike), or, in a single group, its lanes beyond size hold
 // zeros, whose steps give zeros.  Where a lane leaves at any step, the elements take all the steps again
-// as statements on single values, from the values the column held, in order.
-template <std::size_t groups, bool whole, class Column, class Multiplier, class F>
-[[gnu::always_inline]] inline void chain_here(std::span<Real> out, std::size_t begin, std::size_t size,
-                                              std::int32_t first, std::int32_t last, const Column& column,
-                                              const Multiplier& multiplier, const F& f) {
-  static_assert(whole || groups == 1);
-  const auto load = [size](const Real* p) { return whole ? RealLanes::load(p) : RealLanes::load(p, size); };
+// as statements on single values.  The elements are stored in order, each followed by then(e); where
+// that returns false, the elements after it are left as they were, and false is returned.
+template <std::size_t groups, bool whole, class C, class Then>
+[[gnu::always_inline]] inline bool chain_here(const C& c, std::size_t begin, std::size_t size, const Then& then) {
+  constexpr bool padded = !whole && groups == 1;
+  const auto offset = [size](std::size_t g) { return whole || g + 1 < groups ? g * count : size - count; };
+  const auto load = [&](const Real* p, std::size_t g) {
+    return padded ? RealLanes::load(p, size) : RealLanes::load(p + offset(g));
+  };
   // The groups are unrolled, so that their lanes stay in registers.
   fast::Doubles acc[groups];
 #pragma GCC unroll 4
-  for (std::size_t g = 0; g < groups; ++g) acc[g] = load(out.data() + begin + g * count).values().v;
+  for (std::size_t g = 0; g < groups; ++g) acc[g] = load(c.in + begin, g).values().v;
   fast::Masks leaves{};
-  for (std::int32_t k = first; k <= last; ++k) {
-    const Real s = multiplier(k);
-    if (s == Real()) continue;
-    const Real* x = column(k).data() + begin;
+  for (std::int32_t k = c.first; k <= c.last; ++k) {
+    const Real s = c.multiplier(k);
+    if (s.to_float() == 0.0f) continue;
+    const RealLanes every_s(s);
+    const Real* x = c.column(k).data() + begin;
 #pragma GCC unroll 4
     for (std::size_t g = 0; g < groups; ++g) {
-      const RealLanes r = f(RealLanes(Values{acc[g], {}}), load(x + g * count), s);
+      const RealLanes r = c.f(RealLanes(Values{acc[g], {}}), load(x, g), every_s);
       acc[g] = r.values().v;
       leaves = leaves | r.values().leaves;
     }
@@ -303,28 +332,48 @@ template <std::size_t groups, bool whole, class Column, class Multiplier, class 
 #pragma GCC unroll 4
     for (std::size_t g = 0; g < groups; ++g) {
       const RealLanes r(Values{acc[g], {}});
-      for (std::size_t l = 0; l < count && g * count + l < size; ++l) out[begin + g * count + l] = r.lane(l);
+      // The lanes of the elements that no group before has stored.
+      const std::size_t first_lane = padded ? 0 : g * count - offset(g);
+      const std::size_t lanes_here = padded ? size : count;
+      for (std::size_t l = first_lane; l < lanes_here; ++l) {
+        const std::size_t e = begin + (padded ? 0 : offset(g)) + l;
+        c.out[e] = r.lane(l);
+        if (!then(e)) return false;
+      }
     }
-    return;
+    return true;
   }
   for (std::size_t e = begin; e < begin + size; ++e) {
-    for (std::int32_t k = first; k <= last; ++k) {
-      const Real s = multiplier(k);
-      if (!(s == Real())) out[e] = f(out[e], column(k)[e], s);
-    }
+    c.by_statements(e);
+    if (!then(e)) return false;
   }
+  return true;
 }
 
-template <class Column, class Multiplier, class F>
-[[gnu::always_inline]] inline void chain(std::span<Real> out, std::int32_t first, std::int32_t last,
-                                         const Column& column, const Multiplier& multiplier, const F& f) {
+template <std::size_t groups, class C, class Then>
+[[gnu::always_inline]] inline bool chain_rest(const C& c, std::size_t begin, std::size_t size, const Then& then) {
+  if (size % count == 0) return chain_here<groups, true>(c, begin, size, then);
+  return chain_here<groups, false>(c, begin, size, then);
+}
+
+// The elements in blocks of groups of lanes, in order.
+template <class C, class Then>
+[[gnu::always_inline]] inline bool chain(const C& c, const Then& then) {
   constexpr std::size_t groups = 4;  // chains side by side, so that their steps overlap in the processor
+  constexpr std::size_t block = groups * count;
+  const std::size_t size = c.out.size();
   std::size_t i = 0;
-  for (; out.size() - i >= groups * count; i += groups * count) {
-    chain_here<groups, true>(out, i, groups * count, first, last, column, multiplier, f);
+  for (; size - i >= block; i += block) {
+    if (!chain_here<groups, true>(c, i, block, then)) return false;
   }
-  for (; out.size() - i >= count; i += count) chain_here<1, true>(out, i, count, first, last, column, multiplier, f);
-  if (i < out.size()) chain_here<1, false>(out, i, out.size() - i, first, last, column, multiplier, f);
+  const std::size_t rest = size - i;
+  switch ((rest + count - 1) / count) {
+    case 0: return true;
+    case 1: return chain_rest<1>(c, i, rest, then);
+    case 2: return chain_rest<2>(c, i, rest, then);
+    case 3: return chain_rest<3>(c, i, rest, then);
+    default: return chain_rest<4>(c, i, rest, then);
+  }
 }
 
 // The processor's wider vector instructions, where it has them; the lanes in pairs or one by one elsewhere.
@@ -333,9 +382,9 @@ template <class F, class... Columns>
 [[gnu::target("avx2"), gnu::flatten]] void side_by_side_wide(std::span<Real> out, const F& f, Columns... in) {
   side_by_side_here(out, f, in...);
 }
-template <class... Arguments>
-[[gnu::target("avx2"), gnu::flatten]] void chain_wide(const Arguments&... arguments) {
-  chain(arguments...);
+template <class C, class Then>
+[[gnu::target("avx2"), gnu::flatten]] bool chain_wide(const C& c, const Then& then) {
+  return chain(c, then);
 }
 #endif
 
@@ -343,9 +392,9 @@ template <class F, class... Columns>
 [[gnu::flatten]] void side_by_side_plain(std::span<Real> out, const F& f, Columns... in) {
   side_by_side_here(out, f, in...);
 }
-template <class... Arguments>
-[[gnu::flatten]] void chain_plain(const Arguments&... arguments) {
-  chain(arguments...);
+template <class C, class Then>
+[[gnu::flatten]] bool chain_plain(const C& c, const Then& then) {
+  return chain(c, then);
 }
 
 }  // namespace lanes
@@ -385,21 +434,21 @@ void side_by_side_on(LanePath path, std::span<Real> out, const F& f, const In&..
   lanes::side_by_side_plain(out, f, std::span<const Real>(in)...);
 }
 
-template <class Column, class Multiplier, class F>
-void side_by_side_chain_on(LanePath path, std::span<Real> out, std::int32_t first, std::int32_t last,
-                           const Column& column, const Multiplier& multiplier, const F& f) {
+template <class Column, class Multiplier, class F, class Then>
+bool side_by_side_chain_on(LanePath path, std::span<Real> out, std::span<const Real> in, std::int32_t first,
+                           std::int32_t last, const Column& column, const Multiplier& multiplier, const F& f,
+                           const Then& then) {
+  if (in.size() != out.size()) throw std::invalid_argument("side_by_side_chain: columns of different lengths");
   for (std::int32_t k = first; k <= last; ++k) {
     if (column(k).size() != out.size()) throw std::invalid_argument("side_by_side_chain: columns of different lengths");
   }
+  const lanes::Chain<Column, Multiplier, F> c{out, in.data(), first, last, column, multiplier, f};
 #if defined(__x86_64__) || defined(__i386__)
-  if (path == LanePath::wide_vectors && processor_lane_path() == LanePath::wide_vectors) {
-    lanes::chain_wide(out, first, last, column, multiplier, f);
-    return;
-  }
+  if (path == LanePath::wide_vectors && processor_lane_path() == LanePath::wide_vectors) return lanes::chain_wide(c, then);
 #else
   (void)path;
 #endif
-  lanes::chain_plain(out, first, last, column, multiplier, f);
+  return lanes::chain_plain(c, then);
 }
 
 }  // namespace detail
@@ -411,14 +460,18 @@ void side_by_side(std::span<Real> out, const F& f, const In&... in) {
   detail::side_by_side_on(detail::processor_lane_path(), out, f, in...);
 }
 
-// out[i] = f(out[i], x_k[i], s_k) for k = first .. last in turn, for every i, where x_k = column(k) has
-// the size of out and s_k = multiplier(k): a chain of statements, each element taking the steps in turn.
-// A step whose multiplier is zero is left out: the statements of the chain are those in which a zero
-// multiplier adds or subtracts an exact zero, which changes nothing.
-template <class Column, class Multiplier, class F>
-void side_by_side_chain(std::span<Real> out, std::int32_t first, std::int32_t last, const Column& column,
-                        const Multiplier& multiplier, const F& f) {
-  detail::side_by_side_chain_on(detail::processor_lane_path(), out, first, last, column, multiplier, f);
+// out[i] = f(in[i] ... x_k[i], s_k) for k = first .. last in turn, for every i in order, where x_k =
+// column(k) has the size of out and s_k = multiplier(k): a chain of statements, each element taking the
+// steps in turn, side by side with the others; in may be out.  A step whose multiplier is zero is left
+// out: the statements of a chain are those in which a zero multiplier adds or subtracts an exact zero,
+// which changes nothing.  Each element, once stored, is followed by then(i), which may take further
+// statements of that element; where it returns false, the elements after i are left as they were, and
+// false is returned.
+template <class Column, class Multiplier, class F, class Then>
+bool side_by_side_chain(std::span<Real> out, std::span<const Real> in, std::int32_t first, std::int32_t last,
+                        const Column& column, const Multiplier& multiplier, const F& f, const Then& then) {
+  return detail::side_by_side_chain_on(detail::processor_lane_path(), out, in, first, last, column, multiplier, f,
+                                       then);
 }
 
 }  // namespace fc

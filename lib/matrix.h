@@ -63,6 +63,23 @@ class Mat {
   std::array<T, static_cast<std::size_t>(LD) * NC> v_{};
 };
 
+// Columns of a real array side by side, each of the same number of rows, lying ld apart: column k holds
+// elements (i, j + k - 1) .. (i + rows - 1, j + k - 1).  Made through RealArray::columns, which checks the
+// storage of all of them at once.
+class Columns {
+ public:
+  std::span<const Real> operator()(int k) const {
+    return {first_ + static_cast<std::ptrdiff_t>(k - 1) * ld_, static_cast<std::size_t>(rows_)};
+  }
+
+ private:
+  friend class RealArray;
+  Columns(const Real* first, int ld, int rows) : first_(first), ld_(ld), rows_(rows) {}
+  const Real* first_;
+  int ld_;
+  int rows_;
+};
+
 // The view through which the library routines see a caller's real array: its storage and its length.
 // A routine given a leading dimension addresses element (i, j) at (j - 1) * ld + (i - 1), checked against
 // the length.
@@ -84,6 +101,14 @@ class RealArray {
     Real& first = (*this)(i, j, ld);
     (*this)(i + count - 1, j, ld);
     return {&first, static_cast<std::size_t>(count)};
+  }
+  // Columns j .. j + count - 1 from row i down, rows elements each, checked as a whole; none for a count
+  // or rows below 1.
+  Columns columns(int i, int j, int ld, int rows, int count) const {
+    if (count < 1 || rows < 1) return Columns(nullptr, ld, 0);
+    const Real& first = (*this)(i, j, ld);
+    (*this)(i + rows - 1, j + count - 1, ld);
+    return Columns(&first, ld, rows);
   }
 
  private:
