@@ -96,8 +96,9 @@ void Hiorder::ISO8EL(std::int32_t ie) {
       elwork.srcmat(i, j) = 0.0_r;
     }
   }
-  // The lower triangles are held row after row, entry (i, j) at SYMLOC(i, j), so that the entries of a
-  // row, which do not depend on one another, are computed side by side, each taking its terms in order.
+  // The entries of the lower triangles do not depend on one another, so they are computed side by side,
+  // each taking its terms in order.  They are held row after row, entry (i, j) at SYMLOC(i, j), with the
+  // factors of each entry gathered beside them.
   constexpr std::int32_t entries = 8 * 9 / 2;
   fc::Vec<Real, entries> src, stf;
   for (std::size_t g = 0; g < xgauss.size(); ++g) {
@@ -105,31 +106,33 @@ void Hiorder::ISO8EL(std::int32_t ie) {
       ISOSHP(ie, xgauss.at(g), xgauss.at(h));
       const auto& a = isopar.alpha;
       const auto& d = isopar.dalpha;
-      // The derivatives along xi and along eta, each as a row of the eight nodes.
-      std::array<fc::Vec<Real, 8>, 2> dl;
-      for (std::int32_t m = 1; m <= 8; ++m) {
-        dl.at(0)(m) = d(1, m);
-        dl.at(1)(m) = d(2, m);
-      }
+      fc::Vec<Real, entries> ai, aj, d1i, d2i, d1j, d2j;
       for (std::int32_t i = 1; i <= n; ++i) {
-        std::int32_t last = 0;
-        fc::SYMLOC(last, i, i);
-        const std::span<Real> srcrow = src.first(last).last(static_cast<std::size_t>(i));
-        const std::span<Real> stfrow = stf.first(last).last(static_cast<std::size_t>(i));
-        fc::side_by_side(srcrow, [&](auto srcij, auto aj) {
-          using R = decltype(srcij);
-          return R(srcij + (((wgauss.at(g) * wgauss.at(h)) * a(i)) * aj) * isopar.detj);
-        }, srcrow, a.first(i));
-        fc::side_by_side(stfrow, [&](auto stfij, auto d1j, auto d2j) {
-          using R = decltype(stfij);
-          const std::array<R, 2> dj = {d1j, d2j};
-          R s = 0.0_r;
-          for (std::int32_t k = 1; k <= 2; ++k) {
-            for (std::int32_t l = 1; l <= 2; ++l) s = ((d(k, i) * isopar.gram(k, l)) * dj.at(l - 1)) + s;
-          }
-          return R(stfij + ((wgauss.at(g) * wgauss.at(h)) * s) * isopar.detj);
-        }, stfrow, dl.at(0).first(i), dl.at(1).first(i));
+        for (std::int32_t j = 1; j <= i; ++j) {
+          std::int32_t e = 0;
+          fc::SYMLOC(e, i, j);
+          ai(e) = a(i);
+          aj(e) = a(j);
+          d1i(e) = d(1, i);
+          d2i(e) = d(2, i);
+          d1j(e) = d(1, j);
+          d2j(e) = d(2, j);
+        }
       }
+      fc::side_by_side(src.first(entries), [&](auto srcij, auto alphai, auto alphaj) {
+        using R = decltype(srcij);
+        return R(srcij + (((wgauss.at(g) * wgauss.at(h)) * alphai) * alphaj) * isopar.detj);
+      }, src.first(entries), ai.first(entries), aj.first(entries));
+      fc::side_by_side(stf.first(entries), [&](auto stfij, auto d1, auto d2, auto e1, auto e2) {
+        using R = decltype(stfij);
+        const std::array<R, 2> di = {d1, d2};  // dalpha(k, i), k = 1, 2
+        const std::array<R, 2> dj = {e1, e2};  // dalpha(l, j), l = 1, 2
+        R s = 0.0_r;
+        for (std::int32_t k = 1; k <= 2; ++k) {
+          for (std::int32_t l = 1; l <= 2; ++l) s = ((di.at(k - 1) * isopar.gram(k, l)) * dj.at(l - 1)) + s;
+        }
+        return R(stfij + ((wgauss.at(g) * wgauss.at(h)) * s) * isopar.detj);
+      }, stf.first(entries), d1i.first(entries), d2i.first(entries), d1j.first(entries), d2j.first(entries));
     }
   }
   for (std::int32_t i = 1; i <= 8; ++i) {

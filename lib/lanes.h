@@ -271,7 +271,11 @@ template <class F, class... Columns>
       for (std::size_t l = 0; l < count; ++l) out[i + l] = r.leaves(l) ? Real(f(in[i + l]...)) : r.lane(l);
     }
   }
-  for (; i < out.size(); ++i) out[i] = f(in[i]...);
+  if (i == out.size()) return;
+  // The last lanes, fewer than a group: the lanes beyond hold zeros, and only the lanes of elements count.
+  const std::size_t n = out.size() - i;
+  const RealLanes r = f(RealLanes::load(in.data() + i, n)...);
+  for (std::size_t l = 0; l < n; ++l) out[i + l] = r.leaves(l) ? Real(f(in[i + l]...)) : r.lane(l);
 }
 
 // The steps of a chain: out[i] = f(out[i], x_k[i], s_k) for k = first .. last, x_k = column(k), s_k =

@@ -77,22 +77,24 @@ void Program::MKCOEF() {
       fc::ERRMSG(con, "MKCOEF", i);
       continue;
     }
-    // The coefficient of the charge at the midpoint mj of segment j, at the distance d from it.
-    const auto coefficient = [&](auto mj, auto d) {
-      using R = decltype(d);
+    // The distances of midpoint i from the charges: at its own midpoint the segment acts from its
+    // equivalent distance.
+    fc::Vec<Real, MXNODE> dist;
+    fc::side_by_side(dist.first(i - 1), [&](auto mj) {
+      using R = decltype(mj);
+      return R(fc::abs(R(mi - mj)));
+    }, mid.first(i - 1));
+    dist(i) = fc::exp(fc::ln(hi) - 1.5_r);
+    // The coefficients of the row up to the diagonal do not depend on one another: they are computed
+    // side by side.
+    fc::Vec<Real, MXNODE> row;
+    fc::side_by_side(row.first(i), [&](auto mj, auto d) {
+      using R = decltype(mj);
       const R s = mj + mi;
       const R r1 = fc::sqrt(s * s + (strip.height * 2.0_r) * (strip.height * 2.0_r));
       const R r2 = fc::sqrt((mi - mj) * (mi - mj) + (strip.height * 2.0_r) * (strip.height * 2.0_r));
       return R(fc::ln((s * d) / (r2 * r1)) / -6.283192_r);
-    };
-    // Left of the diagonal the coefficients do not depend on one another: they are computed side by side.
-    fc::Vec<Real, MXNODE> row;
-    fc::side_by_side(row.first(i - 1), [&](auto mj) {
-      using R = decltype(mj);
-      return coefficient(mj, fc::abs(R(mi - mj)));
-    }, mid.first(i - 1));
-    // At its own midpoint the segment acts from its equivalent distance.
-    row(i) = coefficient(mi, fc::exp(fc::ln(hi) - 1.5_r));
+    }, mid.first(i), dist.first(i));
     // The upper triangle is a copy, so the matrix is symmetric bit for bit.
     for (std::int32_t j = 1; j <= i; ++j) {
       acoef(i, j) = row(j);
