@@ -49,7 +49,7 @@ void CHLSKY(Console& con, RealArray a, RealArray l, std::int32_t n, std::int32_t
 // products within the block and its division, so that every statement of a row, and any fault it meets,
 // comes after the rows above it.  A zero y(j) subtracts exact zeros, which change nothing, and is left out.
 void FWDSUB(RealArray l, RealArray b, RealArray y, std::int32_t n, std::int32_t ld) {
-  constexpr std::int32_t block = 16;
+  constexpr std::int32_t block = 8;
   y(1) = b(1) / l(1, 1, ld);
   for (std::int32_t first = 2; first <= n; first += block) {
     const std::int32_t rows = std::min(block, n - first + 1);

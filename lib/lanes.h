@@ -45,6 +45,7 @@ struct Values {
 
 class RealLanes;
 class ProductLanes;
+class TripleLanes;
 
 // Intermediates side by side.
 class WideLanes {
@@ -53,6 +54,7 @@ class WideLanes {
   WideLanes(const Wide& w);          // NOLINT: every lane w; a value held in parts makes every lane leave
   WideLanes(const RealLanes& r);     // NOLINT: exact
   WideLanes(const ProductLanes& p);  // NOLINT: exact
+  WideLanes(const TripleLanes& p);   // NOLINT: exact
   explicit WideLanes(const lanes::Values& x) : x_(x) {}  // values of the fast path and their marks
 
   // Found only where an operand is lanes, so that the operators of single values stay as they are.
@@ -94,6 +96,7 @@ class WideLanes {
  private:
   friend class RealLanes;
   friend class ProductLanes;
+  friend class TripleLanes;
   lanes::Values x_;
 };
 
@@ -120,6 +123,7 @@ class RealLanes {
 
   friend class WideLanes;
   friend class ProductLanes;
+  friend class TripleLanes;
   friend WideLanes operator+(const RealLanes& a, const ProductLanes& p);
   friend WideLanes operator-(const RealLanes& a, const ProductLanes& p);
   friend RealLanes abs(const RealLanes& a);
@@ -138,6 +142,7 @@ class ProductLanes {
 
  private:
   friend class WideLanes;
+  friend class TripleLanes;
 
   // A single and a product of two singles: a sum that is not zero lies in [2^-329, 2^257] (a single is a
   // multiple of 2^-149 below 2^128, such a product a multiple of 2^-329 below 2^256), far inside the fast
@@ -159,6 +164,30 @@ class ProductLanes {
   lanes::Values x_;
 };
 
+// A product of two singles times a single: it lies in [2^-447, 2^384] or is zero (a single is a multiple
+// of 2^-149 below 2^128), inside the fast range, so that only a tie can leave.
+class TripleLanes {
+ public:
+  TripleLanes(const ProductLanes& a, const RealLanes& b) {
+    const fast::Doubles p = a.x_.v * b.values().v;
+    x_ = {fast::rounded_32(p), a.x_.leaves | b.values().leaves | fast::at_tie_32(p)};
+  }
+
+ private:
+  friend class WideLanes;
+
+  // A single and such a product: a sum that is not zero lies in [2^-447, 2^385], inside the fast range,
+  // so that only a tie can leave.
+  [[gnu::always_inline]] friend WideLanes operator+(const TripleLanes& p, const RealLanes& a) {
+    const fast::Doubles x = a.values().v, y = p.x_.v;
+    const fast::Doubles s = y + x;
+    const fast::Masks leaves = fast::at_tie_32(s) & (fast::sum_error(y, x, s) != 0.0);
+    return WideLanes(lanes::Values{fast::rounded_32(s), a.values().leaves | p.x_.leaves | leaves});
+  }
+
+  lanes::Values x_;
+};
+
 [[gnu::always_inline]] inline WideLanes::WideLanes(Real r) : x_{fast::broadcast(r.to_float()), fast::Masks{}} {}
 
 [[gnu::always_inline]] inline WideLanes::WideLanes(const Wide& w) {
@@ -169,6 +198,8 @@ class ProductLanes {
 [[gnu::always_inline]] inline WideLanes::WideLanes(const RealLanes& r) : x_(r.x_) {}
 
 [[gnu::always_inline]] inline WideLanes::WideLanes(const ProductLanes& p) : x_(p.x_) {}
+
+[[gnu::always_inline]] inline WideLanes::WideLanes(const TripleLanes& p) : x_(p.x_) {}
 
 [[gnu::always_inline]] inline RealLanes::RealLanes(Real r) : x_{fast::broadcast(r.to_float()), fast::Masks{}} {}
 
@@ -195,7 +226,8 @@ class ProductLanes {
 namespace lanes {
 // The operators take lanes with single values or intermediates beside them (each given to every lane).
 template <class T>
-concept Lanes = std::same_as<T, WideLanes> || std::same_as<T, RealLanes> || std::same_as<T, ProductLanes>;
+concept Lanes = std::same_as<T, WideLanes> || std::same_as<T, RealLanes> || std::same_as<T, ProductLanes> ||
+                std::same_as<T, TripleLanes>;
 template <class T>
 concept Operand = Lanes<T> || std::same_as<T, Real> || std::same_as<T, Wide>;
 template <class T>
@@ -213,8 +245,13 @@ template <lanes::Single A, lanes::Single B>
   return ProductLanes(RealLanes(a), RealLanes(b));
 }
 
+// A product of two singles times a single, in either order.
+[[gnu::always_inline]] inline TripleLanes operator*(const ProductLanes& a, const RealLanes& b) { return TripleLanes(a, b); }
+[[gnu::always_inline]] inline TripleLanes operator*(const RealLanes& a, const ProductLanes& b) { return TripleLanes(b, a); }
+
 template <class A, class B>
-  requires lanes::Mixed<A, B> && (!(std::same_as<A, RealLanes> && std::same_as<B, ProductLanes>))
+  requires lanes::Mixed<A, B> && (!(std::same_as<A, RealLanes> && std::same_as<B, ProductLanes>)) &&
+           (!(std::same_as<A, TripleLanes> && std::same_as<B, RealLanes>))
 [[gnu::always_inline]] inline WideLanes operator+(const A& a, const B& b) {
   return WideLanes(a) + WideLanes(b);
 }
@@ -224,7 +261,9 @@ template <class A, class B>
   return WideLanes(a) - WideLanes(b);
 }
 template <class A, class B>
-  requires lanes::Mixed<A, B> && (!(lanes::Single<A> && lanes::Single<B>))
+  requires lanes::Mixed<A, B> && (!(lanes::Single<A> && lanes::Single<B>)) &&
+           (!(std::same_as<A, ProductLanes> && std::same_as<B, RealLanes>)) &&
+           (!(std::same_as<A, RealLanes> && std::same_as<B, ProductLanes>))
 [[gnu::always_inline]] inline WideLanes operator*(const A& a, const B& b) {
   return WideLanes(a) * WideLanes(b);
 }
