@@ -375,6 +375,58 @@ TEST_P(ColumnSteps, DivideAtQuotientTies) {
   }
 }
 
+// A chain y = y - x_k s_k for k in turn, the elements starting from another column, every element
+// followed by a step that stops the chain at a chosen element: lengths around every grouping of the
+// lanes, steps with zero multipliers, products and differences at ties, and faults; the column as the
+// statements leave it, at the end, at the stop, or at the fault.
+TEST_P(ColumnSteps, ChainsMatchTheStatementsElementByElement) {
+  Generator g(20261225 + static_cast<int>(GetParam()));
+  int faults = 0, stops = 0;
+  for (int trial = 0; trial < 20000; ++trial) {
+    const std::size_t n = trial < 200 ? static_cast<std::size_t>(trial % 50) : g.length();
+    const int steps = static_cast<int>(g.pick(7));
+    std::vector<std::vector<Real>> x;
+    std::vector<Real> s;
+    const Columns first = g.columns(n, true);
+    for (int k = 0; k < steps; ++k) {
+      const Columns c = g.columns(n, true);
+      x.push_back(c.u);
+      s.push_back(c.s);
+    }
+    const std::size_t stop = g.pick(3) == 0 ? g.pick(static_cast<std::uint32_t>(n + 1)) : n;
+    const auto f = [](auto y, auto xk, auto sk) { return decltype(y)(y - xk * sk); };
+    Outcome expected, got;
+    std::vector<Real> want(n), out(n);
+    try {
+      for (std::size_t e = 0; e < n && e <= stop; ++e) {
+        Real y = first.y[e];
+        for (int k = 0; k < steps; ++k) {
+          if (!(s[static_cast<std::size_t>(k)] == Real())) y = f(y, x[static_cast<std::size_t>(k)][e], s[static_cast<std::size_t>(k)]);
+        }
+        want[e] = y;
+      }
+    } catch (const fc::Fatal& fault) {
+      expected.fault = fault.what();
+    }
+    try {
+      fc::detail::side_by_side_chain_on(
+          GetParam(), std::span<Real>(out), std::span<const Real>(first.y), 1, steps,
+          [&](std::int32_t k) { return std::span<const Real>(x[static_cast<std::size_t>(k - 1)]); },
+          [&](std::int32_t k) { return s[static_cast<std::size_t>(k - 1)]; }, f, [&](std::size_t e) { return e != stop; });
+    } catch (const fc::Fatal& fault) {
+      got.fault = fault.what();
+    }
+    faults += expected.fault.has_value();
+    stops += stop < n;
+    ASSERT_EQ(got.fault, expected.fault) << "trial " << trial;
+    for (Real r : want) expected.y.push_back(bits(r));
+    for (Real r : out) got.y.push_back(bits(r));
+    ASSERT_EQ(got.y, expected.y) << "trial " << trial << ", " << n << " elements, " << steps << " steps";
+  }
+  EXPECT_GT(faults, 0);
+  EXPECT_GT(stops, 0);
+}
+
 std::string path_name(const ::testing::TestParamInfo<LanePath>& info) {
   return info.param == LanePath::wide_vectors ? "WideVectors" : "Plain";
 }
