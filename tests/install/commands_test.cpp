@@ -70,6 +70,7 @@ Outcome run(const std::string& name, const std::vector<std::string>& args, std::
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   const pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("cannot start " + exe);
   if (pid == 0) {
     ::close(in[1]);
     if (dup2(in[0], 0) < 0 || dup2(out_fd, 1) < 0 || dup2(err_fd, 2) < 0) _exit(126);

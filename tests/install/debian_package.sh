@@ -4,20 +4,45 @@
 # compared with the recorded run, every command's manual page found by man, then removed with dpkg -r, which
 # leaves none of its files behind.
 #
-#   debian_package.sh SOURCE WORK SUITE VERSION "COMMAND;COMMAND..."
+#   debian_package.sh test SOURCE WORK SUITE VERSION "COMMAND;COMMAND..."
+#   debian_package.sh remove WORK SUITE
 #
 # Installing needs root: without it, or with the suite's package installed already (which the test would
 # replace and remove), the test is skipped (status 77).  A lock in /tmp keeps two runs of the test, from two
-# build trees, from installing and removing at the same time; the package is removed however the test ends.
+# build trees, from installing and removing at the same time.  The package is removed however the test
+# ends; should the test be killed before, "remove" (the test's cleanup fixture) removes what the test
+# installed, known by the mark WORK/installed, and nothing else.
 set -euo pipefail
-source=$1 work=$2 suite=$3 version=$4
-IFS=';' read -r -a commands <<<"$5"
+
+lock() {
+  exec 9>"/tmp/$suite-dpkg-test.lock"
+  flock 9
+}
+
+installed() { dpkg-query -W -f='${Status}' "$suite" 2>/dev/null | grep -q ' installed$'; }
+
+remove_left_over() {
+  [ -e "$work/installed" ] || return 0
+  lock
+  if installed; then dpkg -r "$suite"; fi
+  rm "$work/installed"
+}
+
+if [ "$1" = remove ]; then
+  work=$2 suite=$3
+  remove_left_over
+  exit 0
+fi
+
+source=$2 work=$3 suite=$4 version=$5
+IFS=';' read -r -a commands <<<"$6"
 
 if [ "$(id -u)" -ne 0 ]; then
   echo "SKIPPED: installing the package with dpkg -i needs root"
   exit 77
 fi
 
+remove_left_over
 rm -rf "$work"
 mkdir -p "$work/empty"
 tree="$work/tree"
@@ -27,15 +52,13 @@ cmake --build "$tree" -j 4 >"$work/build.log" 2>&1 || { tail -50 "$work/build.lo
 (cd "$tree" && cpack -G DEB) >"$work/cpack.log" 2>&1 || { cat "$work/cpack.log"; exit 1; }
 deb="$tree/${suite}_${version}_$(dpkg --print-architecture).deb"
 
-installed() { dpkg-query -W -f='${Status}' "$suite" 2>/dev/null | grep -q ' installed$'; }
-
-exec 9>"/tmp/$suite-dpkg-test.lock"
-flock 9
+lock
 if installed; then
   echo "SKIPPED: the package $suite is installed on this machine already; the test would replace it"
   exit 77
 fi
-trap 'dpkg -r "$suite" >/dev/null 2>&1 || true' EXIT
+trap 'dpkg -r "$suite" >/dev/null 2>&1 && rm -f "$work/installed"' EXIT
+touch "$work/installed"
 dpkg -i "$deb" >"$work/dpkg-install.log" 2>&1 || { cat "$work/dpkg-install.log"; exit 1; }
 
 failures=0
@@ -75,6 +98,7 @@ done
 
 dpkg -r "$suite" >"$work/dpkg-remove.log" 2>&1 || fail "dpkg -r $suite: $(cat "$work/dpkg-remove.log")"
 trap - EXIT
+installed || rm "$work/installed"
 ! installed || fail "$suite still installed after dpkg -r"
 while read -r path; do
   [ -d "$path" ] || [ ! -e "$path" ] || fail "$path left behind by dpkg -r"
