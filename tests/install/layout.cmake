@@ -1,11 +1,15 @@
 # cmake --install into a temporary prefix: the commands into bin/, the eight universal matrix files into
-# share/<suite>/, the README, the users' pages and the examples into share/doc/<suite>/, a manual page per
-# command into share/man/man1/, and nothing else.  The installed commands run from there, and hiorder
-# finds the installed data files when run in their folder.
+# share/<suite>/, the README, the users' pages (docs/) and the examples (examples/) into share/doc/<suite>/,
+# a manual page per command into share/man/man1/, and nothing else.  Every file that a manual page names
+# is installed, the installed commands run from there, and hiorder finds the installed data files when run
+# in their folder.
 #
-#   cmake -DBUILD=dir -DPREFIX=dir -DSOURCE=dir -DSUITE=name -DCOMMANDS=a;b -DDATA_DIR=dir -P layout.cmake
+#   cmake -DBUILD=dir -DPREFIX=dir -DCONFIGURED=dir -DSOURCE=dir -DSUITE=name -DCOMMANDS=a;b -DDATA_DIR=dir
+#         -P layout.cmake
 #
-# DATA_DIR is the data folder of the configured prefix, which the programs name, not of PREFIX.
+# CONFIGURED is the prefix the build was configured with, which the programs and the pages name, and
+# DATA_DIR its data folder.
+cmake_policy(VERSION 3.25)
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${PREFIX}
                 RESULT_VARIABLE status OUTPUT_QUIET ERROR_VARIABLE errors)
@@ -21,11 +25,10 @@ foreach(file QTRIA1 QTRIA2 QTRIA3 QTRIA4 TTRIA1 TTRIA2 TTRIA3 TTRIA4)
   list(APPEND expected share/${SUITE}/${file}.DAT)
 endforeach()
 list(APPEND expected share/doc/${SUITE}/README.md)
-file(GLOB_RECURSE pages RELATIVE ${SOURCE}/docs ${SOURCE}/docs/*)
+# The pages and the examples keep their folders, so that the links between them hold.
+file(GLOB_RECURSE pages RELATIVE ${SOURCE} ${SOURCE}/docs/* ${SOURCE}/examples/*)
 list(TRANSFORM pages PREPEND share/doc/${SUITE}/)
-file(GLOB_RECURSE examples RELATIVE ${SOURCE} ${SOURCE}/examples/*)
-list(TRANSFORM examples PREPEND share/doc/${SUITE}/)
-list(APPEND expected ${pages} ${examples})
+list(APPEND expected ${pages})
 
 file(GLOB_RECURSE installed RELATIVE ${PREFIX} ${PREFIX}/*)
 set(missing ${expected})
@@ -35,6 +38,17 @@ list(REMOVE_ITEM extra ${expected})
 if(missing OR extra)
   message(FATAL_ERROR "installed in ${PREFIX}:\n  missing: ${missing}\n  not expected: ${extra}")
 endif()
+
+foreach(command IN LISTS COMMANDS)
+  file(READ ${PREFIX}/share/man/man1/${command}.1 page)
+  string(REGEX MATCHALL "${CONFIGURED}/[^ \n]*[^ \n.]" named "${page}")
+  foreach(path IN LISTS named)
+    string(REPLACE "${CONFIGURED}/" "" place "${path}")
+    if(NOT place IN_LIST installed AND NOT IS_DIRECTORY ${PREFIX}/${place})
+      message(FATAL_ERROR "the manual page of ${command} names ${path}, which is not installed")
+    endif()
+  endforeach()
+endforeach()
 
 foreach(file QTRIA1 TTRIA4)
   execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${SOURCE}/data/${file}.DAT
