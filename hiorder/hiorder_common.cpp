@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "chol.h"
+#include "command.h"
 #include "errmsg.h"
 #include "fatal.h"
 #include "reader.h"
@@ -106,7 +107,10 @@ void Solver::RDUNIV() {
     DataFile file(name);
     if (!file.is_open()) {
       if (file.open_error() != ENOENT) data_fault(name + " cannot be opened for reading");
-      data_fault(name + " is missing from the current directory");
+      data_fault(name + " is missing from the current directory; the installed copies are in " +
+                 std::string(fc::installed_data_dir()) +
+                 ": run the program there, or copy the eight files QTRIA1.DAT .. TTRIA4.DAT into this "
+                 "directory");
     }
     fc::FreeReader reader(file, name);
     fc::RealArray matrix = f.stiffness ? unimat.qtria(f.order) : unimat.ttria(f.order);

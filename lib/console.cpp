@@ -127,12 +127,13 @@ int run(std::string_view program, MainRoutine main_routine, ByteSource& in, Byte
   return status;
 }
 
-int main_entry(std::string_view program, MainRoutine main_routine) {
+int main_entry(const Program& program, int argc, const char* const* argv, MainRoutine main_routine) {
+  if (const auto answered = answer_arguments(program, argc, argv)) return *answered;
   std::signal(SIGPIPE, SIG_IGN);
   FdSource in(0);
   FdSink out(1);
   FdSink err(2);
-  return run(program, main_routine, in, out, mode_of(1), err);
+  return run(program.name, main_routine, in, out, mode_of(1), err);
 }
 
 }  // namespace fc

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "arith.h"
+#include "command.h"
 #include "fatal.h"
 #include "format.h"
 #include "output.h"
@@ -117,7 +118,8 @@ int run(std::string_view program, MainRoutine main_routine, ByteSource& in, Byte
         OutputMode mode, ByteSink& err);
 
 // The real process: standard input, standard output (its mode from whether it is a terminal) and
-// standard error; a closed pipe is reported as a write failure, not a signal.
-int main_entry(std::string_view program, MainRoutine main_routine);
+// standard error; a closed pipe is reported as a write failure, not a signal.  A command line with
+// arguments is answered by answer_arguments instead, and the input is not read.
+int main_entry(const Program& program, int argc, const char* const* argv, MainRoutine main_routine);
 
 }  // namespace fc

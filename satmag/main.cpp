@@ -1,4 +1,8 @@
 #include "console.h"
 #include "satmag.h"
 
-int main() { return fc::main_entry("satmag", satmag::main_routine); }
+constexpr fc::Program program{
+    .name = "satmag",
+    .solves = "a 2-D nonlinear magnetostatic problem with a saturable material by a damped Newton iteration"};
+
+int main(int argc, char** argv) { return fc::main_entry(program, argc, argv, satmag::main_routine); }

@@ -3,6 +3,12 @@
 set -euo pipefail
 packages=()
 command -v rsvg-convert >/dev/null 2>&1 || packages+=(librsvg2-bin)
+# The tests of the installation: groff and man render the manual pages, the Debian package's dependencies
+# are found by dpkg-shlibdeps, which reads the executables' kind with file.
+command -v groff >/dev/null 2>&1 || packages+=(groff-base)
+command -v man >/dev/null 2>&1 || packages+=(man-db)
+command -v dpkg-shlibdeps >/dev/null 2>&1 || packages+=(dpkg-dev)
+command -v file >/dev/null 2>&1 || packages+=(file)
 # "setup.sh fuzz": also clang with its libFuzzer runtime, for scripts/fuzz.sh.
 fuzzer_links() {
   local dir status
@@ -22,5 +28,5 @@ if ((${#packages[@]})); then
   if [ "$(id -u)" -ne 0 ]; then sudo=sudo; fi
   export DEBIAN_FRONTEND=noninteractive
   $sudo apt-get update -qq
-  $sudo apt-get install -y -qq --no-install-recommends "${packages[@]}"
+  $sudo apt-get install -y -qq --no-install-recommends -o DPkg::Lock::Timeout=600 "${packages[@]}"
 fi

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Builds everything and runs a shipped example problem through lintri.
+# Builds the programs and the tools only (no tests, no benchmarks: g++ and CMake are all it needs) into
+# build/programs/bin/ and runs a shipped example problem through lintri.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
-cmake --preset default
-cmake --build --preset default -j "$(nproc)"
+cmake --preset programs
+cmake --build --preset programs -j "$(nproc)"
 echo
-echo "build/default/bin/lintri < examples/lintri/chargedtube.in"
-build/default/bin/lintri < examples/lintri/chargedtube.in
+echo "build/programs/bin/lintri < examples/lintri/chargedtube.in"
+build/programs/bin/lintri < examples/lintri/chargedtube.in

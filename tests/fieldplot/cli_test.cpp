@@ -52,12 +52,12 @@ TEST(FieldplotCommand, ExitStatusAndMessage) {
   };
   const Case cases[] = {
       {"--help", 0, "usage: fieldplot [options] [REPORT]", "the usage text on request"},
-      {"--bogus", 2, "fieldplot: unknown option '--bogus'\nusage:", "an unknown option, with the usage text"},
-      {"--width 50", 2, "--width takes a whole number from 100 to 10000, not '50'", "a width out of range"},
-      {"--width=wide", 2, "not 'wide'", "a width that is no number"},
-      {"--contours", 2, "--contours needs a value", "an option without its value"},
-      {"--no-mesh=1", 2, "unknown option '--no-mesh=1'", "a switch given a value"},
-      {"report.txt bad.txt", 2, "one report at a time", "two reports"},
+      {"--bogus", 64, "fieldplot: unknown option '--bogus'\nusage:", "an unknown option, with the usage text"},
+      {"--width 50", 64, "--width takes a whole number from 100 to 10000, not '50'", "a width out of range"},
+      {"--width=wide", 64, "not 'wide'", "a width that is no number"},
+      {"--contours", 64, "--contours needs a value", "an option without its value"},
+      {"--no-mesh=1", 64, "unknown option '--no-mesh=1'", "a switch given a value"},
+      {"report.txt bad.txt", 64, "one report at a time", "two reports"},
       {"missing.txt", 1, "cannot read the report missing.txt: No such file or directory", "no such report"},
       {"bad.txt", 1, "fieldplot: bad.txt, line 2: not a report of lintri", "a text from no program of the suite"},
       {"-o no/such/folder/p.svg", 3, "cannot write the picture to no/such/folder/p.svg", "a folder that is not there"},

@@ -12,6 +12,7 @@
 #include "hiorder.h"
 #include "hiorder_common.h"
 #include "hiordtri.h"
+#include "installed_copies.h"
 
 namespace {
 
@@ -152,7 +153,7 @@ TEST(HiorderRduniv, AMissingFileIsNeverCreated) {
   fs::remove(dir.path() / "QTRIA3.DAT");
   const Loaded l = rduniv(dir.path());
   EXPECT_EQ(l.run.status, 4);
-  EXPECT_EQ(l.run.err, "hiorder: data file QTRIA3.DAT is missing from the current directory\n");
+  EXPECT_EQ(l.run.err, "hiorder: data file QTRIA3.DAT is missing from the current directory" INSTALLED_COPIES "\n");
   EXPECT_FALSE(fs::exists(dir.path() / "QTRIA3.DAT"));
   EXPECT_EQ(f(l.unimat.qtria2(1)), 0.5f);
   EXPECT_EQ(f(l.unimat.ttria3(1)), 0.0f);
@@ -184,7 +185,8 @@ TEST(HiorderRduniv, BothProgramsStopBeforeTheProblemIsRead) {
     const harness::Result r = harness::run(c.program, c.routine, "x\n");
     EXPECT_EQ(r.status, 4) << c.program;
     EXPECT_EQ(r.out, "") << c.program;
-    EXPECT_EQ(r.err, std::string(c.program) + ": data file TTRIA4.DAT is missing from the current directory\n");
+    EXPECT_EQ(r.err, std::string(c.program) +
+                         ": data file TTRIA4.DAT is missing from the current directory" INSTALLED_COPIES "\n");
     EXPECT_FALSE(fs::exists("TTRIA4.DAT")) << c.program;
   }
 }

@@ -17,6 +17,7 @@
 #include <tuple>
 #include <vector>
 
+#include "installed_copies.h"
 #include "process.h"
 
 namespace {
@@ -94,8 +95,9 @@ const std::vector<State>& states() {
        [](const Scratch& s) {
          for (const char* f : {"QTRIA1.DAT", "TTRIA1.DAT", "QTRIA2.DAT", "TTRIA2.DAT"}) s.copy(f);
        },
-       4, "data file QTRIA3.DAT is missing from the current directory"},
-      {"no file", [](const Scratch&) {}, 4, "data file QTRIA1.DAT is missing from the current directory"},
+       4, "data file QTRIA3.DAT is missing from the current directory" INSTALLED_COPIES},
+      {"no file", [](const Scratch&) {}, 4,
+       "data file QTRIA1.DAT is missing from the current directory" INSTALLED_COPIES},
       {"an empty file",
        [](const Scratch& s) {
          copy_all(s);

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "command.h"
 #include "picture.h"
 #include "report.h"
 
@@ -18,7 +19,6 @@ namespace {
 // Exit statuses.
 constexpr int drawn = 0;
 constexpr int unreadable = 1;
-constexpr int bad_usage = 2;
 constexpr int not_written = 3;
 
 constexpr std::string_view usage =
@@ -31,13 +31,15 @@ constexpr std::string_view usage =
     "  --no-mesh               leave out the element outlines and the nodes other than vertices\n"
     "  --contours N            number of equipotential lines, 0 to 100 (default 10)\n"
     "  -h, --help              show this text\n"
-    "Exit status: 0 picture written, 1 report unreadable, 2 bad usage, 3 picture not written.\n";
+    "  --version               show the version\n"
+    "Exit status: 0 picture written, 1 report unreadable, 3 picture not written, 64 bad usage.\n";
 
 struct Command {
   fieldplot::Options options;
   std::string input = "-";
   std::string output = "-";
   bool help = false;
+  bool version = false;
 };
 
 struct UsageError {
@@ -76,6 +78,8 @@ Command command_of(int argc, char** argv) {
     };
     if (name == "-h" || name == "--help") {
       c.help = true;
+    } else if (name == "--version" && !attached) {
+      c.version = true;
     } else if (name == "-o" || name == "--output") {
       c.output = value();
       if (c.output.empty()) throw UsageError{"the output file name is empty"};
@@ -104,13 +108,10 @@ int main(int argc, char** argv) {
   try {
     command = command_of(argc, argv);
   } catch (const UsageError& e) {
-    std::cerr << "fieldplot: " << e.what << "\n" << usage;
-    return bad_usage;
+    return fc::refuse("fieldplot", e.what, usage);
   }
-  if (command.help) {
-    std::cout << usage;
-    return drawn;
-  }
+  if (command.help) return fc::print_help("fieldplot", usage);
+  if (command.version) return fc::print_version("fieldplot");
 
   // The whole report, from the file or from standard input.
   const bool from_stdin = command.input == "-";

@@ -7,12 +7,13 @@
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <string_view>
 
+#include "command.h"
 #include "universal.h"
 
 namespace {
 
-constexpr int status_usage = 2;
 constexpr int status_write = 1;
 constexpr int status_internal = 70;
 
@@ -30,12 +31,20 @@ bool write_file(const std::filesystem::path& path, const std::string& text) {
   return true;
 }
 
+constexpr std::string_view usage =
+    "usage: unimat DIRECTORY\n"
+    "Writes the eight universal matrix files QTRIA1.DAT .. QTRIA4.DAT and TTRIA1.DAT .. TTRIA4.DAT,\n"
+    "computed exactly, into the existing DIRECTORY, replacing the files of those names there.\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::cerr << "unimat: usage: unimat <directory>  (writes QTRIA1.DAT .. TTRIA4.DAT into the directory)\n";
-    return status_usage;
+  if (const auto answered = fc::answer_help_or_version(argc, argv, "unimat", usage)) return *answered;
+  if (argc != 2) return fc::refuse("unimat", "one directory is needed", usage);
+  if (std::string_view(argv[1]).starts_with("-")) {
+    return fc::refuse("unimat", "unknown option '" + std::string(argv[1]) + "' (a directory named so: ./" +
+                                    std::string(argv[1]) + ")",
+                      usage);
   }
   const std::filesystem::path directory = argv[1];
   std::error_code ec;

@@ -1,0 +1,167 @@
+// Every command of the suite, program or tool (commands.txt), answers --help and --version on standard
+// output with status 0 and refuses a command line it does not take with its usage on standard error and
+// status 64; a program does so without reading its input.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <ostream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct Command {
+  std::string name;
+  bool program;  // reads its problem from standard input and takes no arguments
+};
+
+// The parameter's name in the test's listing.
+void PrintTo(const Command& c, std::ostream* os) { *os << c.name; }
+
+std::vector<Command> commands() {
+  std::vector<Command> all;
+  std::ifstream list(COMMANDS_FILE);
+  std::string line;
+  while (std::getline(list, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    std::string name, kind;
+    fields >> name >> kind;
+    if (kind != "program" && kind != "tool") throw std::runtime_error("commands.txt: bad kind in: " + line);
+    all.push_back({name, kind == "program"});
+  }
+  return all;
+}
+
+struct Outcome {
+  int status = -1;  // -1: still running at the deadline, then killed
+  std::string out;
+  std::string err;
+};
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+// The command from bin/ with the given arguments.  Its standard input is a pipe that stays open and empty,
+// so a command that reads it waits there until the deadline.  Standard output goes to out_path, or to a
+// temporary file when that is empty.
+Outcome run(const std::string& name, const std::vector<std::string>& args, std::string out_path = "") {
+  char out_name[] = "/tmp/commands-outXXXXXX";
+  char err_name[] = "/tmp/commands-errXXXXXX";
+  const int out_fd = out_path.empty() ? mkstemp(out_name) : ::open(out_path.c_str(), O_WRONLY);
+  const int err_fd = mkstemp(err_name);
+  int in[2];
+  if (out_fd < 0 || err_fd < 0 || pipe(in) != 0) throw std::runtime_error("cannot set up the run of " + name);
+  const std::string exe = std::string(BIN_DIR) + "/" + name;
+  std::vector<char*> argv{const_cast<char*>(exe.c_str())};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("cannot start " + exe);
+  if (pid == 0) {
+    ::close(in[1]);
+    if (dup2(in[0], 0) < 0 || dup2(out_fd, 1) < 0 || dup2(err_fd, 2) < 0) _exit(126);
+    execv(exe.c_str(), argv.data());
+    _exit(127);
+  }
+  ::close(in[0]);
+  Outcome o;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  int ws = 0;
+  while (waitpid(pid, &ws, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &ws, 0);
+      ws = -1;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ::close(in[1]);
+  ::close(out_fd);
+  ::close(err_fd);
+  if (ws != -1) o.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
+  if (out_path.empty()) {
+    o.out = slurp(out_name);
+    ::unlink(out_name);
+  }
+  o.err = slurp(err_name);
+  ::unlink(err_name);
+  return o;
+}
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+class CommandLine : public testing::TestWithParam<Command> {};
+
+TEST_P(CommandLine, HelpIsTheUsageAndTheManualPage) {
+  const Command& c = GetParam();
+  const Outcome o = run(c.name, {"--help"});
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.out.rfind("usage: " + c.name + " ", 0), 0u) << o.out;
+  EXPECT_TRUE(contains(o.out, "Manual page: man " + c.name + " (" MAN_DIR "/" + c.name + ".1)\n")) << o.out;
+  EXPECT_EQ(o.err, "");
+  if (c.program) {
+    EXPECT_TRUE(contains(o.out, "usage: " + c.name + " < problem.in > report.txt\n")) << o.out;
+  }
+}
+
+TEST_P(CommandLine, VersionIsTheSuitesVersion) {
+  const Command& c = GetParam();
+  const Outcome o = run(c.name, {"--version"});
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.out, c.name + " (" SUITE ") " VERSION "\n");
+  EXPECT_EQ(o.err, "");
+}
+
+// A program reads nothing of its input before it refuses: one that did would wait on the open pipe.
+TEST_P(CommandLine, ABadCommandLineEndsWithTheUsageOnStandardError) {
+  const Command& c = GetParam();
+  std::vector<std::vector<std::string>> bad = {{"--no-such-option"}};
+  if (c.program) bad.insert(bad.end(), {{"problem.in"}, {"-"}, {"--help", "problem.in"}, {"--version", "-v"}});
+  for (const auto& args : bad) {
+    SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : ""));
+    const Outcome o = run(c.name, args);
+    EXPECT_EQ(o.status, 64) << (o.status == -1 ? "still waiting at the deadline" : o.err);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err.rfind(c.name + ": ", 0), 0u) << o.err;
+    EXPECT_TRUE(contains(o.err, "\nusage: " + c.name + " ")) << o.err;
+    EXPECT_TRUE(contains(o.err, "Manual page: man " + c.name)) << o.err;
+  }
+}
+
+TEST_P(CommandLine, HelpThatCannotBeWrittenIsAFailure) {
+  const Command& c = GetParam();
+  for (const char* arg : {"--help", "--version"}) {
+    SCOPED_TRACE(arg);
+    const Outcome o = run(c.name, {arg}, "/dev/full");
+    EXPECT_EQ(o.status, 3);
+    EXPECT_EQ(o.err, c.name + ": cannot write to standard output\n");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Suite, CommandLine, testing::ValuesIn(commands()),
+                         [](const testing::TestParamInfo<Command>& info) { return info.param.name; });
+
+// The two programs that read the universal matrix files say where the installed copies are.
+TEST(CommandLine, HelpOfTheDataFilesProgramsNamesTheInstalledCopies) {
+  for (const char* name : {"hiorder", "hiordtri"}) {
+    const Outcome o = run(name, {"--help"});
+    EXPECT_TRUE(contains(o.out, "from the current directory; the installed copies are in " DATA_DIR ".\n")) << o.out;
+  }
+}
+
+}  // namespace
