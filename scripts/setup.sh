@@ -3,6 +3,9 @@
 set -euo pipefail
 packages=()
 command -v rsvg-convert >/dev/null 2>&1 || packages+=(librsvg2-bin)
+# fieldplot's tests: VTK's reader for the system's python3, and the font whose widths the pictures use.
+/usr/bin/python3 -c 'import vtk' >/dev/null 2>&1 || packages+=(python3-vtk9)
+[ -e /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf ] || packages+=(fonts-dejavu-core)
 # "setup.sh fuzz": also clang with its libFuzzer runtime, for scripts/fuzz.sh.
 fuzzer_links() {
   local dir status
@@ -22,5 +25,5 @@ if ((${#packages[@]})); then
   if [ "$(id -u)" -ne 0 ]; then sudo=sudo; fi
   export DEBIAN_FRONTEND=noninteractive
   $sudo apt-get update -qq
-  $sudo apt-get install -y -qq --no-install-recommends "${packages[@]}"
+  $sudo apt-get install -y -qq -o DPkg::Lock::Timeout=600 --no-install-recommends "${packages[@]}"
 fi

@@ -195,7 +195,8 @@ int main(int argc, char** argv) {
     const fieldplot::Report report = fieldplot::read_report(text);
     if (command.options.field == fieldplot::Shown::flux_density && report.program != fieldplot::Program::satmag) {
       std::cerr << "fieldplot: --field B draws the flux density of satmag; " << source << " is a report of "
-                << fieldplot::program_name(report.program) << "\n";
+                << fieldplot::program_name(report.program) << "\n"
+                << usage;
       return bad_usage;
     }
     if (command.output) picture = fieldplot::draw(report, command.options);
