@@ -195,6 +195,48 @@ TEST(FieldplotPicture, OptionsAndWhatTheLegendTells) {
   EXPECT_NE(stripq.find("Total charge of the half strip: 3.327960"), std::string::npos);
 }
 
+// The fill of each path of a class, in the order drawn.
+std::vector<std::string> fills_of(const std::string& svg, const std::string& role) {
+  std::vector<std::string> fills;
+  const std::regex path("<path class=\"" + role + "\" d=\"[^\"]*\" fill=\"([^\"]*)\"");
+  for (auto m = std::sregex_iterator(svg.begin(), svg.end(), path); m != std::sregex_iterator(); ++m) {
+    fills.push_back((*m)[1]);
+  }
+  return fills;
+}
+
+TEST(FieldplotPicture, SatmagIronAndFluxDensity) {
+  // satmag's sample with A = 0.0005 at node 2: element 1 (iron) on (0,0), (1,0), (1,1) has
+  // B = (A3 - A2, -(A2 - A1)) = (-0.00062, -0.00006), |B| = 0.000623; element 2 (air) on (0,0), (1,1),
+  // (0,1) has B = (A4 - A1, -(A3 - A4)) = (-0.00044, 0.00012), |B| = 0.000456.  The colours run from the
+  // least |B| to the greatest, so element 1 takes the top of the colour map and element 2 the bottom.
+  Records r = satmag_report;
+  for (std::string& line : r) {
+    if (line == "   2     1.00000   0.00000      0.00000") line = "   2     1.00000   0.00000      0.00050";
+  }
+  const fieldplot::Report report = report_of(r);
+  fieldplot::Options options;
+  const std::string potential = fieldplot::draw(report, options);
+  EXPECT_EQ(occurrences(potential, "class=\"iron\""), 1u);
+  // The border of the one iron element is its three sides.
+  const std::size_t border = potential.find("class=\"iron-border\" d=\"");
+  ASSERT_NE(border, std::string::npos);
+  EXPECT_EQ(occurrences(potential.substr(border, potential.find('"', border + 24) - border), "M"), 3u);
+  EXPECT_NE(potential.find("iron (material other than 0), outlined"), std::string::npos);
+  EXPECT_TRUE(fills_of(potential, "flux").empty());
+  EXPECT_NE(potential.find(">vector potential A<"), std::string::npos);
+
+  options.field = fieldplot::Shown::flux_density;
+  const std::string flux = fieldplot::draw(report, options);
+  EXPECT_EQ(fills_of(flux, "flux"), (std::vector<std::string>{"#fde725", "#440154"}));
+  EXPECT_NE(flux.find(">flux density |B|<"), std::string::npos);
+  EXPECT_NE(flux.find("satmag: flux density and flux lines"), std::string::npos);
+  EXPECT_EQ(occurrences(flux, "class=\"iron\""), 1u);
+
+  // lintri has no materials: nothing is hatched.
+  EXPECT_EQ(occurrences(fieldplot::draw(report_of(lintri_report), fieldplot::Options{}), "class=\"iron\""), 0u);
+}
+
 TEST(FieldplotPicture, NothingToDraw) {
   // A 4-node element is of no kind the programs compute, and a node without coordinates has no place.
   Records four = hiorder_report;
