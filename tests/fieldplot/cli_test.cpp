@@ -85,6 +85,7 @@ TEST(FieldplotCommand, ExitStatusAndMessage) {
       {"bad.txt --vtu grid.vtu", 1, "fieldplot: bad.txt, line 2: not a report of lintri", "a VTK file of no report"},
       {"--vtu - -o -", 2, "cannot both go to standard output", "two files to standard output"},
       {"--vtu=", 2, "the VTK file name is empty", "an empty VTK file name"},
+      {"-o grid.vtu --vtu grid.vtu", 2, "the picture and the VTK file cannot both go to grid.vtu", "both to one file"},
       {"--field B", 2, "--field B draws the flux density of satmag; standard input is a report of lintri",
        "the flux density of a program that computes none"},
       {"--field H satmag.txt", 2, "--field takes potential or B, not 'H'", "a field of no name"},

@@ -117,7 +117,10 @@ Command command_of(int argc, char** argv) {
     }
   }
   if (!c.output && !c.vtu) c.output = "-";
-  if (c.output == "-" && c.vtu == "-") throw UsageError{"the picture and the VTK file cannot both go to standard output"};
+  if (c.output && c.output == c.vtu) {
+    throw UsageError{c.output == "-" ? std::string("the picture and the VTK file cannot both go to standard output")
+                                     : "the picture and the VTK file cannot both go to " + *c.output};
+  }
   return c;
 }
 

@@ -26,8 +26,10 @@ std::string value_text(const Number& v) {
   return std::string(buf, end);
 }
 
-// One data array: its values, `components` to a tuple.
+// VTK's names of the array types written: values, node and element numbers, cell types.
 constexpr std::string_view real = "Float64", integer = "Int32", byte = "UInt8";
+
+// One data array: its values, `components` to a tuple.
 struct Array {
   std::string name;
   std::string_view type;
