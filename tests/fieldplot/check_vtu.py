@@ -44,8 +44,9 @@ def records(text):
 
 
 def numbered(line):
-    first = line[:3].strip()
-    return first.lstrip('-').isdigit() or (first != '' and set(first) == {'*'})
+    """A table line, not a heading: it starts with a number, or with one printed as asterisks."""
+    first = line.split()[0]
+    return first.lstrip('-').isdigit() or set(first) == {'*'}
 
 
 def read_report(text):
@@ -84,6 +85,8 @@ def read_report(text):
             if program == 'satmag':
                 element['material'] = value(r[27:34])
             report['elements'].append(element)
+        elif section == 'fixed':
+            report['fixed'].append(int(r[5:8]))
         elif section == 'newton':
             report['newton'].append([value(r[a:b]) for a, b in ((0, 3), (5, 13), (13, 21), (21, 32), (32, 43), (43, 54))])
         elif section == 'solution':
@@ -215,6 +218,8 @@ def check_field(report, grid):
     check_values('y of node', [c[1] for c in coordinates], [nodes[n - 1][1] for n in placed])
     check_values('potential of node', array(grid.GetPointData(), 'potential'),
                  [report['solution'][n - 1] for n in placed])
+    check_values('prescription of node', array(grid.GetPointData(), 'prescribed'),
+                 [1.0 if n in report['fixed'] else 0.0 for n in placed])
 
     kept = [e for e, element in enumerate(report['elements'])
             if len(element['nodes']) in TYPES and all(n in placed for n in element['nodes'])]

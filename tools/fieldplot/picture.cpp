@@ -888,12 +888,12 @@ constexpr double chart_left = 100, chart_right = 680, chart_box = 340;
 struct Chart {
   double top, bottom, legend, height;
 };
-Chart chart(std::string_view subtitle, const Report& r, double legend_rows) {
+Chart chart(std::string_view subtitle, const Report& r, int legend_rows) {
   Chart c{};
   c.top = header_end(subtitle);
   c.bottom = c.top + chart_box;
   c.legend = c.bottom + 62;
-  c.height = c.legend + 22.0 * legend_rows + 32;
+  c.height = c.legend + 22.0 * legend_rows + 32.0;
   if (!r.errors.empty()) c.height += block_height(error_summary(r.errors), 12, chart_left);
   return c;
 }

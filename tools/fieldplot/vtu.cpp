@@ -108,15 +108,18 @@ Grid field_grid(const Report& r) {
   Grid g;
   // Point of each node, when the node has coordinates.
   std::vector<std::optional<std::size_t>> point_of(f.x.size());
-  Array node{"node", integer, {}}, potential{"potential", real, {}};
+  std::vector<bool> fixed(f.x.size(), false);
+  for (const Fixed& p : f.fixed) fixed[static_cast<std::size_t>(p.node - 1)] = true;
+  Array node{"node", integer, {}}, potential{"potential", real, {}}, prescribed{"prescribed", integer, {}};
   for (std::size_t n = 0; n < f.x.size(); ++n) {
     if (!f.x[n] || !f.y[n]) continue;
     point_of[n] = g.points.size();
     g.points.push_back({*f.x[n], *f.y[n]});
     node.values.push_back(static_cast<double>(n + 1));
     potential.values.push_back(f.potential[n]);
+    prescribed.values.push_back(fixed[n] ? 1.0 : 0.0);
   }
-  g.point_data = {potential, node};
+  g.point_data = {potential, node, prescribed};
 
   const bool satmag = r.program == Program::satmag;
   const std::vector<std::optional<Point>> b = satmag ? flux_density(f) : std::vector<std::optional<Point>>{};
