@@ -9,6 +9,9 @@ command -v groff >/dev/null 2>&1 || packages+=(groff-base)
 command -v man >/dev/null 2>&1 || packages+=(man-db)
 command -v dpkg-shlibdeps >/dev/null 2>&1 || packages+=(dpkg-dev)
 command -v file >/dev/null 2>&1 || packages+=(file)
+# fieldplot's tests: VTK's reader for the system's python3, and the font whose widths the pictures use.
+/usr/bin/python3 -c 'import vtk' >/dev/null 2>&1 || packages+=(python3-vtk9)
+[ -e /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf ] || packages+=(fonts-dejavu-core)
 # "setup.sh fuzz": also clang with its libFuzzer runtime, for scripts/fuzz.sh.
 fuzzer_links() {
   local dir status

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 
 #include "files.h"
 #include "sample_reports.h"
@@ -23,22 +24,38 @@ using fc_test::read_file;
 struct Outcome {
   int status;
   std::string out, err;
+  std::string vtu;     // grid.vtu as it is after the run
+  std::string others;  // the names of the files the run left besides picture.svg and grid.vtu
 };
 
-// Runs fieldplot with the arguments in a folder of its own that holds report.txt (the report given)
-// and bad.txt (a text from no program); standard input is report.txt.
+// The name of the file that stands as grid.vtu before the run, and its text.
+constexpr std::string_view old_grid = "an earlier grid";
+
+// Runs fieldplot with the arguments in a folder of its own that holds report.txt (lintri's report),
+// satmag.txt (satmag's), bad.txt (a text from no program) and grid.vtu (`old_grid`); standard input is
+// report.txt.
 Outcome fieldplot(const std::string& args) {
   static int serial = 0;
   const fs::path dir = fs::temp_directory_path() / ("fieldplot-cli-" + std::to_string(getpid()) + "-" +
                                                     std::to_string(++serial));
   fs::create_directories(dir);
   std::ofstream(dir / "report.txt", std::ios::binary) << fieldplot_test::file_mode(fieldplot_test::lintri_report);
+  std::ofstream(dir / "satmag.txt", std::ios::binary) << fieldplot_test::file_mode(fieldplot_test::satmag_report);
   std::ofstream(dir / "bad.txt", std::ios::binary) << " \r\n Hello\r\n";
+  std::ofstream(dir / "grid.vtu", std::ios::binary) << old_grid;
   const std::string command = "cd '" + dir.string() + "' && '" FIELDPLOT_EXE "' " + args +
                               " < report.txt > out.txt 2> err.txt";
   const int raw = std::system(command.c_str());
-  Outcome o{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_file(dir / "out.txt"), read_file(dir / "err.txt")};
+  Outcome o{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_file(dir / "out.txt"), read_file(dir / "err.txt"),
+            read_file(dir / "grid.vtu"), ""};
   if (fs::exists(dir / "picture.svg")) o.out = read_file(dir / "picture.svg");
+  for (const fs::directory_entry& e : fs::directory_iterator(dir)) {
+    const std::string name = e.path().filename().string();
+    if (name != "report.txt" && name != "satmag.txt" && name != "bad.txt" && name != "out.txt" && name != "err.txt" &&
+        name != "picture.svg" && name != "grid.vtu") {
+      o.others += name + " ";
+    }
+  }
   fs::remove_all(dir);
   return o;
 }
@@ -62,6 +79,16 @@ TEST(FieldplotCommand, ExitStatusAndMessage) {
       {"bad.txt", 1, "fieldplot: bad.txt, line 2: not a report of lintri", "a text from no program of the suite"},
       {"-o no/such/folder/p.svg", 3, "cannot write the picture to no/such/folder/p.svg", "a folder that is not there"},
       {"-o /dev/full", 3, "cannot write the picture to /dev/full", "a device that takes nothing"},
+      {"--vtu /dev/full", 3, "cannot write the VTK file to /dev/full", "the VTK file to a device that takes nothing"},
+      {"--vtu no/such/folder/g.vtu", 3, "cannot write the VTK file to no/such/folder/g.vtu: No such file",
+       "the VTK file to a folder that is not there"},
+      {"bad.txt --vtu grid.vtu", 1, "fieldplot: bad.txt, line 2: not a report of lintri", "a VTK file of no report"},
+      {"--vtu - -o -", 64, "cannot both go to standard output", "two files to standard output"},
+      {"--vtu=", 64, "the VTK file name is empty", "an empty VTK file name"},
+      {"-o grid.vtu --vtu grid.vtu", 64, "the picture and the VTK file cannot both go to grid.vtu", "both to one file"},
+      {"--field B", 64, "--field B draws the flux density of satmag; standard input is a report of lintri",
+       "the flux density of a program that computes none"},
+      {"--field H satmag.txt", 64, "--field takes potential or B, not 'H'", "a field of no name"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.checks);
@@ -69,6 +96,36 @@ TEST(FieldplotCommand, ExitStatusAndMessage) {
     EXPECT_EQ(o.status, c.status);
     const std::string& message = c.status == 0 ? o.out : o.err;
     EXPECT_NE(message.find(c.says), std::string::npos) << message;
+    // A run that fails leaves the earlier file as it was, and nothing half-written beside it.
+    EXPECT_EQ(o.vtu, old_grid);
+    EXPECT_EQ(o.others, "");
+  }
+}
+
+TEST(FieldplotCommand, PictureAndVtkFileInOneRun) {
+  struct Case {
+    std::string args;
+    bool picture, grid;  // an SVG document written (to standard output or picture.svg), grid.vtu rewritten
+    const char* checks;
+  };
+  const Case cases[] = {
+      {"--vtu grid.vtu", false, true, "the VTK file alone: no picture on standard output"},
+      {"-o picture.svg --vtu grid.vtu", true, true, "both files"},
+      {"--vtu grid.vtu -o -", true, true, "the picture to standard output beside the VTK file"},
+      {"satmag.txt --field B -o picture.svg", true, false, "satmag's flux density picture"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.checks);
+    const Outcome o = fieldplot(c.args);
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(fieldplot_test::check_xml(o.out).well_formed, c.picture) << o.out.substr(0, 200);
+    EXPECT_EQ(o.vtu != old_grid, c.grid);
+    if (c.grid) {
+      EXPECT_TRUE(o.vtu.starts_with("<?xml")) << o.vtu.substr(0, 200);
+      EXPECT_TRUE(fieldplot_test::check_xml(o.vtu).well_formed);
+    }
+    EXPECT_EQ(o.others, "");
   }
 }
 

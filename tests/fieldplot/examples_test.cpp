@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "geometry.h"
 #include "picture.h"
 #include "report.h"
 #include "report_text.h"
@@ -176,6 +178,39 @@ TEST(FieldplotExamples, Hiordtri) { two_dimensional("hiordtri", FIELDPLOT_HIORDT
 #endif
 #ifdef FIELDPLOT_SATMAG
 TEST(FieldplotExamples, Satmag) { two_dimensional("satmag", FIELDPLOT_SATMAG, Program::satmag, false); }
+
+TEST(FieldplotExamples, FluxDensityInTheAirGap) {
+  // The C-core at half the current, where the iron is far from saturation: nearly all of mu0 N I drops
+  // across the gap, so B = mu0 N I / g there.  mu0 N I is the source density times the area of one coil
+  // side, twice the positive coil side of the half model; the gap (x 40 to 50, y 0 to 1 in the half
+  // model) is twice its modelled height.  The iron and the fringing take a few per cent.
+  const Report r = fieldplot::read_report(run(FIELDPLOT_SATMAG, fs::path(FIELDPLOT_EXAMPLES) / "satmag/ccore-half.in"));
+  const fieldplot::Field& f = r.field;
+  const std::vector<std::optional<fieldplot::Point>> b = fieldplot::flux_density(f);
+  double mu0_ni = 0.0;
+  std::vector<std::size_t> gap;
+  for (std::size_t e = 0; e < f.elements.size(); ++e) {
+    std::array<fieldplot::Point, 3> p{};
+    bool in_gap = true;
+    for (std::size_t k = 0; k < 3; ++k) {
+      const std::size_t n = static_cast<std::size_t>(*f.elements[e].nodes[k] - 1);
+      p[k] = {*f.x[n], *f.y[n]};
+      in_gap = in_gap && p[k].x >= 40.0 && p[k].x <= 50.0 && p[k].y <= 1.0;
+    }
+    const double area = std::abs((p[1].x - p[0].x) * (p[2].y - p[0].y) - (p[2].x - p[0].x) * (p[1].y - p[0].y)) / 2;
+    if (*f.elements[e].source > 0.0) mu0_ni += 2.0 * *f.elements[e].source * area;
+    if (in_gap) gap.push_back(e);
+  }
+  EXPECT_NEAR(mu0_ni, 2.0, 1e-4) << "0.005 over the 10 by 40 mm coil side";
+  const double gap_length = 2.0;
+  ASSERT_EQ(gap.size(), 2u);
+  for (const std::size_t e : gap) {
+    SCOPED_TRACE("element " + std::to_string(e + 1));
+    ASSERT_TRUE(b[e].has_value());
+    EXPECT_NEAR(std::hypot(b[e]->x, b[e]->y), mu0_ni / gap_length, 0.05 * mu0_ni / gap_length);
+    EXPECT_LT(std::abs(b[e]->x), 0.05 * std::abs(b[e]->y)) << "the flux crosses the gap straight";
+  }
+}
 #endif
 
 #ifdef FIELDPLOT_LIN1D

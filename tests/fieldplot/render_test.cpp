@@ -6,6 +6,9 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
+#include <map>
+#include <regex>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +21,7 @@
 #include "png_image.h"
 #include "report.h"
 #include "sample_reports.h"
+#include "text.h"
 
 namespace {
 
@@ -191,6 +195,48 @@ TEST(FieldplotPicture, OptionsAndWhatTheLegendTells) {
   EXPECT_NE(stripq.find("Total charge of the half strip: 3.327960"), std::string::npos);
 }
 
+// The fill of each path of a class, in the order drawn.
+std::vector<std::string> fills_of(const std::string& svg, const std::string& role) {
+  std::vector<std::string> fills;
+  const std::regex path("<path class=\"" + role + "\" d=\"[^\"]*\" fill=\"([^\"]*)\"");
+  for (auto m = std::sregex_iterator(svg.begin(), svg.end(), path); m != std::sregex_iterator(); ++m) {
+    fills.push_back((*m)[1]);
+  }
+  return fills;
+}
+
+TEST(FieldplotPicture, SatmagIronAndFluxDensity) {
+  // satmag's sample with A = 0.0005 at node 2: element 1 (iron) on (0,0), (1,0), (1,1) has
+  // B = (A3 - A2, -(A2 - A1)) = (-0.00062, -0.00006), |B| = 0.000623; element 2 (air) on (0,0), (1,1),
+  // (0,1) has B = (A4 - A1, -(A3 - A4)) = (-0.00044, 0.00012), |B| = 0.000456.  The colours run from the
+  // least |B| to the greatest, so element 1 takes the top of the colour map and element 2 the bottom.
+  Records r = satmag_report;
+  for (std::string& line : r) {
+    if (line == "   2     1.00000   0.00000      0.00000") line = "   2     1.00000   0.00000      0.00050";
+  }
+  const fieldplot::Report report = report_of(r);
+  fieldplot::Options options;
+  const std::string potential = fieldplot::draw(report, options);
+  EXPECT_EQ(occurrences(potential, "class=\"iron\""), 1u);
+  // The border of the one iron element is its three sides.
+  const std::size_t border = potential.find("class=\"iron-border\" d=\"");
+  ASSERT_NE(border, std::string::npos);
+  EXPECT_EQ(occurrences(potential.substr(border, potential.find('"', border + 24) - border), "M"), 3u);
+  EXPECT_NE(potential.find("iron (material other than 0), outlined"), std::string::npos);
+  EXPECT_TRUE(fills_of(potential, "flux").empty());
+  EXPECT_NE(potential.find(">vector potential A<"), std::string::npos);
+
+  options.field = fieldplot::Shown::flux_density;
+  const std::string flux = fieldplot::draw(report, options);
+  EXPECT_EQ(fills_of(flux, "flux"), (std::vector<std::string>{"#fde725", "#440154"}));
+  EXPECT_NE(flux.find(">flux density |B|<"), std::string::npos);
+  EXPECT_NE(flux.find("satmag: flux density and flux lines"), std::string::npos);
+  EXPECT_EQ(occurrences(flux, "class=\"iron\""), 1u);
+
+  // lintri has no materials: nothing is hatched.
+  EXPECT_EQ(occurrences(fieldplot::draw(report_of(lintri_report), fieldplot::Options{}), "class=\"iron\""), 0u);
+}
+
 TEST(FieldplotPicture, NothingToDraw) {
   // A 4-node element is of no kind the programs compute, and a node without coordinates has no place.
   Records four = hiorder_report;
@@ -198,6 +244,161 @@ TEST(FieldplotPicture, NothingToDraw) {
   four.erase(four.begin() + static_cast<std::ptrdiff_t>(hiorder_nodes.size() + 7));
   EXPECT_THROW(fieldplot::draw(report_of(four), fieldplot::Options{}), fieldplot::ReportError);
   EXPECT_THROW(fieldplot::draw(report_of(lintri_asterisk_report), fieldplot::Options{}), fieldplot::ReportError);
+}
+
+// lintri's report of a rectangle w by h at (x0, y0), cut into nx by ny cells of two triangles each, the
+// potential rising along the diagonal, and `errors` error reports from the run.
+Records rectangle_report(double x0, double y0, double w, double h, int nx, int ny, int errors = 0) {
+  char line[96];
+  Records r{" ", "", "        Input node list", "   n        x           y", " "};
+  std::vector<std::pair<double, double>> nodes;
+  for (int j = 0; j <= ny; ++j) {
+    for (int i = 0; i <= nx; ++i) nodes.push_back({x0 + w * i / nx, y0 + h * j / ny});
+  }
+  for (std::size_t n = 0; n < nodes.size(); ++n) {
+    std::snprintf(line, sizeof line, " %3zu  %10.5f  %10.5f", n + 1, nodes[n].first, nodes[n].second);
+    r.push_back(line);
+  }
+  r.insert(r.end(), lintri_element_heading.begin(), lintri_element_heading.end());
+  for (int j = 0; j < ny; ++j) {
+    for (int i = 0; i < nx; ++i) {
+      const int a = j * (nx + 1) + i + 1, b = a + 1, c = a + nx + 1, d = c + 1;
+      for (const std::array<int, 3>& t : {std::array<int, 3>{a, b, d}, std::array<int, 3>{a, d, c}}) {
+        std::snprintf(line, sizeof line, " %3d%6d%6d    1.0000    ", t[0], t[1], t[2]);
+        r.push_back(line);
+      }
+    }
+  }
+  r.insert(r.end(), {" ", "", "     Input fixed potentials", "      node            value", " ",
+                     "        1            0.00000"});
+  for (int k = 0; k < errors; ++k) {
+    std::snprintf(line, sizeof line, " Error  in  routine CHLSKY, error number %5d", 100 + k);
+    r.insert(r.end(), {" ", line});
+  }
+  r.insert(r.end(), {" ", "", "            Final solution", "   i        x         y       potential", ""});
+  for (std::size_t n = 0; n < nodes.size(); ++n) {
+    const double u = (nodes[n].first - x0) / w + (nodes[n].second - y0) / h;
+    std::snprintf(line, sizeof line, " %3zu  %10.5f%10.5f   %10.5f", n + 1, nodes[n].first, nodes[n].second, u);
+    r.push_back(line);
+  }
+  return r;
+}
+
+// The box a text of the picture covers, from the advance widths of its font and the font's ascent
+// (0.93 em) and descent (0.24 em), turned with the text when it is rotated.
+struct TextBox {
+  std::string content;
+  double left, top, right, bottom;
+};
+
+std::string unescaped(std::string s) {
+  for (const auto& [entity, c] : std::vector<std::pair<std::string, std::string>>{
+           {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&amp;", "&"}}) {
+    for (std::size_t p = s.find(entity); p != std::string::npos; p = s.find(entity, p + 1)) s.replace(p, entity.size(), c);
+  }
+  return s;
+}
+
+std::vector<TextBox> text_boxes(const std::string& svg) {
+  std::vector<TextBox> boxes;
+  const std::regex element("<text([^>]*)>(.*?)</text>");
+  const std::regex attribute("([a-z-]+)=\"([^\"]*)\"");
+  const std::regex tag("<[^>]*>");
+  for (auto m = std::sregex_iterator(svg.begin(), svg.end(), element); m != std::sregex_iterator(); ++m) {
+    std::map<std::string, std::string> a;
+    const std::string attributes = (*m)[1];
+    for (auto k = std::sregex_iterator(attributes.begin(), attributes.end(), attribute); k != std::sregex_iterator(); ++k) {
+      a[(*k)[1]] = (*k)[2];
+    }
+    const std::string content = unescaped(std::regex_replace(std::string((*m)[2]), tag, ""));
+    const double x = std::stod(a["x"]), y = std::stod(a["y"]), size = std::stod(a["font-size"]);
+    const double width = fieldplot::text_width(
+        content, size, a["font-weight"] == "bold" ? fieldplot::Weight::bold : fieldplot::Weight::normal);
+    const double shift = a["text-anchor"] == "middle" ? width / 2.0 : a["text-anchor"] == "end" ? width : 0.0;
+    if (a.count("transform")) {
+      // rotate(-90 x y): the text runs upwards from its anchor.
+      boxes.push_back({content, x - 0.93 * size, y - (width - shift), x + 0.24 * size, y + shift});
+    } else {
+      boxes.push_back({content, x - shift, y - 0.93 * size, x - shift + width, y + 0.24 * size});
+    }
+  }
+  return boxes;
+}
+
+// The share of the pixels drawn outside the canvas when the picture is rendered with `pad` units of
+// room on every side.
+double drawn_outside(const std::string& svg, double pad) {
+  const std::regex box("width=\"(\\d+)\" height=\"(\\d+)\" viewBox=\"0 0 ([0-9.]+) ([0-9.]+)\"");
+  std::smatch m;
+  if (!std::regex_search(svg, m, box)) return 1.0;
+  const double w = std::stod(m[3]), h = std::stod(m[4]);
+  const int pw = static_cast<int>(w + 2 * pad), ph = static_cast<int>(std::ceil(h + 2 * pad));
+  const std::string padded = std::string(svg).replace(
+      static_cast<std::size_t>(m.position(0)), static_cast<std::size_t>(m.length(0)),
+      "width=\"" + std::to_string(pw) + "\" height=\"" + std::to_string(ph) + "\" viewBox=\"" + std::to_string(-pad) +
+          " " + std::to_string(-pad) + " " + std::to_string(pw) + " " + std::to_string(ph) + "\"");
+  const std::string png = rendered(padded);
+  if (png.empty()) return 1.0;
+  const Image image = read_png(png);
+  std::size_t outside = 0, all = 0;
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) {
+      const bool in = x >= pad - 1 && x <= pad + w && y >= pad - 1 && y <= pad + h;
+      if (in) continue;
+      ++all;
+      outside += image.at(x, y)[3] != 0 ? 1 : 0;
+    }
+  }
+  return static_cast<double>(outside) / static_cast<double>(all);
+}
+
+TEST(FieldplotLayout, TextsStayInsideAndApart) {
+  struct Case {
+    Records report;
+    fieldplot::Shown field;
+    const char* checks;
+  };
+  const Case cases[] = {
+      {rectangle_report(0, 0, 1, 10, 1, 10), fieldplot::Shown::potential, "a mesh 10:1 tall"},
+      {rectangle_report(0, 0, 10, 1, 10, 1), fieldplot::Shown::potential, "a mesh 10:1 wide"},
+      {rectangle_report(0, 0, 0.0004, 0.0003, 4, 3), fieldplot::Shown::potential, "tiny coordinates"},
+      {rectangle_report(-999, 1000, 10998, 8999, 3, 3), fieldplot::Shown::potential, "huge coordinates"},
+      {rectangle_report(9000, 0, 999.9, 99.99, 10, 1, 40), fieldplot::Shown::potential,
+       "wide, huge x, and a long list of error reports"},
+      {rectangle_report(0.5, 1000, 0.0004, 8000, 1, 10, 12), fieldplot::Shown::potential,
+       "tall, narrow and error reports"},
+      {satmag_report, fieldplot::Shown::potential, "satmag with iron"},
+      {satmag_report, fieldplot::Shown::flux_density, "satmag's flux density"},
+      {joined({lin1d_records(), error_report(" Error  in  routine VAPX  , error number     1"),
+               error_report(" Error  in  routine VAPX  , error number     1")}),
+       fieldplot::Shown::potential, "lin1d with error reports"},
+      {stripq_records, fieldplot::Shown::potential, "stripq"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.checks);
+    fieldplot::Options options;
+    options.field = c.field;
+    const std::string svg = fieldplot::draw(report_of(c.report), options);
+    const std::regex height("viewBox=\"0 0 800 ([0-9.]+)\"");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(svg, m, height));
+    const double canvas = std::stod(m[1]);
+    const std::vector<TextBox> boxes = text_boxes(svg);
+    ASSERT_GT(boxes.size(), 10u);
+    for (const TextBox& b : boxes) {
+      EXPECT_TRUE(b.left >= 0 && b.right <= 800 && b.top >= 0 && b.bottom <= canvas)
+          << "'" << b.content << "' covers " << b.left << ".." << b.right << " by " << b.top << ".." << b.bottom
+          << " of 800 by " << canvas;
+    }
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+      for (std::size_t k = i + 1; k < boxes.size(); ++k) {
+        const TextBox &a = boxes[i], &b = boxes[k];
+        const bool overlap = a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+        EXPECT_FALSE(overlap) << "'" << a.content << "' and '" << b.content << "'";
+      }
+    }
+    EXPECT_EQ(drawn_outside(svg, 60.0), 0.0) << "the renderer drew beyond the canvas";
+  }
 }
 
 }  // namespace

@@ -146,24 +146,48 @@ std::vector<double> contour_levels(double lo, double hi, int count) {
   return levels;
 }
 
+std::optional<Point> gradient(const Piece& piece) {
+  if (!piece.v[0] || !piece.v[1] || !piece.v[2]) return std::nullopt;
+  const Point& p0 = piece.p[0];
+  const double x1 = piece.p[1].x - p0.x, y1 = piece.p[1].y - p0.y;
+  const double x2 = piece.p[2].x - p0.x, y2 = piece.p[2].y - p0.y;
+  const double dv1 = *piece.v[1] - *piece.v[0], dv2 = *piece.v[2] - *piece.v[0];
+  const double det = x1 * y2 - x2 * y1;
+  if (det == 0.0) return std::nullopt;
+  return Point{(dv1 * y2 - dv2 * y1) / det, (x1 * dv2 - x2 * dv1) / det};
+}
+
 Ramp ramp(const Piece& piece) {
   const std::array<double, 3> v{*piece.v[0], *piece.v[1], *piece.v[2]};
   const std::size_t low = static_cast<std::size_t>(std::min_element(v.begin(), v.end()) - v.begin());
   const double high = *std::max_element(v.begin(), v.end());
-  const Point& p0 = piece.p[0];
-  const double x1 = piece.p[1].x - p0.x, y1 = piece.p[1].y - p0.y;
-  const double x2 = piece.p[2].x - p0.x, y2 = piece.p[2].y - p0.y;
-  const double dv1 = v[1] - v[0], dv2 = v[2] - v[0];
-  const double det = x1 * y2 - x2 * y1;
   Ramp r{piece.p[low], piece.p[low], v[low], high};
-  if (det == 0.0 || high == v[low]) return r;
-  // The gradient of the linear potential; the ramp runs along it for the rise from low to high.
-  const double gx = (dv1 * y2 - dv2 * y1) / det;
-  const double gy = (x1 * dv2 - x2 * dv1) / det;
-  const double g2 = gx * gx + gy * gy;
-  const double reach = (high - v[low]) / g2;
-  r.to = {r.from.x + reach * gx, r.from.y + reach * gy};
+  const std::optional<Point> g = gradient(piece);
+  if (!g || high == v[low]) return r;
+  // The ramp runs along the gradient for the rise from low to high.
+  const double reach = (high - v[low]) / (g->x * g->x + g->y * g->y);
+  r.to = {r.from.x + reach * g->x, r.from.y + reach * g->y};
   return r;
+}
+
+std::vector<std::optional<Point>> flux_density(const Field& field) {
+  std::vector<std::optional<Point>> b;
+  for (const Element& e : field.elements) {
+    Piece piece{};
+    bool placed = e.nodes.size() == 3;
+    for (std::size_t k = 0; placed && k < 3; ++k) {
+      const Count& n = e.nodes[k];
+      const std::size_t i = n ? static_cast<std::size_t>(*n - 1) : 0;
+      placed = n && field.x[i] && field.y[i] && i < field.potential.size();
+      if (placed) {
+        piece.p[k] = {*field.x[i], *field.y[i]};
+        piece.v[k] = field.potential[i];
+      }
+    }
+    const std::optional<Point> g = placed ? gradient(piece) : std::nullopt;
+    b.push_back(g ? std::optional<Point>(Point{g->y, -g->x}) : std::nullopt);
+  }
+  return b;
 }
 
 Ticks ticks(double lo, double hi, int target) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -59,6 +60,15 @@ struct Ramp {
   double low, high;
 };
 Ramp ramp(const Piece& piece);
+
+// The gradient (d/dx, d/dy) of the linear potential over a piece; nothing when a corner value is
+// unknown or the piece has no area.
+std::optional<Point> gradient(const Piece& piece);
+
+// The flux density of each element of a first-order triangle mesh, from the vector potential A at its
+// vertices: (dA/dy, -dA/dx), uniform over the element.  Nothing for an element that is no three-node
+// triangle, or whose vertices' coordinates or potentials were printed as asterisks.
+std::vector<std::optional<Point>> flux_density(const Field& field);
 
 // Round axis values between lo and hi, about `target` of them, at a step of 1, 2 or 5 times a power of ten.
 struct Ticks {

@@ -1,7 +1,12 @@
-// fieldplot: reads the report of one run of a suite program and writes its picture as SVG.
+// fieldplot: reads the report of one run of a suite program and writes its picture as SVG, its mesh and
+// results as a VTK file, or both.
+#include <unistd.h>
+
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -13,6 +18,7 @@
 #include "command.h"
 #include "picture.h"
 #include "report.h"
+#include "vtu.h"
 
 namespace {
 
@@ -23,21 +29,25 @@ constexpr int not_written = 3;
 
 constexpr std::string_view usage =
     "usage: fieldplot [options] [REPORT]\n"
-    "Draws the report of lintri, hiorder, hiordtri, satmag, lin1d or stripq as an SVG picture.\n"
+    "Draws the report of lintri, hiorder, hiordtri, satmag, lin1d or stripq as an SVG picture, and writes\n"
+    "its mesh and results as a VTK XML unstructured grid (.vtu) on request.\n"
     "REPORT is the program's standard output as saved, in file or terminal mode; without it, or as -,\n"
     "the report is read from standard input.\n"
-    "  -o FILE, --output FILE  write the picture to FILE (default: standard output)\n"
+    "  -o FILE, --output FILE  write the picture to FILE (default: standard output, unless --vtu is given)\n"
+    "  --vtu FILE              write the mesh and results to FILE as a VTK unstructured grid\n"
+    "  --field potential|B     colour the picture by the potential (default) or, for satmag, by the\n"
+    "                          flux density |B| of each element\n"
     "  --width N               width of the picture in pixels, 100 to 10000 (default 800)\n"
     "  --no-mesh               leave out the element outlines and the nodes other than vertices\n"
     "  --contours N            number of equipotential lines, 0 to 100 (default 10)\n"
     "  -h, --help              show this text\n"
     "  --version               show the version\n"
-    "Exit status: 0 picture written, 1 report unreadable, 3 picture not written, 64 bad usage.\n";
+    "Exit status: 0 files written, 1 report unreadable, 3 a file not written, 64 bad usage.\n";
 
 struct Command {
   fieldplot::Options options;
   std::string input = "-";
-  std::string output = "-";
+  std::optional<std::string> output, vtu;  // "-" for standard output
   bool help = false;
   bool version = false;
 };
@@ -82,7 +92,19 @@ Command command_of(int argc, char** argv) {
       c.version = true;
     } else if (name == "-o" || name == "--output") {
       c.output = value();
-      if (c.output.empty()) throw UsageError{"the output file name is empty"};
+      if (c.output->empty()) throw UsageError{"the output file name is empty"};
+    } else if (name == "--vtu") {
+      c.vtu = value();
+      if (c.vtu->empty()) throw UsageError{"the VTK file name is empty"};
+    } else if (name == "--field") {
+      const std::string_view field = value();
+      if (field == "potential") {
+        c.options.field = fieldplot::Shown::potential;
+      } else if (field == "B") {
+        c.options.field = fieldplot::Shown::flux_density;
+      } else {
+        throw UsageError{"--field takes potential or B, not '" + std::string(field) + "'"};
+      }
     } else if (name == "--width") {
       c.options.width = number_between(name, value(), 100, 10000);
     } else if (name == "--contours") {
@@ -98,7 +120,43 @@ Command command_of(int argc, char** argv) {
       input_given = true;
     }
   }
+  if (!c.output && !c.vtu) c.output = "-";
+  if (c.output && c.output == c.vtu) {
+    throw UsageError{c.output == "-" ? std::string("the picture and the VTK file cannot both go to standard output")
+                                     : "the picture and the VTK file cannot both go to " + *c.output};
+  }
   return c;
+}
+
+// Writes `text` to the file `path`, or to standard output for "-"; the reason when it cannot.  A
+// regular file is written under a temporary name beside it and renamed when complete, so that a
+// failed write leaves the file as it was and no half-written one; a device or a pipe is written to
+// directly.
+std::optional<std::string> write_out(const std::string& path, const std::string& text) {
+  if (path == "-") {
+    std::cout << text << std::flush;
+    if (!std::cout) return std::string("standard output");
+    return std::nullopt;
+  }
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::file_status status = fs::status(path, ec);
+  const bool direct = fs::exists(status) && !fs::is_regular_file(status);
+  const std::string target = direct ? path : path + ".part-" + std::to_string(getpid());
+  std::ofstream out(target, std::ios::binary);
+  if (out) out << text;
+  if (out) out.close();
+  const int error = errno;
+  if (!out) {
+    if (!direct) std::remove(target.c_str());
+    return path + ": " + std::strerror(error);
+  }
+  if (!direct && std::rename(target.c_str(), path.c_str()) != 0) {
+    const int rename_error = errno;
+    std::remove(target.c_str());
+    return path + ": " + std::strerror(rename_error);
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -136,10 +194,17 @@ int main(int argc, char** argv) {
     text = all.str();
   }
 
-  std::string picture;
+  std::string picture, grid;
   try {
     const fieldplot::Report report = fieldplot::read_report(text);
-    picture = fieldplot::draw(report, command.options);
+    if (command.options.field == fieldplot::Shown::flux_density && report.program != fieldplot::Program::satmag) {
+      return fc::refuse("fieldplot",
+                        "--field B draws the flux density of satmag; " + source + " is a report of " +
+                            std::string(fieldplot::program_name(report.program)),
+                        usage);
+    }
+    if (command.output) picture = fieldplot::draw(report, command.options);
+    if (command.vtu) grid = fieldplot::vtu(report);
   } catch (const fieldplot::ReportError& e) {
     std::cerr << "fieldplot: " << source;
     if (e.line() > 0) std::cerr << ", line " << e.line();
@@ -147,20 +212,18 @@ int main(int argc, char** argv) {
     return unreadable;
   }
 
-  if (command.output == "-") {
-    std::cout << picture << std::flush;
-    if (!std::cout) {
-      std::cerr << "fieldplot: cannot write the picture to standard output\n";
-      return not_written;
+  int status = drawn;
+  if (command.output) {
+    if (const auto failed = write_out(*command.output, picture)) {
+      std::cerr << "fieldplot: cannot write the picture to " << *failed << "\n";
+      status = not_written;
     }
-    return drawn;
   }
-  std::ofstream out(command.output, std::ios::binary);
-  if (out) out << picture;
-  if (out) out.close();
-  if (!out) {
-    std::cerr << "fieldplot: cannot write the picture to " << command.output << ": " << std::strerror(errno) << "\n";
-    return not_written;
+  if (command.vtu) {
+    if (const auto failed = write_out(*command.vtu, grid)) {
+      std::cerr << "fieldplot: cannot write the VTK file to " << *failed << "\n";
+      status = not_written;
+    }
   }
-  return drawn;
+  return status;
 }

@@ -8,6 +8,7 @@
 
 #include "geometry.h"
 #include "svg.h"
+#include "text.h"
 
 namespace fieldplot {
 
@@ -129,45 +130,108 @@ void line(Svg& svg, Point a, Point b, std::string_view stroke, double width, std
   svg.leaf("line", attrs);
 }
 
-void start(Svg& svg, double height, std::string_view title, std::string_view subtitle) {
-  svg.leaf("rect", {{"width", num(view_width)}, {"height", num(height)}, {"fill", "#ffffff"}});
-  svg.open("g", {{"font-family", std::string(font)}, {"fill", std::string(ink)}});
-  text(svg, {24, 32}, title, 20, "start", {{"font-weight", "bold"}});
-  text(svg, {24, 54}, subtitle, 13, "start", {{"fill", "#505050"}});
-}
-
 Svg document(const Options& options, double height) {
   const int pixels = static_cast<int>(std::lround(options.width * height / view_width));
   return Svg(options.width, std::max(pixels, 1), view_width, height);
 }
 
-// The value axis of a chart: nice ticks, grid lines and labels on the left or right edge of the box.
+constexpr double label_size = 12.0;
+// The least blank between the boxes of two tick labels side by side, and between two stacked ones.
+constexpr double label_gap = 8.0;
+constexpr double stacked_gap = 4.0;
+// Texts stay this far inside the canvas's edges.
+constexpr double margin = 16.0;
+
+// The ticks of an axis with their labels, as many as fit on it.
+struct AxisTicks {
+  Ticks ticks;
+  std::vector<std::string> labels;
+  double widest = 0.0;
+};
+
+// The ticks between lo and hi on an axis `length` units long, from `most` of them down to as many as
+// leave a gap between neighbouring labels: set side by side on a horizontal axis, so their widths
+// count, stacked on a vertical one, so their height does.  When even two do not fit, one tick remains.
+AxisTicks axis_ticks(double lo, double hi, double length, bool horizontal, int most) {
+  const double largest = std::max(std::abs(lo), std::abs(hi));
+  for (int target = most;; --target) {
+    AxisTicks a{ticks(lo, hi, target), {}, 0.0};
+    std::vector<double> widths;
+    for (double v : a.ticks.values) {
+      a.labels.push_back(tick_label(v, a.ticks.step, largest));
+      widths.push_back(text_width(a.labels.back(), label_size));
+      a.widest = std::max(a.widest, widths.back());
+    }
+    bool fits = true;
+    for (std::size_t k = 1; k < a.ticks.values.size(); ++k) {
+      const double apart = std::abs(a.ticks.values[k] - a.ticks.values[k - 1]) / (hi - lo) * length;
+      const double needed = horizontal ? (widths[k] + widths[k - 1]) / 2.0 + label_gap : label_size + stacked_gap;
+      fits = fits && apart >= needed;
+    }
+    if (fits) return a;
+    if (target <= 1) {
+      a.ticks.values.resize(1);
+      a.labels.resize(1);
+      return a;
+    }
+  }
+}
+
+// The value axis of a chart: nice ticks, grid lines and labels on the left or right edge of the box,
+// the title beside the widest label.
 void value_axis(Svg& svg, const Scale& s, double left, double right, bool on_right, std::string_view title,
                 std::string_view colour_of_title, bool with_grid) {
-  const Ticks t = ticks(std::min(s.lo, s.hi), std::max(s.lo, s.hi), 6);
-  const double largest = std::max(std::abs(s.lo), std::abs(s.hi));
-  for (double v : t.values) {
-    const double y = s.at(v);
+  const AxisTicks a = axis_ticks(std::min(s.lo, s.hi), std::max(s.lo, s.hi), std::abs(s.from - s.to), false, 6);
+  for (std::size_t k = 0; k < a.ticks.values.size(); ++k) {
+    const double y = s.at(a.ticks.values[k]);
     if (with_grid) line(svg, {left, y}, {right, y}, grid, 1);
     const double edge = on_right ? right : left;
     line(svg, {edge, y}, {edge + (on_right ? 5 : -5), y}, faint, 1);
-    text(svg, {edge + (on_right ? 8 : -8), y + 4}, tick_label(v, t.step, largest), 12, on_right ? "start" : "end");
+    text(svg, {edge + (on_right ? 8 : -8), y + 4}, a.labels[k], label_size, on_right ? "start" : "end");
   }
-  const double x = on_right ? right + 62 : left - 62;
+  const double beside = 8.0 + a.widest + 14.0;
+  const double x = on_right ? right + beside : left - beside;
   const double y = (s.from + s.to) / 2.0;
   text(svg, {x, y}, title, 13, "middle",
        {{"transform", "rotate(-90 " + num(x) + " " + num(y) + ")"}, {"fill", std::string(colour_of_title)}});
 }
 
 void x_axis(Svg& svg, const Scale& s, double bottom, std::string_view title) {
-  const Ticks t = ticks(s.lo, s.hi, 8);
-  const double largest = std::max(std::abs(s.lo), std::abs(s.hi));
-  for (double v : t.values) {
-    const double x = s.at(v);
+  const AxisTicks a = axis_ticks(s.lo, s.hi, std::abs(s.to - s.from), true, 8);
+  for (std::size_t k = 0; k < a.ticks.values.size(); ++k) {
+    const double x = s.at(a.ticks.values[k]);
     line(svg, {x, bottom}, {x, bottom + 5}, faint, 1);
-    text(svg, {x, bottom + 19}, tick_label(v, t.step, largest), 12, "middle");
+    text(svg, {x, bottom + 19}, a.labels[k], label_size, "middle");
   }
   if (!title.empty()) text(svg, {(s.from + s.to) / 2.0, bottom + 38}, title, 13, "middle");
+}
+
+// A text broken into lines that fit between `left` and the right margin, one below the other from
+// `top`; the height it takes.
+double text_block(Svg& svg, Point top_left, std::string_view content, double size, Attrs more = {}) {
+  const std::vector<std::string> lines = wrapped(content, size, view_width - margin - top_left.x);
+  const double step = size * 1.35;
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    text(svg, {top_left.x, top_left.y + static_cast<double>(k) * step}, lines[k], size, "start", more);
+  }
+  return static_cast<double>(lines.size()) * step;
+}
+
+double block_height(std::string_view content, double size, double left) {
+  return static_cast<double>(wrapped(content, size, view_width - margin - left).size()) * size * 1.35;
+}
+
+// The title and the subtitle, which wraps when it is long; the content starts at header_end.
+constexpr double title_left = 24.0, subtitle_size = 13.0;
+double header_end(std::string_view subtitle) {
+  return 84.0 + block_height(subtitle, subtitle_size, title_left) - subtitle_size * 1.35;
+}
+
+void start(Svg& svg, double height, std::string_view title, std::string_view subtitle) {
+  svg.leaf("rect", {{"width", num(view_width)}, {"height", num(height)}, {"fill", "#ffffff"}});
+  svg.open("g", {{"font-family", std::string(font)}, {"fill", std::string(ink)}});
+  text(svg, {title_left, 32}, title, 20, "start", {{"font-weight", "bold"}});
+  text_block(svg, {title_left, 54}, subtitle, subtitle_size, {{"fill", "#505050"}});
 }
 
 // The range of a chart's value axis: the values' range widened to the ticks around it, never empty.
@@ -260,7 +324,12 @@ class FieldPicture {
     Svg svg = document(options_, height_);
     start(svg, height_, title(), subtitle());
     axes(svg);
-    colour_field(svg);
+    if (flux_) {
+      flux_field(svg);
+    } else {
+      colour_field(svg);
+    }
+    iron(svg);
     equipotentials(svg);
     if (options_.mesh) mesh(svg);
     prescribed(svg);
@@ -331,40 +400,124 @@ class FieldPicture {
     } else {
       levels_ = contour_levels(lo_, hi_, options_.contours);
     }
+    colour_lo_ = lo_;
+    colour_hi_ = hi_;
+    if (flux_) flux_range();
+    for (const Element& e : field_.elements) iron_ = iron_ || is_iron(e);
   }
 
+  static bool is_iron(const Element& e) { return e.material && *e.material != 0; }
+
+  // The colours of the flux density picture run from the least to the greatest |B| of the elements.
+  void flux_range() {
+    Range b;
+    for (const std::optional<Point>& v : flux_density_) {
+      if (v) {
+        b.add(std::hypot(v->x, v->y));
+      } else {
+        missing_flux_ = true;
+      }
+    }
+    known_ = b.known;
+    colour_lo_ = b.known ? b.lo : 0.0;
+    colour_hi_ = b.known ? b.hi : 1.0;
+    if (colour_hi_ == colour_lo_) {
+      colour_lo_ = std::max(0.0, colour_lo_ - 0.5);
+      colour_hi_ = colour_lo_ + 1.0;
+    }
+  }
+
+  // The legend's entries, each a mark and its label, in rows that wrap at the right margin.
+  enum class Mark { prescribed, node, missing, iron, none };
+  struct Key {
+    Mark mark;
+    std::string label;
+    Point at;
+  };
+
+  void legend_keys() {
+    keys_.push_back({Mark::prescribed, "prescribed potential", {}});
+    if (options_.mesh && has_other_nodes()) keys_.push_back({Mark::node, "node other than a vertex", {}});
+    if (iron_) keys_.push_back({Mark::iron, "iron (material other than 0), outlined", {}});
+    if (flux_ ? missing_flux_ : missing_) {
+      keys_.push_back({Mark::missing, flux_ ? "flux density unknown" : "potential printed as asterisks", {}});
+    }
+    if (!levels_.empty()) {
+      const std::string what = report_.program == Program::satmag ? "flux lines" : "equipotential lines";
+      keys_.push_back({Mark::none,
+                       plural(levels_.size(), what.substr(0, what.size() - 1), what) + ", " +
+                           rounded((hi_ - lo_) / static_cast<double>(levels_.size() + 1)) + " apart",
+                       {}});
+    }
+    constexpr double mark_width = 17.0, spacing = 24.0;
+    double x = title_left, y = legend_y_;
+    for (Key& k : keys_) {
+      const double width = (k.mark == Mark::none ? 0.0 : mark_width) + text_width(k.label, 12);
+      if (x > title_left && x + width > view_width - margin) {
+        x = title_left;
+        y += 20.0;
+      }
+      k.at = {x, y};
+      x += width + spacing;
+    }
+    legend_end_ = y;
+  }
+
+  // The box of the mesh keeps its shape, at most 560 units a side, and leaves room on its left for the
+  // y labels and on its right for the colour bar with its labels and title.
   void layout() {
     constexpr double box = 560.0;
-    constexpr double labels = 64.0;
-    constexpr double bar_gap = 40.0;
-    constexpr double bar_room = 18.0 + 96.0;
+    constexpr double bar_gap = 40.0, bar_width = 18.0;
+    y0_ = header_end(subtitle());
     double dx = xs_.hi - xs_.lo;
     double dy = ys_.hi - ys_.lo;
     const double pad = 0.03 * std::max({dx, dy, 1e-30});
     const double xlo = xs_.lo - pad, xhi = xs_.hi + pad, ylo = ys_.lo - pad, yhi = ys_.hi + pad;
     dx = xhi - xlo;
     dy = yhi - ylo;
-    const double scale = std::min(box / dx, box / dy);
-    pw_ = dx * scale;
-    ph_ = dy * scale;
-    x0_ = std::max(labels + 10.0, labels + (view_width - (labels + pw_ + bar_gap + bar_room)) / 2.0);
-    y0_ = 84.0;
+    bar_h_ = box;
+    const AxisTicks bar = axis_ticks(colour_lo_, colour_hi_, bar_h_, false, 6);
+    const double bar_room = std::max(bar_width + 8.0 + bar.widest, text_width(bar_title(), 12)) + margin;
+    // The y labels' width depends on the height of the box, which depends on the room left of it.
+    double left = margin + 14.0 + 64.0;
+    for (int pass = 0; pass < 2; ++pass) {
+      const double room = view_width - left - bar_gap - bar_room;
+      const double scale = std::min(std::min(box, room) / dx, box / dy);
+      pw_ = dx * scale;
+      ph_ = dy * scale;
+      const AxisTicks yt = axis_ticks(ylo, yhi, ph_, false, 8);
+      left = margin + 14.0 + 6.0 + 8.0 + yt.widest;
+      y_label_room_ = 8.0 + yt.widest + 6.0;
+    }
+    x0_ = std::max(left, left + (view_width - bar_room - bar_gap - left - pw_) / 2.0);
     sx_ = {xlo, xhi, x0_, x0_ + pw_};
     sy_ = {ylo, yhi, y0_ + ph_, y0_};
     bar_x_ = x0_ + pw_ + bar_gap;
     bar_h_ = std::max(ph_, 240.0);
     legend_y_ = y0_ + std::max(ph_, bar_h_) + 56.0;
-    double end = legend_y_ + 6.0;
-    if (!report_.errors.empty()) end += 20.0;
-    if (unsupported_ + unplaced_ > 0) end += 20.0;
+    legend_keys();
+    double end = legend_end_ + 6.0;
+    if (!report_.errors.empty()) end += 4.0 + block_height(error_summary(report_.errors), 12, title_left);
+    if (unsupported_ + unplaced_ > 0) end += 4.0 + block_height(not_drawn(), 12, title_left);
     newton_y_ = end + 36.0;
     if (!field_.newton.empty()) end = newton_y_ + 14.0 + newton_h_ + 70.0;
     height_ = end + 14.0;
   }
 
+  std::string not_drawn() const {
+    return "Not drawn: " + plural(unsupported_, "element", "elements") + " of another node count, " +
+           plural(unplaced_, "element", "elements") + " with node coordinates printed as asterisks";
+  }
+
+  std::string bar_title() const {
+    if (flux_) return "flux density |B|";
+    return report_.program == Program::satmag ? "vector potential A" : "potential";
+  }
+
   std::string title() const {
     switch (report_.program) {
-      case Program::satmag: return "satmag: vector potential and flux lines";
+      case Program::satmag:
+        return flux_ ? "satmag: flux density and flux lines" : "satmag: vector potential and flux lines";
       case Program::hiorder: return "hiorder/hiordtri: potential on high-order elements";
       default: return "lintri: potential on first-order triangles";
     }
@@ -385,17 +538,16 @@ class FieldPicture {
     svg.leaf("rect", {{"x", num(x0_)}, {"y", num(y0_)}, {"width", num(pw_)}, {"height", num(ph_)},
                       {"fill", "none"}, {"stroke", std::string(faint)}});
     x_axis(svg, sx_, y0_ + ph_, "x");
-    const Ticks t = ticks(sy_.lo, sy_.hi, 8);
-    const double largest = std::max(std::abs(sy_.lo), std::abs(sy_.hi));
-    for (double v : t.values) {
-      const double y = sy_.at(v);
+    const AxisTicks a = axis_ticks(sy_.lo, sy_.hi, ph_, false, 8);
+    for (std::size_t k = 0; k < a.ticks.values.size(); ++k) {
+      const double y = sy_.at(a.ticks.values[k]);
       line(svg, {x0_, y}, {x0_ - 5, y}, faint, 1);
-      text(svg, {x0_ - 8, y + 4}, tick_label(v, t.step, largest), 12, "end");
+      text(svg, {x0_ - 8, y + 4}, a.labels[k], label_size, "end");
     }
-    text(svg, {x0_ - 48, y0_ + ph_ / 2.0 + 4}, "y", 13, "middle");
+    text(svg, {x0_ - y_label_room_ - 4, y0_ + ph_ / 2.0 + 4}, "y", 13, "middle");
   }
 
-  double t_of(double v) const { return (v - lo_) / (hi_ - lo_); }
+  double t_of(double v) const { return (v - colour_lo_) / (colour_hi_ - colour_lo_); }
 
   // Each small triangle is filled with a linear gradient along the rise of its potential, its stops at
   // the colour map's anchors, so the colour follows the interpolated potential exactly.  The same paint
@@ -447,6 +599,68 @@ class FieldPicture {
     svg.open("g", {{"stroke-width", "0.6"}, {"stroke-linejoin", "round"}});
     for (const Fill& f : fills) svg.leaf("path", {{"d", f.outline.str()}, {"fill", f.paint}, {"stroke", f.paint}});
     svg.close();
+  }
+
+  // satmag's flux density: each element in the colour of its |B|, which is uniform over it.
+  void flux_field(Svg& svg) const {
+    svg.open("g", {{"stroke-width", "0.6"}, {"stroke-linejoin", "round"}});
+    for (std::size_t e = 0; e < field_.elements.size(); ++e) {
+      const std::optional<std::vector<Point>> corners = placed_triangle(field_.elements[e]);
+      if (!corners) continue;
+      PathData d;
+      d.move(at((*corners)[0])).line(at((*corners)[1])).line(at((*corners)[2])).close();
+      const std::optional<Point>& b = flux_density_[e];
+      const std::string paint = b ? colour(t_of(std::hypot(b->x, b->y))) : std::string(missing_fill);
+      svg.leaf("path", {{"class", "flux"}, {"d", d.str()}, {"fill", paint}, {"stroke", paint}});
+    }
+    svg.close();
+  }
+
+  // The vertices of a three-node element when all have coordinates.
+  std::optional<std::vector<Point>> placed_triangle(const Element& e) const {
+    if (e.nodes.size() != 3) return std::nullopt;
+    std::vector<Point> p;
+    for (const Count& n : e.nodes) {
+      const std::size_t i = n ? static_cast<std::size_t>(*n - 1) : 0;
+      if (!n || !field_.x[i] || !field_.y[i]) return std::nullopt;
+      p.push_back({*field_.x[i], *field_.y[i]});
+    }
+    return p;
+  }
+
+  // The iron elements hatched, and the border of the iron drawn: every side of an iron element that no
+  // other iron element shares.
+  void iron(Svg& svg) const {
+    if (!iron_) return;
+    svg.open("defs");
+    svg.open("pattern", {{"id", "iron"}, {"patternUnits", "userSpaceOnUse"}, {"width", "7"}, {"height", "7"},
+                         {"patternTransform", "rotate(45)"}});
+    svg.leaf("line", {{"x1", "0"}, {"y1", "0"}, {"x2", "0"}, {"y2", "7"}, {"stroke", "#ffffff"},
+                      {"stroke-opacity", "0.55"}, {"stroke-width", "1.4"}});
+    svg.close();
+    svg.close();
+    std::map<std::pair<int, int>, int> iron_sides;
+    PathData hatch;
+    for (const Element& e : field_.elements) {
+      if (!is_iron(e)) continue;
+      const std::optional<std::vector<Point>> corners = placed_triangle(e);
+      if (!corners) continue;
+      hatch.move(at((*corners)[0])).line(at((*corners)[1])).line(at((*corners)[2])).close();
+      for (std::size_t k = 0; k < 3; ++k) {
+        const int a = *e.nodes[k], b = *e.nodes[(k + 1) % 3];
+        ++iron_sides[{std::min(a, b), std::max(a, b)}];
+      }
+    }
+    if (hatch.empty()) return;
+    svg.leaf("path", {{"class", "iron"}, {"d", hatch.str()}, {"fill", "url(#iron)"}, {"stroke", "none"}});
+    PathData border;
+    for (const auto& [side, count] : iron_sides) {
+      if (count != 1) continue;
+      const std::size_t a = static_cast<std::size_t>(side.first - 1), b = static_cast<std::size_t>(side.second - 1);
+      border.move(at({*field_.x[a], *field_.y[a]})).line(at({*field_.x[b], *field_.y[b]}));
+    }
+    stroke_path(svg, border, "#ffffff", 3.6, "", "");
+    stroke_path(svg, border, ink, 1.6, "", "iron-border");
   }
 
   // Each line is drawn dark over a pale halo, so it reads on the dark and the light end of the colours.
@@ -520,8 +734,8 @@ class FieldPicture {
 
   void colour_bar(Svg& svg) const {
     constexpr double width = 18.0;
-    const Scale s{lo_, hi_, y0_ + bar_h_, y0_};
-    text(svg, {bar_x_, y0_ - 10}, report_.program == Program::satmag ? "vector potential A" : "potential", 12);
+    const Scale s{colour_lo_, colour_hi_, y0_ + bar_h_, y0_};
+    text(svg, {bar_x_, y0_ - 14}, bar_title(), 12);
     if (!known_) {
       text(svg, {bar_x_, y0_ + 14}, "none printed", 12);
       return;
@@ -536,51 +750,47 @@ class FieldPicture {
     svg.close();
     svg.leaf("rect", {{"x", num(bar_x_)}, {"y", num(y0_)}, {"width", num(width)}, {"height", num(bar_h_)},
                       {"fill", "url(#bar)"}, {"stroke", std::string(faint)}});
-    for (double level : levels_) line(svg, {bar_x_, s.at(level)}, {bar_x_ + width, s.at(level)}, ink, 1);
-    const Ticks t = ticks(lo_, hi_, 6);
-    const double largest = std::max(std::abs(lo_), std::abs(hi_));
-    for (double v : t.values) {
-      const double y = s.at(v);
+    if (!flux_) {
+      for (double level : levels_) line(svg, {bar_x_, s.at(level)}, {bar_x_ + width, s.at(level)}, ink, 1);
+    }
+    const AxisTicks a = axis_ticks(colour_lo_, colour_hi_, bar_h_, false, 6);
+    for (std::size_t k = 0; k < a.ticks.values.size(); ++k) {
+      const double y = s.at(a.ticks.values[k]);
       line(svg, {bar_x_ + width, y}, {bar_x_ + width + 5, y}, faint, 1);
-      text(svg, {bar_x_ + width + 8, y + 4}, tick_label(v, t.step, largest), 12);
+      text(svg, {bar_x_ + width + 8, y + 4}, a.labels[k], label_size);
     }
   }
 
   void legend(Svg& svg) const {
-    double x = x0_;
-    const double y = legend_y_;
-    svg.leaf("rect", {{"x", num(x)}, {"y", num(y - 8.5)}, {"width", "7"}, {"height", "7"},
-                      {"fill", std::string(fixed_fill)}, {"stroke", std::string(ink)}, {"stroke-width", "0.8"}});
-    text(svg, {x + 12, y - 1}, "prescribed potential", 12);
-    x += 150;
-    if (options_.mesh && has_other_nodes()) {
-      svg.leaf("circle", {{"cx", num(x + 3)}, {"cy", num(y - 5)}, {"r", "2.2"}, {"fill", "#ffffff"},
-                          {"stroke", std::string(ink)}, {"stroke-width", "0.7"}});
-      text(svg, {x + 12, y - 1}, "node other than a vertex", 12);
-      x += 175;
+    for (const Key& k : keys_) {
+      const double x = k.at.x, y = k.at.y;
+      switch (k.mark) {
+        case Mark::prescribed:
+          svg.leaf("rect", {{"x", num(x)}, {"y", num(y - 8.5)}, {"width", "7"}, {"height", "7"},
+                            {"fill", std::string(fixed_fill)}, {"stroke", std::string(ink)}, {"stroke-width", "0.8"}});
+          break;
+        case Mark::node:
+          svg.leaf("circle", {{"cx", num(x + 3)}, {"cy", num(y - 5)}, {"r", "2.2"}, {"fill", "#ffffff"},
+                              {"stroke", std::string(ink)}, {"stroke-width", "0.7"}});
+          break;
+        case Mark::iron:
+          svg.leaf("rect", {{"x", num(x)}, {"y", num(y - 10)}, {"width", "12"}, {"height", "10"},
+                            {"fill", colour(0.4)}, {"stroke", std::string(ink)}, {"stroke-width", "1.8"}});
+          svg.leaf("rect", {{"x", num(x)}, {"y", num(y - 10)}, {"width", "12"}, {"height", "10"}, {"fill", "url(#iron)"}});
+          break;
+        case Mark::missing:
+          svg.leaf("rect", {{"x", num(x)}, {"y", num(y - 10)}, {"width", "12"}, {"height", "10"},
+                            {"fill", std::string(missing_fill)}});
+          break;
+        case Mark::none: break;
+      }
+      text(svg, {k.mark == Mark::none ? x : x + 17, y - 1}, k.label, 12);
     }
-    if (missing_) {
-      svg.leaf("rect", {{"x", num(x)}, {"y", num(y - 10)}, {"width", "12"}, {"height", "10"},
-                        {"fill", std::string(missing_fill)}});
-      text(svg, {x + 17, y - 1}, "potential printed as asterisks", 12);
-      x += 200;
-    }
-    if (!levels_.empty()) {
-      const std::string what = report_.program == Program::satmag ? "flux lines" : "equipotential lines";
-      text(svg, {x, y - 1}, plural(levels_.size(), what.substr(0, what.size() - 1), what) + ", " +
-                                rounded((hi_ - lo_) / static_cast<double>(levels_.size() + 1)) + " apart", 12);
-    }
-    double below = y + 20;
+    double below = legend_end_ + 20;
     if (!report_.errors.empty()) {
-      text(svg, {x0_, below - 1}, error_summary(report_.errors), 12, "start", {{"fill", std::string(red)}});
-      below += 20;
+      below += text_block(svg, {title_left, below - 1}, error_summary(report_.errors), 12, {{"fill", std::string(red)}});
     }
-    if (unsupported_ + unplaced_ > 0) {
-      text(svg, {x0_, below - 1},
-           "Not drawn: " + plural(unsupported_, "element", "elements") + " of another node count, " +
-               plural(unplaced_, "element", "elements") + " with node coordinates printed as asterisks",
-           12, "start", {{"fill", std::string(red)}});
-    }
+    if (unsupported_ + unplaced_ > 0) text_block(svg, {title_left, below - 1}, not_drawn(), 12, {{"fill", std::string(red)}});
   }
 
   // Convergence per Newton step on a logarithmic axis (left) and the largest flux density (right).
@@ -658,7 +868,11 @@ class FieldPicture {
   std::vector<Drawn> drawn_;
   std::map<int, std::size_t> kinds_;
   std::size_t unsupported_ = 0, unplaced_ = 0;
-  bool missing_ = false, known_ = false;
+  bool missing_ = false, known_ = false, iron_ = false, missing_flux_ = false;
+  const bool flux_ = options_.field == Shown::flux_density;
+  const std::vector<std::optional<Point>> flux_density_ = flux_ ? flux_density(field_) : std::vector<std::optional<Point>>{};
+  std::vector<Key> keys_;
+  double colour_lo_ = 0.0, colour_hi_ = 1.0, legend_end_ = 0.0, y_label_room_ = 0.0;
   Range xs_, ys_, values_, printed_;
   double lo_ = 0.0, hi_ = 1.0;
   std::vector<double> levels_;
@@ -668,9 +882,21 @@ class FieldPicture {
   Scale sx_{}, sy_{};
 };
 
-// Charts against x: lin1d's two solutions with the error, stripq's charge density staircase.
-constexpr double chart_left = 100, chart_right = 680, chart_top = 84, chart_bottom = 424;
-constexpr double chart_height = 540;
+// Charts against x: lin1d's two solutions with the error, stripq's charge density staircase.  The box
+// starts below the header and the legend follows it; a list of error reports wraps below that.
+constexpr double chart_left = 100, chart_right = 680, chart_box = 340;
+struct Chart {
+  double top, bottom, legend, height;
+};
+Chart chart(std::string_view subtitle, const Report& r, int legend_rows) {
+  Chart c{};
+  c.top = header_end(subtitle);
+  c.bottom = c.top + chart_box;
+  c.legend = c.bottom + 62;
+  c.height = c.legend + 22.0 * legend_rows + 32.0;
+  if (!r.errors.empty()) c.height += block_height(error_summary(r.errors), 12, chart_left);
+  return c;
+}
 
 std::string draw_lin1d(const Report& r, const Options& o) {
   Range xs, us, errs;
@@ -681,19 +907,21 @@ std::string draw_lin1d(const Report& r, const Options& o) {
     errs.add(s.error);
   }
   if (!xs.known) throw ReportError(0, "every x of the comparison table is printed as asterisks: nothing to draw");
-  Svg svg = document(o, chart_height);
-  start(svg, chart_height, "lin1d: finite-element and analytic solution",
-        plural(r.samples.size(), "sample point", "sample points") + " from x = " + general(xs.lo) + " to " +
-            general(xs.hi) + "; error = (finite element \u2212 analytic) / analytic \u00d7 100");
+  const std::string subtitle = plural(r.samples.size(), "sample point", "sample points") + " from x = " +
+                               general(xs.lo) + " to " + general(xs.hi) +
+                               "; error = (finite element \u2212 analytic) / analytic \u00d7 100";
+  const Chart c = chart(subtitle, r, 0);
+  Svg svg = document(o, c.height);
+  start(svg, c.height, "lin1d: finite-element and analytic solution", subtitle);
   const Scale sx{xs.lo, xs.hi == xs.lo ? xs.lo + 1.0 : xs.hi, chart_left, chart_right};
-  const Scale su = value_scale(us, chart_top, chart_bottom, false);
-  const Scale se = value_scale(errs, chart_top, chart_bottom, true);
-  svg.leaf("rect", {{"x", num(chart_left)}, {"y", num(chart_top)}, {"width", num(chart_right - chart_left)},
-                    {"height", num(chart_bottom - chart_top)}, {"fill", "none"}, {"stroke", std::string(faint)}});
+  const Scale su = value_scale(us, c.top, c.bottom, false);
+  const Scale se = value_scale(errs, c.top, c.bottom, true);
+  svg.leaf("rect", {{"x", num(chart_left)}, {"y", num(c.top)}, {"width", num(chart_right - chart_left)},
+                    {"height", num(c.bottom - c.top)}, {"fill", "none"}, {"stroke", std::string(faint)}});
   value_axis(svg, su, chart_left, chart_right, false, "potential u", ink, true);
   value_axis(svg, se, chart_left, chart_right, true, "error in %", red, false);
   line(svg, {chart_left, se.at(0.0)}, {chart_right, se.at(0.0)}, red, 0.8, "2 3");
-  x_axis(svg, sx, chart_bottom, "x");
+  x_axis(svg, sx, c.bottom, "x");
   std::vector<std::pair<Number, Number>> fe, exact, err;
   for (const Sample& s : r.samples) {
     fe.push_back({s.x, s.fe});
@@ -703,11 +931,12 @@ std::string draw_lin1d(const Report& r, const Options& o) {
   stroke_path(svg, broken_line(err, sx, se), red, 1.2);
   stroke_path(svg, broken_line(fe, sx, su), blue, 2.2);
   stroke_path(svg, broken_line(exact, sx, su), ink, 1.4, "7 4");
-  const double ly = chart_bottom + 62;
-  legend_line(svg, {chart_left, ly}, blue, "", "finite element");
-  legend_line(svg, {chart_left + 150, ly}, ink, "7 4", "analytic V cosh(\u03b1x) / cosh(\u03b1L)");
-  legend_line(svg, {chart_left + 390, ly}, red, "", "error in % (right)");
-  if (!r.errors.empty()) text(svg, {chart_left, ly + 22}, error_summary(r.errors), 12, "start", {{"fill", std::string(red)}});
+  legend_line(svg, {chart_left, c.legend}, blue, "", "finite element");
+  legend_line(svg, {chart_left + 150, c.legend}, ink, "7 4", "analytic V cosh(\u03b1x) / cosh(\u03b1L)");
+  legend_line(svg, {chart_left + 390, c.legend}, red, "", "error in % (right)");
+  if (!r.errors.empty()) {
+    text_block(svg, {chart_left, c.legend + 22}, error_summary(r.errors), 12, {{"fill", std::string(red)}});
+  }
   return svg.finish();
 }
 
@@ -719,16 +948,18 @@ std::string draw_stripq(const Report& r, const Options& o) {
     gs.add(s.density);
   }
   if (!xs.known) throw ReportError(0, "every node position of the report is printed as asterisks: nothing to draw");
-  Svg svg = document(o, chart_height);
-  start(svg, chart_height, "stripq: charge density on the strip",
-        plural(r.strip.segments.size(), "segment", "segments") + " of uniform charge from x = " + general(xs.lo) +
-            " to " + general(xs.hi) + ", the strip at unit potential above the ground plane");
+  const std::string subtitle = plural(r.strip.segments.size(), "segment", "segments") +
+                               " of uniform charge from x = " + general(xs.lo) + " to " + general(xs.hi) +
+                               ", the strip at unit potential above the ground plane";
+  const Chart c = chart(subtitle, r, 1);
+  Svg svg = document(o, c.height);
+  start(svg, c.height, "stripq: charge density on the strip", subtitle);
   const Scale sx{xs.lo, xs.hi == xs.lo ? xs.lo + 1.0 : xs.hi, chart_left, chart_right};
-  const Scale sg = value_scale(gs, chart_top, chart_bottom, true);
-  svg.leaf("rect", {{"x", num(chart_left)}, {"y", num(chart_top)}, {"width", num(chart_right - chart_left)},
-                    {"height", num(chart_bottom - chart_top)}, {"fill", "none"}, {"stroke", std::string(faint)}});
+  const Scale sg = value_scale(gs, c.top, c.bottom, true);
+  svg.leaf("rect", {{"x", num(chart_left)}, {"y", num(c.top)}, {"width", num(chart_right - chart_left)},
+                    {"height", num(c.bottom - c.top)}, {"fill", "none"}, {"stroke", std::string(faint)}});
   value_axis(svg, sg, chart_left, chart_right, false, "charge density", ink, true);
-  x_axis(svg, sx, chart_bottom, "x");
+  x_axis(svg, sx, c.bottom, "x");
   // Each segment's density is a level step over the segment; steps meet in vertical jumps at the nodes.
   const double base = sg.at(0.0);
   PathData area;
@@ -743,13 +974,14 @@ std::string draw_stripq(const Report& r, const Options& o) {
   }
   if (!area.empty()) svg.leaf("path", {{"d", area.str()}, {"fill", "#cfe0f7"}, {"stroke", "none"}});
   stroke_path(svg, broken_line(stair, sx, sg), blue, 2);
-  const double ly = chart_bottom + 62;
-  legend_line(svg, {chart_left, ly}, blue, "", "charge per unit length of each segment");
-  text(svg, {chart_left, ly + 22},
+  legend_line(svg, {chart_left, c.legend}, blue, "", "charge per unit length of each segment");
+  text(svg, {chart_left, c.legend + 22},
        "Total charge of the half strip: " +
            (r.strip.total ? r.strip.total_text : std::string("printed as asterisks")),
        13, "start", {{"font-weight", "bold"}});
-  if (!r.errors.empty()) text(svg, {chart_left, ly + 44}, error_summary(r.errors), 12, "start", {{"fill", std::string(red)}});
+  if (!r.errors.empty()) {
+    text_block(svg, {chart_left, c.legend + 44}, error_summary(r.errors), 12, {{"fill", std::string(red)}});
+  }
   return svg.finish();
 }
 
