@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "arith.h"
 #include "console.h"
@@ -81,6 +82,8 @@ struct Solver {
   bool TRIELM(std::int32_t ie);
   void ADDELM(std::int32_t ie);
   void SOLOUT();
+  // "element 2 (nodes 1 2 3)", for the diagnostic of a fault.
+  std::string element_place(std::int32_t ie) const;
 };
 
 }  // namespace hiorder

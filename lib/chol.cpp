@@ -6,16 +6,48 @@
 
 #include "errmsg.h"
 #include "fatal.h"
+#include "fault.h"
 
 namespace fc {
 
-void CHLSOL(Console& con, RealArray a, RealArray x, RealArray b, std::int32_t n, std::int32_t ld) {
+namespace {
+
+// A fault of a substitution, named: a division by zero there is a division by a pivot that CHLSKY stepped
+// over, the first that the substitution meets.
+[[noreturn]] void substitution_fault(const Fatal& fault, std::string_view routine, RealArray l, std::int32_t n,
+                                     std::int32_t ld, bool forward, PivotCause cause) {
+  std::string reason;
+  for (std::int32_t k = 1; k <= n && is_division_by_zero(fault); ++k) {
+    const std::int32_t j = forward ? k : n + 1 - k;
+    if (l(j, j, ld) != 0.0_r) continue;
+    reason = "pivot " + std::to_string(j) + " was 0.0: the matrix is singular";
+    if (cause != nullptr) reason += "; " + cause(j);
+    break;
+  }
+  name_fault(fault, routine, "", reason);
+}
+
+}  // namespace
+
+void CHLSOL(Console& con, RealArray a, RealArray x, RealArray b, std::int32_t n, std::int32_t ld, PivotCause cause) {
   // The substitutions start with element 1 and element n unconditionally; an empty system has nothing
   // to solve, so nothing is touched.
   if (n < 1) return;
-  CHLSKY(con, a, a, n, ld);
-  FWDSUB(a, b, b, n, ld);
-  BAKSUB(a, b, x, n, ld);
+  try {
+    CHLSKY(con, a, a, n, ld);
+  } catch (const Fatal& fault) {
+    name_fault(fault, "CHLSKY", "", "");
+  }
+  try {
+    FWDSUB(a, b, b, n, ld);
+  } catch (const Fatal& fault) {
+    substitution_fault(fault, "FWDSUB", a, n, ld, true, cause);
+  }
+  try {
+    BAKSUB(a, b, x, n, ld);
+  } catch (const Fatal& fault) {
+    substitution_fault(fault, "BAKSUB", a, n, ld, false, cause);
+  }
 }
 
 namespace {

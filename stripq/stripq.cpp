@@ -2,10 +2,12 @@
 
 #include <limits>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "chol.h"
 #include "errmsg.h"
+#include "fault.h"
 #include "lanes.h"
 
 namespace stripq {
@@ -18,6 +20,11 @@ namespace {
 // Error numbers of INPROB and OUTPUT.
 constexpr std::int32_t too_few_segments = 2;
 constexpr std::int32_t line_not_written = 1;
+
+// Pivot j is segment j: its diagonal stays zero when MKCOEF left the segment out.
+std::string pivot_cause(std::int32_t j) {
+  return "segment " + std::to_string(j) + " has no positive length, so MKCOEF left it out";
+}
 
 // A refused group is reported as 1000 + k.  A k within 1000 of the largest integer would overflow that
 // sum; it is reported as the largest integer instead, which prints as the same five asterisks.
@@ -108,11 +115,24 @@ void Program::MKCOEF() {
   }
 }
 
+std::string Program::coefficient_fault_cause() const {
+  if (strip.height == 0.0_r) return "the height is 0";
+  auto mid = [&](std::int32_t j) { return Real((strip.xnode(j) + strip.xnode(j + 1)) / 2.0_r); };
+  for (std::int32_t i = 1; i <= strip.nseg; ++i) {
+    for (std::int32_t j = 1; j < i; ++j) {
+      if (mid(j) == mid(i)) {
+        return "segments " + std::to_string(j) + " and " + std::to_string(i) + " have the same midpoint";
+      }
+    }
+  }
+  return "";
+}
+
 constexpr std::string_view density_line = "(1x, i3, 2f12.6)";
 
 // Each segment's density is written at both its ends, so that the lines trace the staircase; the last
 // line, with one value fewer than the format has fields, holds the count and the total charge.
-void Program::OUTPUT() {
+void Program::OUTPUT() try {
   const auto& xnode = strip.xnode;
   Real t;
   for (std::int32_t i = 1; i <= strip.nseg; ++i) {
@@ -126,6 +146,8 @@ void Program::OUTPUT() {
     }
   }
   if (!con.write(density_line, strip.nseg, t)) fc::ERRMSG(con, "OUTPUT", line_not_written);
+} catch (const fc::Fatal& fault) {
+  fc::name_fault(fault, "OUTPUT", "", "");
 }
 
 void main_routine(fc::Console& con) {
@@ -136,10 +158,14 @@ void main_routine(fc::Console& con) {
   // Read the strip and generate the segment ends.
   p->INPROB();
   // The potential coefficients; unit potential at every midpoint.
-  p->MKCOEF();
+  try {
+    p->MKCOEF();
+  } catch (const fc::Fatal& fault) {
+    fc::name_fault(fault, "MKCOEF", "", p->coefficient_fault_cause());
+  }
   for (std::int32_t i = 1; i <= p->strip.nseg; ++i) p->coefs.vrhs(i) = 1.0_r;
   // Solve for the segment charges.
-  fc::CHLSOL(con, p->coefs.acoef, p->strip.qseg, p->coefs.vrhs, p->strip.nseg, MXNODE);
+  fc::CHLSOL(con, p->coefs.acoef, p->strip.qseg, p->coefs.vrhs, p->strip.nseg, MXNODE, pivot_cause);
   // The staircase of densities and the total charge.
   p->OUTPUT();
 }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "console.h"
 #include "matrix.h"
@@ -45,6 +46,8 @@ struct Program {
   void MKCOEF();
   // The charge density of every segment at both its ends, then the count and the total charge.
   void OUTPUT();
+  // What makes MKCOEF fault, in the user's terms: a zero height, or two segments with one midpoint.
+  std::string coefficient_fault_cause() const;
 };
 
 void main_routine(fc::Console& con);

@@ -104,9 +104,12 @@ std::vector<Ending> shared_endings(std::string_view program, const std::string& 
       {"a node count without element matrices is left out", nodes + "4 1.0 3 2 1 1\n" + element + fixed, 0, stop,
        report("TRIELM", 1001) + solution, 1},
       // A negative count ends the element list: no element, so all three pivots are 0.
-      {"a negative node count", nodes + "-3 1.0\n" + fixed, 2, diag("arithmetic fault: division by zero"),
+      {"a negative node count", nodes + "-3 1.0\n" + fixed, 2,
+       diag("arithmetic fault in FWDSUB: division by zero (pivot 1 was 0.0: the matrix is singular; node 1 may belong "
+            "to no element, or a part of the mesh may have no prescribed potential)"),
        fixed_echo + report("CHLSKY", 1) + report("CHLSKY", 2) + report("CHLSKY", 3), 3},
-      {"a triangle of zero area", nodes + "3 1.0 1 2 2\n3 1.0 1 2 2\n" + fixed, 2, diag("arithmetic fault: division by zero"),
+      {"a triangle of zero area", nodes + "3 1.0 1 2 2\n3 1.0 1 2 2\n" + fixed, 2,
+       diag("arithmetic fault in TRIELM, element 1 (nodes 1 2 2): division by zero (the element has zero area)"),
        fixed_echo + report("TRIELM", 2001), 1},
       {"the whole sample", sample, 0, stop, fixed_echo + solution, 0},
   };
