@@ -287,15 +287,10 @@ std::string Solver::element_place(std::int32_t ie) const {
 
 bool Solver::TRIELM(std::int32_t ie) try {
   const std::int32_t n = mesh.nodcnt(ie);
-  std::int32_t order = 0;
-  switch (n) {
-    case 3: order = 1; break;
-    case 6: order = 2; break;
-    case 10: order = 3; break;
-    case 15: order = 4; break;
-    default:
-      fc::ERRMSG(con, "TRIELM", 1000 + ie);
-      return false;
+  const std::int32_t order = triangle_order(n);
+  if (order == 0) {
+    fc::ERRMSG(con, "TRIELM", 1000 + ie);
+    return false;
   }
   const auto& x = mesh.x;
   const auto& y = mesh.y;

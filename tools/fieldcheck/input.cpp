@@ -24,6 +24,26 @@ constexpr std::string_view reader_source = "input";
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
+// Text from the input in quotes, safe to print: other bytes than printable ASCII as \xNN, cut after 40.
+std::string shown_text(std::string_view text) {
+  constexpr std::size_t longest = 40;
+  constexpr char hex[] = "0123456789abcdef";
+  std::string shown(1, '"');
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (i == longest) {
+      shown += "...";
+      break;
+    }
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte >= 0x20 && byte < 0x7F && byte != '"' && byte != '\\') {
+      shown += text[i];
+    } else {
+      shown += {'\\', 'x', hex[byte >> 4], hex[byte & 0xF]};
+    }
+  }
+  return shown + '"';
+}
+
 // The lines as the reader counts them: ended by LF (a CR before it belongs to the terminator); a line
 // that starts with Ctrl-Z ends the input.
 std::vector<std::string_view> split_lines(std::string_view text) {
@@ -112,9 +132,8 @@ void Input::check_commas(int through) {
       while (begin > 0 && line[begin - 1] != ' ' && line[begin - 1] != '\t') --begin;
       std::size_t end = i + 1;
       while (end < slash && line[end] != ' ' && line[end] != '\t') ++end;
-      std::string message(1, '"');
-      message += line.substr(begin, end - begin);
-      message += "\" has a comma between two digits, which separates two values: write a decimal point, or a "
+      std::string message = shown_text(line.substr(begin, end - begin));
+      message += " has a comma between two digits, which separates two values: write a decimal point, or a "
                  "blank after the comma if two values are meant";
       warning(commas_checked_ + 1, std::move(message));
       break;

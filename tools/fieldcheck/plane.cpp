@@ -67,16 +67,7 @@ struct Plane {
 
 std::string to_s(std::int32_t n) { return std::to_string(n); }
 
-// The order of a triangle of `count` nodes, 0 for a count that is no triangle.
-std::int32_t triangle_order(std::int32_t count) {
-  switch (count) {
-    case 3: return 1;
-    case 6: return 2;
-    case 10: return 3;
-    case 15: return 4;
-    default: return 0;
-  }
-}
+using hiorder::triangle_order;
 
 class PlaneCheck {
  public:
