@@ -88,7 +88,7 @@ inline std::vector<Fixture> fixtures() {
       // stripq's segments.
       {Program::stripq, "a group of -3 segments", "0.5\n-3 1.0\n2 1.0\n", 2, E, {"INPROB rejects it (error 997)"}},
       {Program::stripq, "a height of 0", "0\n2 1.0\n", 1, E, {"height is 0"}},
-      {Program::stripq, "a segment of length 0", "0.5\n2 1.0\n1 0.0\n", 3, E, {"segment 3 has no positive length", "MKCOEF reports error 3"}},
+      {Program::stripq, "a segment of length 0", "0.5\n2 1.0\n1 0.0\n", 3, E, {"segment 3 of this group has no positive length", "MKCOEF reports error 3"}},
       {Program::stripq, "segments 1 and 3 with one midpoint", "0.5\n1 2.0\n1 -1.5\n1 1.0\n", 4, E, {"segments 1 and 3 have the same midpoint"}},
       {Program::stripq, "no group", "0.5\n", 1, E, {"no segment", "INPROB reports error 2"}},
       // Lines that hold fewer or more values than their read takes, and decimal commas.

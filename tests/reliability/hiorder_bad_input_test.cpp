@@ -125,7 +125,15 @@ std::vector<Likeness> shared_likenesses() {
 }
 
 TEST_F(InDataDirectory, HiorderEndsAsDocumented) {
-  check_endings("hiorder", hiorder::main_routine, shared_endings("hiorder", "1.0e30 1.0e30"));
+  std::vector<Ending> cases = shared_endings("hiorder", "1.0e30 1.0e30");
+  // All eight nodes on the x axis: the Jacobian determinant is 0 at every point, the first one included.
+  cases.push_back({"a quadrilateral on a straight line",
+                   "1 0\n2 0\n3 0\n4 0\n5 0\n6 0\n7 0\n8 0\n8 0\n8 1.0 1 2 3 4 5 6 7 8\n8 1.0 1 2 3 4 5 6 7 8\n1 0\n", 2,
+                   diagnostic("hiorder", "arithmetic fault in ISOSHP, element 1 (nodes 1 2 3 4 5 6 7 8): division by zero (the Jacobian "
+                        "determinant is 0 at a Gauss point: check that no two nodes coincide and that the nodes go "
+                        "round the element in order)"),
+                   lines({"        1            0.00000"}), 0});
+  check_endings("hiorder", hiorder::main_routine, cases);
 }
 
 TEST_F(InDataDirectory, HiordtriEndsAsDocumented) {

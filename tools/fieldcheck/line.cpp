@@ -124,9 +124,11 @@ void check_line(Input& in) {
   for (const auto& [line, elements] : failing) {
     std::vector<std::int32_t> numbers;
     for (std::int32_t e : elements) numbers.push_back(2 * e - 1);
-    in.error(line, numbered("element", "elements", elements) + " of this segment have no positive length: DISJNT " +
+    in.error(line, numbered("element", "elements", elements) + " of this segment" +
+                       (elements.size() == 1 ? " has" : " have") + " no positive length: DISJNT " +
                        numbered("reports error", "reports errors", numbers) +
-                       " and leaves them out, so the solution is meaningless; give the segment a positive length");
+                       (elements.size() == 1 ? " and leaves it out" : " and leaves them out") +
+                       ", so the solution is meaningless; give the segment a positive length");
   }
 
   // The comparison with the analytic solution takes sqrt(p q) and exp(alpha L).
@@ -182,6 +184,8 @@ void check_strip(Input& in) {
                                "uniform charge; cut the strip into more segments");
   }
 
+  // A group's segments of no positive length are reported together on its line.
+  std::map<int, std::vector<std::int32_t>> failing;
   std::vector<Real> mid(static_cast<std::size_t>(nseg) + 1);
   for (std::int32_t i = 1; i <= nseg; ++i) {
     const Real a = nodes.x.at(static_cast<std::size_t>(i));
@@ -189,16 +193,20 @@ void check_strip(Input& in) {
     const int line = nodes.line.at(static_cast<std::size_t>(i + 1));
     const Real h = b - a;
     mid.at(static_cast<std::size_t>(i)) = (a + b) / 2.0_r;
-    if (!(h > 0.0_r)) {
-      in.error(line, "segment " + to_s(i) + " has no positive length: MKCOEF reports error " + to_s(i) +
-                         " and leaves it out, so the charges are meaningless; give the group a positive length");
-    }
+    if (!(h > 0.0_r)) failing[line].push_back(i);
     for (std::int32_t j = 1; j < i; ++j) {
       if (mid.at(static_cast<std::size_t>(j)) != mid.at(static_cast<std::size_t>(i))) continue;
       in.error(line, "segments " + to_s(j) + " and " + to_s(i) + " have the same midpoint: MKCOEF takes the logarithm "
-                         "of their distance, 0, and the run ends there");
+                         "of their distance, 0, and the run ends there; give every group a positive length");
       break;
     }
+  }
+  for (const auto& [line, segments] : failing) {
+    in.error(line, numbered("segment", "segments", segments) + " of this group" +
+                       (segments.size() == 1 ? " has" : " have") + " no positive length: MKCOEF " +
+                       numbered("reports error", "reports errors", segments) +
+                       (segments.size() == 1 ? " and leaves it out" : " and leaves them out") +
+                       ", so the charges are meaningless; give the group a positive length");
   }
 }
 

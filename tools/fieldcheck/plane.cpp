@@ -158,7 +158,8 @@ class PlaneCheck {
       rd.complete();
       if (count > hiorder::MXELND) {
         in_.stop(rd.last_line(), "an element of " + to_s(count) + " nodes: " + std::string(name_) + " takes at most " +
-                                     to_s(hiorder::MXELND) + " nodes in an element and stops here");
+                                     to_s(hiorder::MXELND) + " nodes in an element and stops here; check the node count, the "
+                                     "first number of the line");
       }
       // A line with no node numbers counts as a repeat.
       bool repeat = true;
@@ -184,7 +185,7 @@ class PlaneCheck {
           in_.stop(rd.last_line(), "element " + to_s(element_count() + 1) + " names node " + to_s(n) + ", but " +
                                        (node_count() == 0 ? std::string("there are no nodes")
                                                           : "the nodes are 1 to " + to_s(node_count())) +
-                                       ": " + std::string(name_) + " stops here");
+                                       ": " + std::string(name_) + " stops here; check the element's node numbers");
         }
         e.nodes.push_back(n);
         previous.at(static_cast<std::size_t>(i)) = n;
@@ -218,7 +219,7 @@ class PlaneCheck {
         in_.stop(rd.last_line(), "a potential prescribed for node " + to_s(n) + ", but " +
                                      (node_count() == 0 ? std::string("there are no nodes")
                                                         : "the nodes are 1 to " + to_s(node_count())) +
-                                     ": " + std::string(name_) + " stops here");
+                                     ": " + std::string(name_) + " stops here; check the node number");
       }
       p_.fixed.push_back({n, v, rd.first_line()});
       in_.report().outline.prescribed = static_cast<std::int32_t>(p_.fixed.size());
@@ -275,7 +276,8 @@ class PlaneCheck {
                               "or 15 nodes" + (rules_.quadrilateral ? std::string(", quadrilaterals of 8") : "") +
                               "): TRIELM reports error " + std::to_string(1000 + k + 1) +
                               " and the element is left out" +
-                              (e.count == 8 ? std::string("; quadrilaterals need hiorder") : std::string()));
+                              (e.count == 8 ? std::string("; quadrilaterals need hiorder")
+                                            : std::string("; check the node count and give all the element's nodes")));
         continue;
       }
       if (e.count == 8) {
@@ -295,7 +297,8 @@ class PlaneCheck {
         std::sort(other.begin(), other.end());
         if (other == sorted) {
           in_.warning(e.line, "element " + std::to_string(k + 1) + " has the nodes of element " + std::to_string(i + 1) +
-                                  " (line " + std::to_string(p_.elements[i].line) + "): it is assembled twice");
+                                  " (line " + std::to_string(p_.elements[i].line) + "): it is assembled twice; remove one of "
+                                  "the two lines");
           break;
         }
       }
@@ -307,7 +310,8 @@ class PlaneCheck {
     try {
       if (!(area(e) > 0.0_r)) {
         in_.error(e.line, element_named(k) + " has zero area: its vertices are collinear or coincide; " +
-                              std::string(rules_.area_routine) + " divides by the area and the run ends there");
+                              std::string(rules_.area_routine) + " divides by the area and the run ends there; check "
+                              "its node numbers and their coordinates");
         return;
       }
     } catch (const fc::Fatal&) {
@@ -404,7 +408,7 @@ class PlaneCheck {
         if (p_.fixed[i].node != p_.fixed[j].node) continue;
         in_.warning(p_.fixed[j].line, "node " + to_s(p_.fixed[j].node) + " is prescribed again (before at line " +
                                           std::to_string(p_.fixed[i].line) + "): the later value " +
-                                          shown(p_.fixed[j].value) + " holds");
+                                          shown(p_.fixed[j].value) + " holds; remove the line that is not meant");
         break;
       }
     }
