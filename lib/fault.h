@@ -22,6 +22,8 @@ namespace fc {
 [[noreturn]] void name_fault(const Fatal& fault, std::string_view routine, const std::string& place,
                              const std::string& reason);
 
+// Whether the fault is an arithmetic one of that cause, as the arithmetic words it ("division by zero").
+bool is_fault_of(const Fatal& fault, std::string_view cause);
 bool is_division_by_zero(const Fatal& fault);
 
 // What a zero pivot j means where pivot j is node j of a mesh with prescribed potentials.

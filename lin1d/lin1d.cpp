@@ -31,7 +31,7 @@ std::string pivot_cause(std::int32_t j) {
 }  // namespace
 
 // The segments continue one another from x = 0, so L is the sum of the accepted lengths.
-void Program::PRBLEM() {
+void Program::PRBLEM() try {
   prob.nnodes = 1;
   fc::VECZER(prob.xnode, MXNODE);
   Real vlast;
@@ -64,6 +64,8 @@ void Program::PRBLEM() {
   if (prob.qcoef == 0.0_r) prob.qcoef = 1.0_r;
   fc::VECZER(prob.unode, prob.nnodes);
   prob.unode(prob.nnodes) = vlast;
+} catch (const fc::Fatal& fault) {
+  fc::name_fault(fault, "PRBLEM", "the segment of input line " + std::to_string(con.reader().line_number()), "");
 }
 
 // Element e owns element nodes 2e - 1 and 2e; node e + 1 is shared by element nodes 2e and 2e + 1.

@@ -291,29 +291,35 @@ void main_routine(fc::Console& con) {
   con.write(newton_heading);
   Real convgc = 1.0_r;
   std::int32_t newt = 0;
-  while (newt < newton_limit && convgc > 1.0e-5_r) {
-    newt = newt + 1;
-    // The Newton system at the current potentials.
-    gsys.bmax2 = 0.0_r;
-    fc::MATZER(gsys.gjac, MXNODE, MXNODE);
-    fc::VECZER(gsys.resid, MXNODE);
-    for (std::int32_t ie = 1; ie <= mesh.nelems; ++ie) {
-      sm->TRIMAT(ie);
-      sm->ADDELM(ie);
+  // A fault of the iteration's own arithmetic (the damping and the update) is named by its step; the
+  // element routines and the solver name their own.
+  try {
+    while (newt < newton_limit && convgc > 1.0e-5_r) {
+      newt = newt + 1;
+      // The Newton system at the current potentials.
+      gsys.bmax2 = 0.0_r;
+      fc::MATZER(gsys.gjac, MXNODE, MXNODE);
+      fc::VECZER(gsys.resid, MXNODE);
+      for (std::int32_t ie = 1; ie <= mesh.nelems; ++ie) {
+        sm->TRIMAT(ie);
+        sm->ADDELM(ie);
+      }
+      fc::CHLSOL(con, gsys.gjac, gsys.step, gsys.resid, mesh.nnodes, MXNODE, fc::node_pivot_cause);
+      // The step relative to the potentials sets the damping: a step as large as the largest potential is
+      // halved, a small one applied almost whole.
+      Real potnorm = 1.0e-35_r;
+      Real stepnorm = 1.0e-35_r;
+      for (std::int32_t i = 1; i <= mesh.nnodes; ++i) {
+        potnorm = fc::max(fc::abs(mesh.pot(i)), potnorm, fc::abs(gsys.step(i)));
+        stepnorm = fc::max(fc::abs(gsys.step(i)), stepnorm);
+      }
+      convgc = stepnorm / potnorm;
+      const Real dampg = 1.0_r - 0.5_r * fc::min(convgc * convgc, 1.0_r);
+      for (std::int32_t i = 1; i <= mesh.nnodes; ++i) mesh.pot(i) = mesh.pot(i) + gsys.step(i) * dampg;
+      con.write(newton_row, newt, fc::sqrt(gsys.bmax2), dampg, stepnorm, potnorm, convgc);
     }
-    fc::CHLSOL(con, gsys.gjac, gsys.step, gsys.resid, mesh.nnodes, MXNODE, fc::node_pivot_cause);
-    // The step relative to the potentials sets the damping: a step as large as the largest potential is
-    // halved, a small one applied almost whole.
-    Real potnorm = 1.0e-35_r;
-    Real stepnorm = 1.0e-35_r;
-    for (std::int32_t i = 1; i <= mesh.nnodes; ++i) {
-      potnorm = fc::max(fc::abs(mesh.pot(i)), potnorm, fc::abs(gsys.step(i)));
-      stepnorm = fc::max(fc::abs(gsys.step(i)), stepnorm);
-    }
-    convgc = stepnorm / potnorm;
-    const Real dampg = 1.0_r - 0.5_r * fc::min(convgc * convgc, 1.0_r);
-    for (std::int32_t i = 1; i <= mesh.nnodes; ++i) mesh.pot(i) = mesh.pot(i) + gsys.step(i) * dampg;
-    con.write(newton_row, newt, fc::sqrt(gsys.bmax2), dampg, stepnorm, potnorm, convgc);
+  } catch (const fc::Fatal& fault) {
+    fc::name_fault(fault, "the Newton iteration", "step " + std::to_string(newt), "");
   }
   sm->SOLOUT();
 }

@@ -36,7 +36,7 @@ std::int32_t refused_group(std::int32_t k) {
 }  // namespace
 
 // The groups continue one another from x = 0: the strip's half width is the sum of the accepted lengths.
-void Program::INPROB() {
+void Program::INPROB() try {
   strip.nseg = 1;
   fc::VECZER(strip.xnode, MXNODE + 1);
   con.read_or_fail(strip.height);
@@ -64,6 +64,8 @@ void Program::INPROB() {
   // From here on nseg counts segments.
   strip.nseg = strip.nseg - 1;
   if (strip.nseg <= 1) fc::ERRMSG(con, "INPROB", too_few_segments);
+} catch (const fc::Fatal& fault) {
+  fc::name_fault(fault, "INPROB", "the group of input line " + std::to_string(con.reader().line_number()), "");
 }
 
 // The charge of segment j acts as a line charge at its midpoint, together with its mirror at -m_j (the
@@ -115,8 +117,9 @@ void Program::MKCOEF() {
   }
 }
 
-std::string Program::coefficient_fault_cause() const {
-  if (strip.height == 0.0_r) return "the height is 0";
+std::string Program::coefficient_fault_cause(const fc::Fatal& fault) const {
+  if (fc::is_division_by_zero(fault) && strip.height == 0.0_r) return "the height is 0";
+  if (!fc::is_fault_of(fault, "logarithm of zero or of a negative number")) return "";
   auto mid = [&](std::int32_t j) { return Real((strip.xnode(j) + strip.xnode(j + 1)) / 2.0_r); };
   for (std::int32_t i = 1; i <= strip.nseg; ++i) {
     for (std::int32_t j = 1; j < i; ++j) {
@@ -161,7 +164,7 @@ void main_routine(fc::Console& con) {
   try {
     p->MKCOEF();
   } catch (const fc::Fatal& fault) {
-    fc::name_fault(fault, "MKCOEF", "", p->coefficient_fault_cause());
+    fc::name_fault(fault, "MKCOEF", "", p->coefficient_fault_cause(fault));
   }
   for (std::int32_t i = 1; i <= p->strip.nseg; ++i) p->coefs.vrhs(i) = 1.0_r;
   // Solve for the segment charges.

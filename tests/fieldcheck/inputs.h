@@ -85,12 +85,14 @@ inline std::vector<Fixture> fixtures() {
       {Program::lin1d, "no segment", "1 1 1\n", 1, E, {"no segment", "PRBLEM reports error 2"}},
       {Program::lin1d, "p and q of opposite signs", "1 -1 1\n2 1.0\n", 1, E, {"opposite signs"}},
       {Program::lin1d, "alpha L above 88.37", "1 1 1\n1 100.0\n", 1, E, {"above 88.37"}},
+      {Program::lin1d, "a segment end beyond the single range", "1 1 1\n1 3e38\n1 3e38\n", 3, E, {"beyond the single-precision range", "PRBLEM"}},
       // stripq's segments.
       {Program::stripq, "a group of -3 segments", "0.5\n-3 1.0\n2 1.0\n", 2, E, {"INPROB rejects it (error 997)"}},
       {Program::stripq, "a height of 0", "0\n2 1.0\n", 1, E, {"height is 0"}},
       {Program::stripq, "a segment of length 0", "0.5\n2 1.0\n1 0.0\n", 3, E, {"segment 3 of this group has no positive length", "MKCOEF reports error 3"}},
       {Program::stripq, "segments 1 and 3 with one midpoint", "0.5\n1 2.0\n1 -1.5\n1 1.0\n", 4, E, {"segments 1 and 3 have the same midpoint"}},
       {Program::stripq, "no group", "0.5\n", 1, E, {"no segment", "INPROB reports error 2"}},
+      {Program::stripq, "a group end beyond the single range", "0.5\n1 3e38\n1 3e38\n", 3, E, {"beyond the single-precision range", "INPROB"}},
       // Lines that hold fewer or more values than their read takes, and decimal commas.
       {Program::satmag, "an element line without its material", nodes3 + "1 2 3 1.0\n0\n1 2 3 1.0 0\n" + fix1, 5, W, {"4 of the 5 values", "the material number from line 6"}},
       {Program::lintri, "a third value on a node line", "0 0 5\n1 0\n0 1\n0 1\n" + tri + fix1, 1, W, {"more values than the 2"}},

@@ -45,6 +45,9 @@ TEST(NameFault, DivisionByZeroTold) {
   EXPECT_TRUE(fc::is_division_by_zero(fc::Fatal(fc::FatalKind::arithmetic, "arithmetic fault: division by zero")));
   EXPECT_FALSE(fc::is_division_by_zero(
       fc::Fatal(fc::FatalKind::arithmetic, "arithmetic fault: overflow of the single-precision range")));
+  EXPECT_FALSE(fc::is_division_by_zero(fc::Fatal(fc::FatalKind::input, "input line 2: division by zero")));
+  EXPECT_TRUE(fc::is_fault_of(fc::Fatal(fc::FatalKind::arithmetic, "arithmetic fault in OUTPUT: division by zero"),
+                              "division by zero"));
   EXPECT_EQ(fc::element_place(7, std::array{4, 5, 6}), "element 7 (nodes 4 5 6)");
 }
 

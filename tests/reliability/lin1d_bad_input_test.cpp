@@ -55,6 +55,9 @@ TEST(Lin1dBadInput, EndsAsDocumented) {
        report("CHLSKY", 1), 1},
       {"alpha L above 88.37", "1 1 1\n1 100.0\n", 2, diag("arithmetic fault in OUTPUT: exponential of an argument above 88.37"), "",
        0},
+      // The second segment ends at 3e38 + 3e38, beyond the single range.
+      {"a segment end beyond the single range", "1 1 1\n1 3e38\n1 3e38\n", 2,
+       diag("arithmetic fault in PRBLEM, the segment of input line 3: overflow of the single-precision range"), "", 0},
   });
 }
 

@@ -39,6 +39,9 @@ TEST(StripqBadInput, EndsAsDocumented) {
        report("INPROB", 1000) + report("INPROB", 997) + report("INPROB", "*****") +
            report("INPROB", "*****") + report("INPROB", 2) + lines({"   0    0.000000"}),
        5},
+      // The second group ends at 3e38 + 3e38, beyond the single range.
+      {"a group end beyond the single range", "0.5\n1 3e38\n1 3e38\n", 2,
+       diag("arithmetic fault in INPROB, the group of input line 3: overflow of the single-precision range"), "", 0},
       {"a height of 0", "0\n1 1.0\n", 2, diag("arithmetic fault in MKCOEF: division by zero (the height is 0)"),
        report("INPROB", 2), 1},
       // Segment 1 has length 0: its diagonal coefficient stays 0, and the forward substitution divides by it.

@@ -28,8 +28,10 @@ class Input {
 
   void error(int line, std::string message);
   void warning(int line, std::string message);
-  // An error at which the program ends the run: the checking stops too.
+  // An error at which the program ends the run while it reads: the checking stops too.
   [[noreturn]] void stop(int line, std::string message);
+  // An arithmetic fault of the program while it reads: the checking stops too.
+  [[noreturn]] void fault(int line, std::string message);
 
   // The line last read (at least 1, so that every finding has a line).
   int last_line() const;

@@ -99,6 +99,11 @@ void Input::stop(int line, std::string message) {
   throw Stopped{};
 }
 
+void Input::fault(int line, std::string message) {
+  error(line, std::move(message));
+  throw Stopped{};
+}
+
 int Input::last_line() const { return std::max(reader_.line_number(), 1); }
 
 int Input::values_on_line(int n) const {

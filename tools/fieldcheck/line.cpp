@@ -80,7 +80,12 @@ void read_segments(Input& in, Nodes& nodes, std::int32_t capacity, std::string_v
                                        " nodes, more than the " + to_s(capacity) + " " + name + " holds"));
       continue;
     }
-    nodes.subdivide(k, w, line);
+    try {
+      nodes.subdivide(k, w, line);
+    } catch (const fc::Fatal&) {
+      in.fault(line, "the end of this segment is beyond the single-precision range: " + std::string(routine) +
+                         " ends the run here; check the length");
+    }
     in.report().outline.nodes = nodes.count;
   }
 }
@@ -118,8 +123,16 @@ void check_line(Input& in) {
   // reported together on its line.
   std::map<int, std::vector<std::int32_t>> failing;
   for (std::int32_t e = 1; e <= nodes.count - 1; ++e) {
-    const Real h = nodes.x.at(static_cast<std::size_t>(e + 1)) - nodes.x.at(static_cast<std::size_t>(e));
-    if (!(h > 0.0_r)) failing[nodes.line.at(static_cast<std::size_t>(e + 1))].push_back(e);
+    const int line = nodes.line.at(static_cast<std::size_t>(e + 1));
+    Real h;
+    try {
+      h = nodes.x.at(static_cast<std::size_t>(e + 1)) - nodes.x.at(static_cast<std::size_t>(e));
+    } catch (const fc::Fatal&) {
+      in.error(line, "the length of element " + to_s(e) + " is beyond the single-precision range: DISJNT ends the "
+                     "run there; check the lengths of the segments");
+      break;
+    }
+    if (!(h > 0.0_r)) failing[line].push_back(e);
   }
   for (const auto& [line, elements] : failing) {
     std::vector<std::int32_t> numbers;
@@ -134,17 +147,17 @@ void check_line(Input& in) {
   // The comparison with the analytic solution takes sqrt(p q) and exp(alpha L).
   if (pcoef == 0.0_r) pcoef = 1.0_r;
   if (qcoef == 0.0_r) qcoef = 1.0_r;
-  try {
-    const Real alpha = fc::sqrt(qcoef * pcoef);
-    try {
-      fc::exp(nodes.x.at(static_cast<std::size_t>(nodes.count)) * alpha);
-    } catch (const fc::Fatal&) {
-      in.error(parameters_line, "alpha L = sqrt(p q) L is above 88.37: the exponential of the analytic solution "
-                                "overflows in OUTPUT and the run ends there; use a shorter rod or smaller p and q");
-    }
-  } catch (const fc::Fatal&) {
+  if (pcoef * qcoef < fc::Wide(0.0_r)) {
     in.error(parameters_line, "p and q have opposite signs: OUTPUT takes the square root of p q and the run ends "
                               "there; give p and q of one sign");
+    return;
+  }
+  try {
+    fc::exp(nodes.x.at(static_cast<std::size_t>(nodes.count)) * fc::sqrt(qcoef * pcoef));
+  } catch (const fc::Fatal&) {
+    in.error(parameters_line, "alpha L = sqrt(p q) L is above 88.37: cosh(alpha L) of the analytic solution is "
+                              "beyond the single-precision range, and OUTPUT ends the run there; use a shorter rod "
+                              "or smaller p and q");
   }
 }
 
@@ -191,7 +204,14 @@ void check_strip(Input& in) {
     const Real a = nodes.x.at(static_cast<std::size_t>(i));
     const Real b = nodes.x.at(static_cast<std::size_t>(i + 1));
     const int line = nodes.line.at(static_cast<std::size_t>(i + 1));
-    const Real h = b - a;
+    Real h;
+    try {
+      h = b - a;
+    } catch (const fc::Fatal&) {
+      in.error(line, "the length of segment " + to_s(i) + " is beyond the single-precision range: MKCOEF ends the "
+                     "run there; check the lengths of the groups");
+      break;
+    }
     mid.at(static_cast<std::size_t>(i)) = (a + b) / 2.0_r;
     if (!(h > 0.0_r)) failing[line].push_back(i);
     for (std::int32_t j = 1; j < i; ++j) {

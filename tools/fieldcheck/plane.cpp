@@ -37,7 +37,8 @@ Rules rules_of(Program program) {
     case Program::lintri: return {1.0e35_r, 3, lintri::MXNODE, lintri::MXELEM, false, false, false, "TRIMAT"};
     case Program::satmag: return {1.0e35_r, 1, satmag::MXNODE, satmag::MXELEM, false, true, false, "TRIMAT"};
     case Program::hiorder: return {1.0e30_r, 0, hiorder::MXNODE, hiorder::MXELEM, true, false, true, "TRIELM"};
-    default: return {1.0e35_r, 0, hiorder::MXNODE, hiorder::MXELEM, true, false, false, "TRIELM"};
+    default:  // hiordtri: hiorder's routines without the quadrilateral
+      return {1.0e35_r, 0, hiorder::MXNODE, hiorder::MXELEM, true, false, false, "TRIELM"};
   }
 }
 
@@ -71,7 +72,7 @@ using hiorder::triangle_order;
 
 class PlaneCheck {
  public:
-  PlaneCheck(Input& input) : in_(input), rules_(rules_of(input.program())), name_(input.program_name()) {}
+  explicit PlaneCheck(Input& input) : in_(input), rules_(rules_of(input.program())), name_(input.program_name()) {}
 
   void run() {
     if (read_nodes() && read_elements()) read_fixed();
