@@ -5,6 +5,7 @@
 
 #include "chol.h"
 #include "errmsg.h"
+#include "fault.h"
 #include "lanes.h"
 
 namespace hiorder {
@@ -22,7 +23,7 @@ const std::array<Real, 5> wgauss = {0.2369269_r, 0.4786287_r, 0.5688889_r, 0.478
 
 // The serendipity shape functions of the eight nodes, numbered counterclockwise from the corner (1, 1)
 // with the corners at the odd numbers, and the map's Jacobian at (xi, eta).
-void Hiorder::ISOSHP(std::int32_t ie, Real xi, Real eta) {
+void Hiorder::ISOSHP(std::int32_t ie, Real xi, Real eta) try {
   auto& a = isopar.alpha;
   a(1) = (xi - 1.0_r + eta) * (xi + 1.0_r) * (eta + 1.0_r) / 4.0_r;
   a(2) = (xi + 1.0_r) * (eta + 1.0_r) * (1.0_r - xi) / 2.0_r;
@@ -79,6 +80,11 @@ void Hiorder::ISOSHP(std::int32_t ie, Real xi, Real eta) {
       for (std::int32_t m = 1; m <= 2; ++m) isopar.gram(k, l) = isopar.gram(k, l) + inv(m, k) * inv(m, l);
     }
   }
+} catch (const fc::Fatal& fault) {
+  fc::name_fault(fault, "ISOSHP", element_place(ie),
+                 fc::is_division_by_zero(fault) ? "the Jacobian determinant is 0 at a Gauss point: check that no two "
+                                                  "nodes coincide and that the nodes go round the element in order"
+                                                : "");
 }
 
 // The lower triangles are integrated over the 5 x 5 Gauss points with the signed Jacobian determinant as
@@ -164,7 +170,7 @@ void main_routine(fc::Console& con) {
       p->ADDELM(ie);
     }
   }
-  fc::CHLSOL(con, p->gsys.smat, p->mesh.pot, p->gsys.rhs, p->mesh.nnodes, MXNODE);
+  fc::CHLSOL(con, p->gsys.smat, p->mesh.pot, p->gsys.rhs, p->mesh.nnodes, MXNODE, fc::node_pivot_cause);
   p->SOLOUT();
 }
 

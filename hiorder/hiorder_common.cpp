@@ -6,11 +6,13 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "chol.h"
 #include "command.h"
 #include "errmsg.h"
 #include "fatal.h"
+#include "fault.h"
 #include "reader.h"
 
 namespace hiorder {
@@ -281,17 +283,18 @@ void Solver::MESHIN() {
 // The source matrix is the order's universal source matrix times the area; the stiffness matrix is the
 // order's universal stiffness matrix for the first vertex, renumbered for each vertex in turn and weighted
 // by the cotangent of the angle there.  Only the three vertices count.
-bool Solver::TRIELM(std::int32_t ie) {
+std::string Solver::element_place(std::int32_t ie) const {
+  std::vector<std::int32_t> nodes;
+  for (std::int32_t i = 1; i <= std::min(mesh.nodcnt(ie), MXELND); ++i) nodes.push_back(mesh.elnode(i, ie));
+  return fc::element_place(ie, nodes);
+}
+
+bool Solver::TRIELM(std::int32_t ie) try {
   const std::int32_t n = mesh.nodcnt(ie);
-  std::int32_t order = 0;
-  switch (n) {
-    case 3: order = 1; break;
-    case 6: order = 2; break;
-    case 10: order = 3; break;
-    case 15: order = 4; break;
-    default:
-      fc::ERRMSG(con, "TRIELM", 1000 + ie);
-      return false;
+  const std::int32_t order = triangle_order(n);
+  if (order == 0) {
+    fc::ERRMSG(con, "TRIELM", 1000 + ie);
+    return false;
   }
   const auto& x = mesh.x;
   const auto& y = mesh.y;
@@ -323,11 +326,13 @@ bool Solver::TRIELM(std::int32_t ie) {
     }
   }
   return true;
+} catch (const fc::Fatal& fault) {
+  fc::name_fault(fault, "TRIELM", element_place(ie), fc::is_division_by_zero(fault) ? "the element has zero area" : "");
 }
 
 // A prescribed node's row becomes an identity row holding its value; prescribed potentials in the other
 // rows move to the right-hand side, so that the matrix stays symmetric.
-void Solver::ADDELM(std::int32_t ie) {
+void Solver::ADDELM(std::int32_t ie) try {
   const std::int32_t n = mesh.nodcnt(ie);
   const Real s = mesh.source(ie);
   for (std::int32_t i = 1; i <= n; ++i) {
@@ -347,6 +352,8 @@ void Solver::ADDELM(std::int32_t ie) {
       }
     }
   }
+} catch (const fc::Fatal& fault) {
+  fc::name_fault(fault, "ADDELM", element_place(ie), "");
 }
 
 namespace {

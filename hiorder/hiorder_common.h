@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "arith.h"
 #include "console.h"
@@ -58,6 +59,14 @@ struct Unimat {
 // The number of nodes of a triangle of the given order.
 constexpr std::int32_t triangle_nodes(std::int32_t order) { return (order + 1) * (order + 2) / 2; }
 
+// The order (1 to 4) of the triangle element of `nodes` nodes; 0 for a count that is no triangle element.
+constexpr std::int32_t triangle_order(std::int32_t nodes) {
+  for (std::int32_t order = 1; order <= 4; ++order) {
+    if (triangle_nodes(order) == nodes) return order;
+  }
+  return 0;
+}
+
 // newnod = the number that node oldnod of a triangle of the given order (1 to 6) gets after nrot
 // renumberings of its vertices, each making the second vertex the first.
 void ROTATE(std::int32_t& newnod, std::int32_t oldnod, std::int32_t order, std::int32_t nrot);
@@ -81,6 +90,8 @@ struct Solver {
   bool TRIELM(std::int32_t ie);
   void ADDELM(std::int32_t ie);
   void SOLOUT();
+  // "element 2 (nodes 1 2 3)", for the diagnostic of a fault.
+  std::string element_place(std::int32_t ie) const;
 };
 
 }  // namespace hiorder

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "chol.h"
+#include "fault.h"
 #include "hiorder_common.h"
 #include "matrix.h"
 
@@ -25,7 +26,7 @@ void main_routine(fc::Console& con) {
   for (std::int32_t ie = 1; ie <= p->mesh.nelems; ++ie) {
     if (p->TRIELM(ie)) p->ADDELM(ie);
   }
-  fc::CHLSOL(con, p->gsys.smat, p->mesh.pot, p->gsys.rhs, p->mesh.nnodes, MXNODE);
+  fc::CHLSOL(con, p->gsys.smat, p->mesh.pot, p->gsys.rhs, p->mesh.nnodes, MXNODE, fc::node_pivot_cause);
   p->SOLOUT();
 }
 

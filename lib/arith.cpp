@@ -11,6 +11,7 @@ namespace fc {
 namespace detail {
 
 void arithmetic_fault(const char* what) {
+  if (const FaultPlace* place = FaultPlace::innermost()) throw Fatal(FatalKind::arithmetic, place->name(what));
   throw Fatal(FatalKind::arithmetic, std::string("arithmetic fault: ") + what);
 }
 
@@ -25,6 +26,26 @@ Wide product_exactly(Wide a, Wide b) { return Wide(exact_product(a.parts(), b.pa
 Wide quotient_exactly(Wide a, Wide b) { return Wide(exact_quotient(a.parts(), b.parts())); }
 
 }  // namespace detail
+
+namespace {
+thread_local const FaultPlace* innermost_place = nullptr;
+}  // namespace
+
+FaultPlace::FaultPlace(const char* routine, Reason reason, const void* context)
+    : routine_(routine), reason_(reason), context_(context), outer_(innermost_place) {
+  innermost_place = this;
+}
+
+FaultPlace::~FaultPlace() { innermost_place = outer_; }
+
+const FaultPlace* FaultPlace::innermost() { return innermost_place; }
+
+std::string FaultPlace::name(std::string_view what) const {
+  std::string text = "arithmetic fault in " + std::string(routine_) + ": " + std::string(what);
+  const std::string reason = reason_ != nullptr ? reason_(context_, what) : std::string();
+  if (!reason.empty()) text += " (" + reason + ")";
+  return text;
+}
 
 namespace {
 

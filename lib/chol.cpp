@@ -2,21 +2,80 @@
 
 #include <algorithm>
 #include <cstddef>
-
 #include <span>
+#include <string>
+#include <string_view>
 
 #include "errmsg.h"
+#include "fatal.h"
 #include "lanes.h"
 
 namespace fc {
 
-void CHLSOL(Console& con, RealArray a, RealArray x, RealArray b, std::int32_t n, std::int32_t ld) {
+namespace {
+
+// A fault of a substitution, named: a division by zero there is a division by a pivot that CHLSKY stepped
+// over, the first that the substitution meets.
+[[noreturn]] void substitution_fault(const Fatal& fault, std::string_view routine, RealArray l, std::int32_t n,
+                                     std::int32_t ld, bool forward, PivotCause cause) {
+  std::string reason;
+  for (std::int32_t k = 1; k <= n && is_division_by_zero(fault); ++k) {
+    const std::int32_t j = forward ? k : n + 1 - k;
+    if (l(j, j, ld) != 0.0_r) continue;
+    reason = "pivot " + std::to_string(j) + " was 0.0: the matrix is singular";
+    if (cause != nullptr) reason += "; " + cause(j);
+    break;
+  }
+  name_fault(fault, routine, "", reason);
+}
+
+}  // namespace
+
+namespace {
+
+// What a substitution's division by zero means: a division by a pivot that CHLSKY stepped over, the
+// first that the substitution meets.
+struct Pivots {
+  RealArray l;
+  std::int32_t n;
+  std::int32_t ld;
+  bool forward;
+  PivotCause cause;
+};
+
+std::string zero_pivot(const void* context, std::string_view what) {
+  const auto& p = *static_cast<const Pivots*>(context);
+  if (what != "division by zero") return {};
+  for (std::int32_t k = 1; k <= p.n; ++k) {
+    const std::int32_t j = p.forward ? k : p.n + 1 - k;
+    if (p.l(j, j, p.ld) != 0.0_r) continue;
+    std::string reason = "pivot " + std::to_string(j) + " was 0.0: the matrix is singular";
+    if (p.cause != nullptr) reason += "; " + p.cause(j);
+    return reason;
+  }
+  return {};
+}
+
+}  // namespace
+
+void CHLSOL(Console& con, RealArray a, RealArray x, RealArray b, std::int32_t n, std::int32_t ld, PivotCause cause) {
   // The substitutions start with element 1 and element n unconditionally; an empty system has nothing
   // to solve, so nothing is touched.
   if (n < 1) return;
-  CHLSKY(con, a, a, n, ld);
-  FWDSUB(a, b, b, n, ld);
-  BAKSUB(a, b, x, n, ld);
+  {
+    const FaultPlace place("CHLSKY");
+    CHLSKY(con, a, a, n, ld);
+  }
+  const Pivots forward{a, n, ld, true, cause};
+  {
+    const FaultPlace place("FWDSUB", zero_pivot, &forward);
+    FWDSUB(a, b, b, n, ld);
+  }
+  const Pivots backward{a, n, ld, false, cause};
+  {
+    const FaultPlace place("BAKSUB", zero_pivot, &backward);
+    BAKSUB(a, b, x, n, ld);
+  }
 }
 
 // The elements of a column do not depend on one another, so they take their products side by side, each

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "matrix.h"
 
@@ -11,9 +12,15 @@ namespace fc {
 
 class Console;
 
+// What a program can say of a zero pivot j, for the diagnostic of the division by it ("node 12 may belong
+// to no element").
+using PivotCause = std::string (*)(std::int32_t j);
+
 // CHLSKY(a, a), FWDSUB(a, b, b), BAKSUB(a, b, x): afterwards a holds L and its transpose, b holds y.
-// An order below 1 solves nothing.
-void CHLSOL(Console& con, RealArray a, RealArray x, RealArray b, std::int32_t n, std::int32_t ld);
+// An order below 1 solves nothing.  An arithmetic fault names the step in which it struck and, for a
+// division by a zero pivot, the pivot and what `cause` says of it.
+void CHLSOL(Console& con, RealArray a, RealArray x, RealArray b, std::int32_t n, std::int32_t ld,
+            PivotCause cause = nullptr);
 void CHLSKY(Console& con, RealArray a, RealArray l, std::int32_t n, std::int32_t ld);
 void FWDSUB(RealArray l, RealArray b, RealArray y, std::int32_t n, std::int32_t ld);
 void BAKSUB(RealArray l, RealArray y, RealArray x, std::int32_t n, std::int32_t ld);

@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace fc {
 
@@ -23,6 +24,32 @@ class Fatal : public std::runtime_error {
 
  private:
   FatalKind kind_;
+};
+
+// The routine in which arithmetic faults now strike, named where a fault is raised, so that the routine
+// need not catch it: for the extent of a FaultPlace, an arithmetic fault reads "arithmetic fault in
+// ROUTINE: what", followed by "(reason)" where the place's reason says what the fault means there.
+// Places nest; the innermost names the fault.
+class FaultPlace {
+ public:
+  // What a fault means at the place, given the arithmetic's words for it ("division by zero"); empty for
+  // nothing to add.
+  using Reason = std::string (*)(const void* context, std::string_view what);
+  explicit FaultPlace(const char* routine, Reason reason = nullptr, const void* context = nullptr);
+  ~FaultPlace();
+  FaultPlace(const FaultPlace&) = delete;
+  FaultPlace& operator=(const FaultPlace&) = delete;
+
+  // The innermost place, or none.
+  static const FaultPlace* innermost();
+  // The diagnostic of a fault that the arithmetic words as `what`.
+  std::string name(std::string_view what) const;
+
+ private:
+  const char* routine_;
+  Reason reason_;
+  const void* context_;
+  const FaultPlace* outer_;
 };
 
 }  // namespace fc

@@ -224,6 +224,14 @@ void FreeReader::end() {
   begin();
 }
 
+bool FreeReader::more_on_line() {
+  if (!has_line_ || ended_ || stopped_) return false;
+  if (repeats_left_ > 0) return !repeat_null_;
+  for (int c = peek(); c == ' ' || c == '\t' || c == ','; c = peek()) advance();
+  const int c = peek();
+  return c != end_of_line && c != '/';
+}
+
 ItemResult FreeReader::item(std::int32_t& v) {
   ItemResult result = next_value();
   if (result == ItemResult::filled) {

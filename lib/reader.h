@@ -60,6 +60,11 @@ class FreeReader {
   ItemResult item(double& v);  // the nearest double to the decimal value
   void end();    // ends the statement: the rest of its last line is discarded
 
+  // Whether the line of the statement's last item holds a further value before its end or a slash: the
+  // values that end() would discard.  Only blanks, tabs and commas are passed over, which end() discards
+  // anyway.
+  bool more_on_line();
+
   int line_number() const;  // the number of the line last read (1 for the first), 0 before any
   const std::string& source_name() const { return name_; }
 

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "chol.h"
 #include "errmsg.h"
+#include "fault.h"
 
 namespace lin1d {
 
@@ -21,10 +23,15 @@ constexpr std::int32_t no_segment = 2;
 constexpr std::int32_t line_not_written = 1;
 constexpr std::int32_t outside_mesh = 1;
 
+// Pivot j is node j: its row is zero when DISJNT left out every element that it belongs to.
+std::string pivot_cause(std::int32_t j) {
+  return "node " + std::to_string(j) + " belongs only to elements of no positive length, which DISJNT left out";
+}
+
 }  // namespace
 
 // The segments continue one another from x = 0, so L is the sum of the accepted lengths.
-void Program::PRBLEM() {
+void Program::PRBLEM() try {
   prob.nnodes = 1;
   fc::VECZER(prob.xnode, MXNODE);
   Real vlast;
@@ -57,6 +64,8 @@ void Program::PRBLEM() {
   if (prob.qcoef == 0.0_r) prob.qcoef = 1.0_r;
   fc::VECZER(prob.unode, prob.nnodes);
   prob.unode(prob.nnodes) = vlast;
+} catch (const fc::Fatal& fault) {
+  fc::name_fault(fault, "PRBLEM", "the segment of input line " + std::to_string(con.reader().line_number()), "");
 }
 
 // Element e owns element nodes 2e - 1 and 2e; node e + 1 is shared by element nodes 2e and 2e + 1.
@@ -69,7 +78,7 @@ void Program::MKCONN() {
 
 // An element of zero or negative length is reported under its first element node and left out: its
 // block stays zero from the clear.
-void Program::DISJNT() {
+void Program::DISJNT() try {
   const auto& xnode = prob.xnode;
   auto& disj = sysmat.disj;
   for (std::int32_t i = 1; i <= 2 * prob.nnodes - 2; i += 2) {
@@ -84,6 +93,8 @@ void Program::DISJNT() {
     disj(j, i) = (h * prob.qcoef) / 6.0_r + (-(1.0_r / (h * prob.pcoef)));
     disj(j, j) = (h * prob.qcoef) / 3.0_r + 1.0_r / (h * prob.pcoef);
   }
+} catch (const fc::Fatal& fault) {
+  fc::name_fault(fault, "DISJNT", "", "");
 }
 
 // The full product sums over all element-node pairs (k, l), k outer and l inner.  conn(j, k) is an exact
@@ -91,7 +102,7 @@ void Program::DISJNT() {
 // which leaves s as it was.  So only the element nodes of node j (for k) and of node i (for l) are
 // visited, in the same ascending order: each sum is that of the full product, bit for bit, at a
 // fraction of its cost.
-void Program::ASSMBL() {
+void Program::ASSMBL() try {
   const std::int32_t n = prob.nnodes;
   const auto& conn = sysmat.conn;
   const auto& disj = sysmat.disj;
@@ -108,18 +119,22 @@ void Program::ASSMBL() {
       sysmat.sglob(i, j) = s;
     }
   }
+} catch (const fc::Fatal& fault) {
+  fc::name_fault(fault, "ASSMBL", "", "");
 }
 
-void Program::MKRHS() {
+void Program::MKRHS() try {
   const std::int32_t n = prob.nnodes;
   for (std::int32_t i = 1; i <= n - 1; ++i) sysmat.rhs(i) = -(sysmat.sglob(i, n) * prob.unode(n));
+} catch (const fc::Fatal& fault) {
+  fc::name_fault(fault, "MKRHS", "", "");
 }
 
 constexpr std::string_view comparison_line = "(1x, i3, 4f12.6)";
 constexpr std::int32_t nintervals = 100;
 
 // Each line: the point x, the finite element value, the analytic value and the error in percent.
-void Program::OUTPUT() {
+void Program::OUTPUT() try {
   const std::int32_t n = prob.nnodes;
   Real alpha = fc::sqrt(prob.qcoef * prob.pcoef);
   Real length = prob.xnode(n);
@@ -136,6 +151,8 @@ void Program::OUTPUT() {
       return;
     }
   }
+} catch (const fc::Fatal& fault) {
+  fc::name_fault(fault, "OUTPUT", "", prob.pcoef * prob.qcoef < fc::Wide(0.0_r) ? "p and q have opposite signs" : "");
 }
 
 // The last element whose closed interval holds x wins: at an interior node, the element to its right.
@@ -167,7 +184,7 @@ void main_routine(fc::Console& con) {
   p->ASSMBL();
   p->MKRHS();
   // Solve for nodes 1 to N - 1; node N keeps its prescribed potential.
-  fc::CHLSOL(con, p->sysmat.sglob, p->prob.unode, p->sysmat.rhs, p->prob.nnodes - 1, MXNODE);
+  fc::CHLSOL(con, p->sysmat.sglob, p->prob.unode, p->sysmat.rhs, p->prob.nnodes - 1, MXNODE, pivot_cause);
   // Compare with the analytic solution.
   p->OUTPUT();
 }

@@ -1,5 +1,6 @@
 #include "lintri.h"
 
+#include <array>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -7,6 +8,7 @@
 #include "chol.h"
 #include "errmsg.h"
 #include "fatal.h"
+#include "fault.h"
 
 namespace lintri {
 
@@ -133,7 +135,12 @@ void Program::MESHIN() {
   }
 }
 
-void Program::TRIMAT(std::int32_t ie) {
+std::string Program::element_place(std::int32_t ie) const {
+  return fc::element_place(ie, std::array{mesh.vertex(1, ie), mesh.vertex(2, ie), mesh.vertex(3, ie)});
+}
+
+// The cotangents divide by the area: a degenerate element ends the run here.
+void Program::TRIMAT(std::int32_t ie) try {
   const auto& x = mesh.x;
   const auto& y = mesh.y;
   auto& stiff = elwork.stiff;
@@ -173,11 +180,13 @@ void Program::TRIMAT(std::int32_t ie) {
     j = k;
     k = it;
   }
+} catch (const fc::Fatal& fault) {
+  fc::name_fault(fault, "TRIMAT", element_place(ie), fc::is_division_by_zero(fault) ? "the element has zero area" : "");
 }
 
 // A prescribed node gets a unit row and column and its value as right-hand side; a free node's coupling
 // to a prescribed node moves to the free node's right-hand side, which keeps smat symmetric.
-void Program::ADDELM(std::int32_t ie) {
+void Program::ADDELM(std::int32_t ie) try {
   auto& smat = gsys.smat;
   auto& rhs = gsys.rhs;
   const auto& stiff = elwork.stiff;
@@ -199,6 +208,8 @@ void Program::ADDELM(std::int32_t ie) {
       }
     }
   }
+} catch (const fc::Fatal& fault) {
+  fc::name_fault(fault, "ADDELM", element_place(ie), "");
 }
 
 constexpr std::string_view solution_table =
@@ -224,7 +235,7 @@ void main_routine(fc::Console& con) {
     p->ADDELM(ie);
   }
   // Solve in place: the potentials go straight into pot.
-  fc::CHLSOL(con, p->gsys.smat, p->mesh.pot, p->gsys.rhs, p->mesh.nnodes, MXNODE);
+  fc::CHLSOL(con, p->gsys.smat, p->mesh.pot, p->gsys.rhs, p->mesh.nnodes, MXNODE, fc::node_pivot_cause);
   p->SOLOUT();
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "console.h"
 #include "matrix.h"
@@ -55,6 +56,8 @@ struct Program {
   void ADDELM(std::int32_t ie);
   // Prints the "Final solution" table.
   void SOLOUT();
+  // "element 2 (nodes 1 2 3)", for the diagnostic of a fault.
+  std::string element_place(std::int32_t ie) const;
 };
 
 void main_routine(fc::Console& con);

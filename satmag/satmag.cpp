@@ -1,5 +1,6 @@
 #include "satmag.h"
 
+#include <array>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -7,6 +8,7 @@
 
 #include "chol.h"
 #include "errmsg.h"
+#include "fault.h"
 
 namespace satmag {
 
@@ -177,7 +179,13 @@ void Satmag::RELUCT(Real b2, Real& nu, Real& dnu) const {
         ((d2tab(lo) * (a2 * 3.0_r - 1.0_r) - d2tab(hi) * (bb * 3.0_r - 1.0_r)) * h) / 6.0_r;
 }
 
-void Satmag::TRIMAT(std::int32_t ie) {
+std::string Satmag::element_place(std::int32_t ie) const {
+  return fc::element_place(ie, std::array{mesh.vertex(1, ie), mesh.vertex(2, ie), mesh.vertex(3, ie)});
+}
+
+// The cotangents and the flux density divide by the area: collinear vertices or a repeated node end the
+// run here.
+void Satmag::TRIMAT(std::int32_t ie) try {
   const auto& x = mesh.x;
   const auto& y = mesh.y;
   const auto& pot = mesh.pot;
@@ -188,13 +196,6 @@ void Satmag::TRIMAT(std::int32_t ie) {
   const std::int32_t nk = mesh.vertex(3, ie);
 
   const Real area = fc::abs((x(nj) - x(ni)) * (y(nk) - y(ni)) - (x(nk) - x(ni)) * (y(nj) - y(ni))) / 2.0_r;
-  // The cotangents below divide by the area: collinear vertices or a repeated node end the run here,
-  // naming the element.
-  if (area == 0.0_r) {
-    throw fc::Fatal(fc::FatalKind::arithmetic, "arithmetic fault: division by zero: element " + std::to_string(ie) +
-                                                   " (nodes " + std::to_string(ni) + " " + std::to_string(nj) +
-                                                   " " + std::to_string(nk) + ") has zero area");
-  }
 
   for (int i = 1; i <= 3; ++i) {
     for (int j = 1; j <= 3; ++j) elwork.srcmat(i, j) = area / 12.0_r;
@@ -242,11 +243,13 @@ void Satmag::TRIMAT(std::int32_t ie) {
       elwork.tang(i, j) = (((dnu * 2.0_r) * sa(i)) * sa(j)) / area + stiff(i, j);
     }
   }
+} catch (const fc::Fatal& fault) {
+  fc::name_fault(fault, "TRIMAT", element_place(ie), fc::is_division_by_zero(fault) ? "the element has zero area" : "");
 }
 
 // A prescribed node gets the equation 1 * step = 0; the residual of the others takes every vertex
 // potential, prescribed ones included.
-void Satmag::ADDELM(std::int32_t ie) {
+void Satmag::ADDELM(std::int32_t ie) try {
   auto& gjac = gsys.gjac;
   auto& resid = gsys.resid;
   for (int i = 1; i <= 3; ++i) {
@@ -262,6 +265,8 @@ void Satmag::ADDELM(std::int32_t ie) {
       resid(ni) = (resid(ni) + elwork.srcmat(i, j) * mesh.source(ie)) - elwork.stiff(i, j) * mesh.pot(nj);
     }
   }
+} catch (const fc::Fatal& fault) {
+  fc::name_fault(fault, "ADDELM", element_place(ie), "");
 }
 
 constexpr std::string_view solution_table =
@@ -286,29 +291,35 @@ void main_routine(fc::Console& con) {
   con.write(newton_heading);
   Real convgc = 1.0_r;
   std::int32_t newt = 0;
-  while (newt < newton_limit && convgc > 1.0e-5_r) {
-    newt = newt + 1;
-    // The Newton system at the current potentials.
-    gsys.bmax2 = 0.0_r;
-    fc::MATZER(gsys.gjac, MXNODE, MXNODE);
-    fc::VECZER(gsys.resid, MXNODE);
-    for (std::int32_t ie = 1; ie <= mesh.nelems; ++ie) {
-      sm->TRIMAT(ie);
-      sm->ADDELM(ie);
+  // A fault of the iteration's own arithmetic (the damping and the update) is named by its step; the
+  // element routines and the solver name their own.
+  try {
+    while (newt < newton_limit && convgc > 1.0e-5_r) {
+      newt = newt + 1;
+      // The Newton system at the current potentials.
+      gsys.bmax2 = 0.0_r;
+      fc::MATZER(gsys.gjac, MXNODE, MXNODE);
+      fc::VECZER(gsys.resid, MXNODE);
+      for (std::int32_t ie = 1; ie <= mesh.nelems; ++ie) {
+        sm->TRIMAT(ie);
+        sm->ADDELM(ie);
+      }
+      fc::CHLSOL(con, gsys.gjac, gsys.step, gsys.resid, mesh.nnodes, MXNODE, fc::node_pivot_cause);
+      // The step relative to the potentials sets the damping: a step as large as the largest potential is
+      // halved, a small one applied almost whole.
+      Real potnorm = 1.0e-35_r;
+      Real stepnorm = 1.0e-35_r;
+      for (std::int32_t i = 1; i <= mesh.nnodes; ++i) {
+        potnorm = fc::max(fc::abs(mesh.pot(i)), potnorm, fc::abs(gsys.step(i)));
+        stepnorm = fc::max(fc::abs(gsys.step(i)), stepnorm);
+      }
+      convgc = stepnorm / potnorm;
+      const Real dampg = 1.0_r - 0.5_r * fc::min(convgc * convgc, 1.0_r);
+      for (std::int32_t i = 1; i <= mesh.nnodes; ++i) mesh.pot(i) = mesh.pot(i) + gsys.step(i) * dampg;
+      con.write(newton_row, newt, fc::sqrt(gsys.bmax2), dampg, stepnorm, potnorm, convgc);
     }
-    fc::CHLSOL(con, gsys.gjac, gsys.step, gsys.resid, mesh.nnodes, MXNODE);
-    // The step relative to the potentials sets the damping: a step as large as the largest potential is
-    // halved, a small one applied almost whole.
-    Real potnorm = 1.0e-35_r;
-    Real stepnorm = 1.0e-35_r;
-    for (std::int32_t i = 1; i <= mesh.nnodes; ++i) {
-      potnorm = fc::max(fc::abs(mesh.pot(i)), potnorm, fc::abs(gsys.step(i)));
-      stepnorm = fc::max(fc::abs(gsys.step(i)), stepnorm);
-    }
-    convgc = stepnorm / potnorm;
-    const Real dampg = 1.0_r - 0.5_r * fc::min(convgc * convgc, 1.0_r);
-    for (std::int32_t i = 1; i <= mesh.nnodes; ++i) mesh.pot(i) = mesh.pot(i) + gsys.step(i) * dampg;
-    con.write(newton_row, newt, fc::sqrt(gsys.bmax2), dampg, stepnorm, potnorm, convgc);
+  } catch (const fc::Fatal& fault) {
+    fc::name_fault(fault, "the Newton iteration", "step " + std::to_string(newt), "");
   }
   sm->SOLOUT();
 }

@@ -70,6 +70,8 @@ struct Satmag {
   void TRIMAT(std::int32_t ie);
   void ADDELM(std::int32_t ie);
   void SOLOUT();
+  // "element 2 (nodes 1 2 3)", for the diagnostic of a fault.
+  std::string element_place(std::int32_t ie) const;
 };
 
 void main_routine(fc::Console& con);

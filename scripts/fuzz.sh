@@ -9,8 +9,9 @@
 #   FUZZ_BUILD    build directory (default build/fuzz)
 #
 # A target's seeds are its own in fuzz/corpus/<target> and, for a program's target, the program's examples,
-# bench inputs and bad inputs of the recorded runs, copied from their folders into FUZZ_BUILD/seeds/<target>
-# at every run, so that the repository holds each input once.  Seeds are only read: new inputs go to
+# bench inputs and bad inputs of the recorded runs (for fieldcheck's target, those of every program), copied
+# from their folders into FUZZ_BUILD/seeds/<target> at every run, so that the repository holds each input
+# once.  Seeds are only read: new inputs go to
 # FUZZ_BUILD/corpus/<target>, the inputs of failures to FUZZ_BUILD/artifacts.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -24,7 +25,7 @@ cmake -S fuzz -B "$build" -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build "$build" -j "${FUZZ_JOBS:-2}"
 
 if (($# == 0)); then
-  set -- reader format lintri hiorder hiordtri satmag lin1d stripq
+  set -- reader format lintri hiorder hiordtri satmag lin1d stripq fieldcheck
 fi
 
 # The folders whose inputs seed a program's target besides its folder of fuzz/corpus.  hiorder reads every
@@ -36,6 +37,7 @@ seed_folders() {
     hiorder) echo examples/hiorder bench/inputs/hiorder tests/golden/errors/hiorder \
                   examples/hiordtri bench/inputs/hiordtri fuzz/corpus/hiordtri ;;
     hiordtri) echo examples/hiordtri bench/inputs/hiordtri ;;
+    fieldcheck) for p in lintri hiorder hiordtri satmag lin1d stripq; do seed_folders "$p"; done ;;
     *) echo "examples/$1 bench/inputs/$1 tests/golden/errors/$1" ;;
   esac
 }

@@ -2,10 +2,12 @@
 
 #include <limits>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "chol.h"
 #include "errmsg.h"
+#include "fault.h"
 #include "lanes.h"
 
 namespace stripq {
@@ -19,6 +21,11 @@ namespace {
 constexpr std::int32_t too_few_segments = 2;
 constexpr std::int32_t line_not_written = 1;
 
+// Pivot j is segment j: its diagonal stays zero when MKCOEF left the segment out.
+std::string pivot_cause(std::int32_t j) {
+  return "segment " + std::to_string(j) + " has no positive length, so MKCOEF left it out";
+}
+
 // A refused group is reported as 1000 + k.  A k within 1000 of the largest integer would overflow that
 // sum; it is reported as the largest integer instead, which prints as the same five asterisks.
 std::int32_t refused_group(std::int32_t k) {
@@ -29,7 +36,7 @@ std::int32_t refused_group(std::int32_t k) {
 }  // namespace
 
 // The groups continue one another from x = 0: the strip's half width is the sum of the accepted lengths.
-void Program::INPROB() {
+void Program::INPROB() try {
   strip.nseg = 1;
   fc::VECZER(strip.xnode, MXNODE + 1);
   con.read_or_fail(strip.height);
@@ -57,6 +64,8 @@ void Program::INPROB() {
   // From here on nseg counts segments.
   strip.nseg = strip.nseg - 1;
   if (strip.nseg <= 1) fc::ERRMSG(con, "INPROB", too_few_segments);
+} catch (const fc::Fatal& fault) {
+  fc::name_fault(fault, "INPROB", "the group of input line " + std::to_string(con.reader().line_number()), "");
 }
 
 // The charge of segment j acts as a line charge at its midpoint, together with its mirror at -m_j (the
@@ -103,11 +112,25 @@ void Program::MKCOEF() {
   }
 }
 
+std::string Program::coefficient_fault_cause(const fc::Fatal& fault) const {
+  if (fc::is_division_by_zero(fault) && strip.height == 0.0_r) return "the height is 0";
+  if (!fc::is_fault_of(fault, "logarithm of zero or of a negative number")) return "";
+  auto mid = [&](std::int32_t j) { return Real((strip.xnode(j) + strip.xnode(j + 1)) / 2.0_r); };
+  for (std::int32_t i = 1; i <= strip.nseg; ++i) {
+    for (std::int32_t j = 1; j < i; ++j) {
+      if (mid(j) == mid(i)) {
+        return "segments " + std::to_string(j) + " and " + std::to_string(i) + " have the same midpoint";
+      }
+    }
+  }
+  return "";
+}
+
 constexpr std::string_view density_line = "(1x, i3, 2f12.6)";
 
 // Each segment's density is written at both its ends, so that the lines trace the staircase; the last
 // line, with one value fewer than the format has fields, holds the count and the total charge.
-void Program::OUTPUT() {
+void Program::OUTPUT() try {
   const auto& xnode = strip.xnode;
   Real t;
   for (std::int32_t i = 1; i <= strip.nseg; ++i) {
@@ -121,6 +144,8 @@ void Program::OUTPUT() {
     }
   }
   if (!con.write(density_line, strip.nseg, t)) fc::ERRMSG(con, "OUTPUT", line_not_written);
+} catch (const fc::Fatal& fault) {
+  fc::name_fault(fault, "OUTPUT", "", "");
 }
 
 void main_routine(fc::Console& con) {
@@ -131,10 +156,14 @@ void main_routine(fc::Console& con) {
   // Read the strip and generate the segment ends.
   p->INPROB();
   // The potential coefficients; unit potential at every midpoint.
-  p->MKCOEF();
+  try {
+    p->MKCOEF();
+  } catch (const fc::Fatal& fault) {
+    fc::name_fault(fault, "MKCOEF", "", p->coefficient_fault_cause(fault));
+  }
   for (std::int32_t i = 1; i <= p->strip.nseg; ++i) p->coefs.vrhs(i) = 1.0_r;
   // Solve for the segment charges.
-  fc::CHLSOL(con, p->coefs.acoef, p->strip.qseg, p->coefs.vrhs, p->strip.nseg, MXNODE);
+  fc::CHLSOL(con, p->coefs.acoef, p->strip.qseg, p->coefs.vrhs, p->strip.nseg, MXNODE, pivot_cause);
   // The staircase of densities and the total charge.
   p->OUTPUT();
 }

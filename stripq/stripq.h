@@ -8,8 +8,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "console.h"
+#include "fatal.h"
 #include "matrix.h"
 
 namespace stripq {
@@ -45,6 +47,8 @@ struct Program {
   void MKCOEF();
   // The charge density of every segment at both its ends, then the count and the total charge.
   void OUTPUT();
+  // What makes MKCOEF fault, in the user's terms: a zero height, or two segments with one midpoint.
+  std::string coefficient_fault_cause(const fc::Fatal& fault) const;
 };
 
 void main_routine(fc::Console& con);

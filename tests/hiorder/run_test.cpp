@@ -201,7 +201,9 @@ TEST(HiorderAndHiordtri, ADegenerateTriangleIsReportedBeforeItsDivisionByZeroEnd
     EXPECT_EQ(r.status, 2) << p.name;
     ASSERT_GE(r.out.size(), tail.size()) << p.name;
     EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail) << p.name;
-    EXPECT_EQ(r.err, std::string(p.name) + ": arithmetic fault: division by zero\n");
+    EXPECT_EQ(r.err, std::string(p.name) +
+                         ": arithmetic fault in TRIELM, element 2 (nodes 1 2 3): division by zero (the element has "
+                         "zero area)\n");
   }
 }
 

@@ -137,8 +137,26 @@ TEST(Chlsol, AZeroPivotIsReportedThenTheSubstitutionFaults) {
     FAIL() << "the division by the zero pivot must end the run";
   } catch (const fc::Fatal& fatal) {
     EXPECT_EQ(fatal.kind(), fc::FatalKind::arithmetic);
+    // The fault names the substitution and the pivot it divided by.
+    EXPECT_STREQ(fatal.what(), "arithmetic fault in FWDSUB: division by zero (pivot 2 was 0.0: the matrix is singular)");
   }
   EXPECT_EQ(b.text(), " \r\n Error  in  routine CHLSKY, error number     2\r\n");
+}
+
+// What the caller says of the zero pivot follows what the solver says of it.
+TEST(Chlsol, TheCallersCauseOfAZeroPivot) {
+  Bench b;
+  fc::Mat<Real, 2, 2> a;
+  fc::Vec<Real, 2> x, rhs;
+  a(2, 2) = 4.0_r;
+  rhs(1) = rhs(2) = 1.0_r;
+  try {
+    fc::CHLSOL(b.con, a, x, rhs, 2, 2, [](std::int32_t j) { return "column " + std::to_string(j) + " is empty"; });
+    FAIL() << "the division by the zero pivot must end the run";
+  } catch (const fc::Fatal& fatal) {
+    EXPECT_STREQ(fatal.what(),
+                 "arithmetic fault in FWDSUB: division by zero (pivot 1 was 0.0: the matrix is singular; column 1 is empty)");
+  }
 }
 
 TEST(Chlsol, ANegativePivotIsReportedAndTheSolveGoesOn) {

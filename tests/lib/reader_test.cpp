@@ -631,3 +631,57 @@ TEST(FdSources, AnInterruptedReadIsRetried) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the rest of a statement's last line holds after its last item, without discarding it first.
+TEST(MoreOnLine, TheValuesThatEndWouldDiscard) {
+  struct Case {
+    const char* what;
+    std::string text;
+    int items;  // integers read by the statement
+    bool more;
+  };
+  const Case cases[] = {
+      {"a third value", "1 2 3\n", 2, true},
+      {"nothing left", "1 2\n", 2, false},
+      {"blanks, tabs and commas only", "1 2 \t, ,\n4\n", 2, false},
+      {"a value after a comma", "1 2,3\n", 2, true},
+      {"a slash and what follows it", "1 2 / 3 4\n", 2, false},
+      {"a slash that ended the statement", "1 / 3\n", 2, false},
+      {"copies of a repeated value left", "3*5\n", 2, true},
+      {"null values of a repeat count left", "1 2*\n", 2, false},
+      {"the read went on into the next line", "1\n2 3\n", 2, true},
+      {"the end of input inside the statement", "1\n", 2, false},
+      {"CR LF ends the line", "1 2\r\n3\r\n", 2, false},
+      {"a value beyond the reader's chunk", "1 2" + std::string(9000, ' ') + "3\n", 2, true},
+  };
+  for (const Case& c : cases) {
+    fc::MemorySource source(c.text);
+    fc::FreeReader reader(source, "input");
+    reader.begin();
+    std::int32_t v = 0;
+    for (int k = 0; k < c.items; ++k) reader.item(v);
+    EXPECT_EQ(reader.more_on_line(), c.more) << c.what;
+    reader.end();
+  }
+}
+
+// Looking does not change what is read: the next statement starts on the next line all the same.
+TEST(MoreOnLine, LeavesTheNextStatementAlone) {
+  fc::MemorySource source("1 2 3\n4 5\n");
+  fc::FreeReader reader(source, "input");
+  std::int32_t a = 0, b = 0;
+  reader.begin();
+  reader.item(a);
+  EXPECT_TRUE(reader.more_on_line());
+  reader.item(b);
+  EXPECT_EQ(b, 2);
+  reader.end();
+  reader.begin();
+  reader.item(a);
+  EXPECT_EQ(a, 4);
+  EXPECT_EQ(reader.line_number(), 2);
+}
+
+}  // namespace

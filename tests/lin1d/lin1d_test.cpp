@@ -420,9 +420,11 @@ TEST(Lin1dRun, FailuresEndWithTheirStatusAfterTheReportsWritten) {
       {"a letter among the numbers", "1 1 1\n2 x\n", 1, "", "lin1d: input line 2: \"x\" is not a real number\n"},
       {"a real where k belongs", "1 1 1\n2.5 1.0\n", 1, "", "lin1d: input line 2: \"2.5\" is not an integer\n"},
       {"alpha L = 100: the exponential is beyond the single range", "1 1 1\n0 1.0\n1 100.0\n", 2,
-       report("PRBLEM", 1), "lin1d: arithmetic fault: exponential of an argument above 88.37\n"},
+       report("PRBLEM", 1), "lin1d: arithmetic fault in OUTPUT: exponential of an argument above 88.37\n"},
       {"a node cut off from every element: the zero pivot is divided by", "1 1 1\n1 0.0\n1 1.0\n", 2,
-       report("DISJNT", 1) + report("CHLSKY", 1), "lin1d: arithmetic fault: division by zero\n"},
+       report("DISJNT", 1) + report("CHLSKY", 1),
+       "lin1d: arithmetic fault in FWDSUB: division by zero (pivot 1 was 0.0: the matrix is singular; node 1 belongs "
+       "only to elements of no positive length, which DISJNT left out)\n"},
   };
   for (const Case& c : cases) {
     Result r = run_lin1d(c.input);

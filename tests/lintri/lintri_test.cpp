@@ -85,7 +85,15 @@ const std::string fixed_heading = lines({" ", " ", "     Input fixed potentials"
 const std::string solution_heading =
     lines({" ", " ", "            Final solution", "   i        x         y       potential", " "});
 
-const std::string division_by_zero = "lintri: arithmetic fault: division by zero\n";
+// The division by the zero pivot j in the forward substitution, and by the zero area of an element.
+std::string pivot_fault(int j) {
+  const std::string n = std::to_string(j);
+  return "lintri: arithmetic fault in FWDSUB: division by zero (pivot " + n + " was 0.0: the matrix is singular; node " +
+         n + " may belong to no element, or a part of the mesh may have no prescribed potential)\n";
+}
+std::string area_fault(const std::string& element) {
+  return "lintri: arithmetic fault in TRIMAT, " + element + ": division by zero (the element has zero area)\n";
+}
 
 // Three nodes, one element with source 1.0, nodes 2 and 3 prescribed at 0.0 and 1.0.
 const std::string sample_input =
@@ -172,13 +180,13 @@ TEST(LintriRun, EarlyEndsZeroPivotsAndDegenerateElements) {
       {"input ending in the node list", "0. 0.\n1. 0.\n", 2,
        node_heading + lines({"   1     0.00000     0.00000", "   2     1.00000     0.00000"}) +
            report("MESHIN", "    3") + report("CHLSKY", "    1") + report("CHLSKY", "    2"),
-       division_by_zero},
+       pivot_fault(1)},
       // Without prescribed potentials the element matrix rows (1 -1/2 -1/2), (-1/2 1/2 0), (-1/2 0 1/2) give
       // the pivots 1, 1/4 (root 1/2) and 1/2 - 1/4 - 1/4 = 0, all exact.
       {"input ending right after the element terminator", three_nodes + "1 2 3 1.0\n1 2 3 1.0\n", 2,
        three_node_echo + element_heading + lines({"   1     2     3  1.0000    "}) + fixed_heading +
            report("MESHIN", "    3") + report("CHLSKY", "    3"),
-       division_by_zero},
+       pivot_fault(3)},
       {"input ending after the last prescribed potential, without its terminator",
        three_nodes + "1 2 3 1.0\n1 2 3 1.0\n2 0.\n3 1.\n", 0, sample_echo + report("MESHIN", "    3") + sample_solution,
        stop},
@@ -188,24 +196,24 @@ TEST(LintriRun, EarlyEndsZeroPivotsAndDegenerateElements) {
       {"a free node in no element", "0. 0.\n1. 0.\n0. 1.\n1. 1.\n1. 1.\n1 2 3 1.0\n1 2 3 1.0\n2 0.\n3 1.\n3 1.\n", 2,
        four_node_echo + element_heading + lines({"   1     2     3  1.0000    "}) + fixed_heading +
            lines({"        2            0.00000", "        3            1.00000"}) + report("CHLSKY", "    4"),
-       division_by_zero},
+       pivot_fault(4)},
       // Only an element sets the unit diagonal of a prescribed node.
       {"a prescribed node in no element",
        "0. 0.\n1. 0.\n0. 1.\n1. 1.\n1. 1.\n1 2 3 1.0\n1 2 3 1.0\n2 0.\n3 1.\n4 2.\n4 2.\n", 2,
        four_node_echo + element_heading + lines({"   1     2     3  1.0000    "}) + fixed_heading +
            lines({"        2            0.00000", "        3            1.00000", "        4            2.00000"}) +
            report("CHLSKY", "    4"),
-       division_by_zero},
+       pivot_fault(4)},
       {"three collinear vertices", "0. 0.\n1. 0.\n2. 0.\n2. 0.\n1 2 3 1.0\n1 2 3 1.0\n1 0.\n1 0.\n", 2,
        node_heading +
            lines({"   1     0.00000     0.00000", "   2     1.00000     0.00000", "   3     2.00000     0.00000"}) +
            element_heading + lines({"   1     2     3  1.0000    "}) + fixed_heading +
            lines({"        1            0.00000"}),
-       division_by_zero},
+       area_fault("element 1 (nodes 1 2 3)")},
       {"a repeated vertex in the second element", three_nodes + "1 2 3 0.\n2 2 3 0.\n2 2 3 0.\n1 0.\n1 0.\n", 2,
        three_node_echo + element_heading + lines({"   1     2     3  .00000E+00", "   2     2     3  .00000E+00"}) +
            fixed_heading + lines({"        1            0.00000"}),
-       division_by_zero},
+       area_fault("element 2 (nodes 2 2 3)")},
   };
   for (const Case& c : cases) {
     Result r = run_lintri(c.input);

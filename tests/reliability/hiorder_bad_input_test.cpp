@@ -104,9 +104,12 @@ std::vector<Ending> shared_endings(std::string_view program, const std::string& 
       {"a node count without element matrices is left out", nodes + "4 1.0 3 2 1 1\n" + element + fixed, 0, stop,
        report("TRIELM", 1001) + solution, 1},
       // A negative count ends the element list: no element, so all three pivots are 0.
-      {"a negative node count", nodes + "-3 1.0\n" + fixed, 2, diag("arithmetic fault: division by zero"),
+      {"a negative node count", nodes + "-3 1.0\n" + fixed, 2,
+       diag("arithmetic fault in FWDSUB: division by zero (pivot 1 was 0.0: the matrix is singular; node 1 may belong "
+            "to no element, or a part of the mesh may have no prescribed potential)"),
        fixed_echo + report("CHLSKY", 1) + report("CHLSKY", 2) + report("CHLSKY", 3), 3},
-      {"a triangle of zero area", nodes + "3 1.0 1 2 2\n3 1.0 1 2 2\n" + fixed, 2, diag("arithmetic fault: division by zero"),
+      {"a triangle of zero area", nodes + "3 1.0 1 2 2\n3 1.0 1 2 2\n" + fixed, 2,
+       diag("arithmetic fault in TRIELM, element 1 (nodes 1 2 2): division by zero (the element has zero area)"),
        fixed_echo + report("TRIELM", 2001), 1},
       {"the whole sample", sample, 0, stop, fixed_echo + solution, 0},
   };
@@ -122,7 +125,15 @@ std::vector<Likeness> shared_likenesses() {
 }
 
 TEST_F(InDataDirectory, HiorderEndsAsDocumented) {
-  check_endings("hiorder", hiorder::main_routine, shared_endings("hiorder", "1.0e30 1.0e30"));
+  std::vector<Ending> cases = shared_endings("hiorder", "1.0e30 1.0e30");
+  // All eight nodes on the x axis: the Jacobian determinant is 0 at every point, the first one included.
+  cases.push_back({"a quadrilateral on a straight line",
+                   "1 0\n2 0\n3 0\n4 0\n5 0\n6 0\n7 0\n8 0\n8 0\n8 1.0 1 2 3 4 5 6 7 8\n8 1.0 1 2 3 4 5 6 7 8\n1 0\n", 2,
+                   diagnostic("hiorder", "arithmetic fault in ISOSHP, element 1 (nodes 1 2 3 4 5 6 7 8): division by zero (the Jacobian "
+                        "determinant is 0 at a Gauss point: check that no two nodes coincide and that the nodes go "
+                        "round the element in order)"),
+                   lines({"        1            0.00000"}), 0});
+  check_endings("hiorder", hiorder::main_routine, cases);
 }
 
 TEST_F(InDataDirectory, HiordtriEndsAsDocumented) {

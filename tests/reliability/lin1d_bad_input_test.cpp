@@ -51,10 +51,13 @@ TEST(Lin1dBadInput, EndsAsDocumented) {
       {"no segment at all", "1 1 1\n", 0, stop,
        report("VAPX", 1) + lines({" 101    0.000000    0.000000    1.000000 -100.000000"}), 1 + 101},
       // p = -1 makes the element's diagonal 1/3 - 1, a negative pivot; then alpha = sqrt(p q) fails.
-      {"p q negative", "1 -1 1\n1 1.0\n", 2, diag("arithmetic fault: square root of a negative number"),
+      {"p q negative", "1 -1 1\n1 1.0\n", 2, diag("arithmetic fault in OUTPUT: square root of a negative number (p and q have opposite signs)"),
        report("CHLSKY", 1), 1},
-      {"alpha L above 88.37", "1 1 1\n1 100.0\n", 2, diag("arithmetic fault: exponential of an argument above 88.37"), "",
+      {"alpha L above 88.37", "1 1 1\n1 100.0\n", 2, diag("arithmetic fault in OUTPUT: exponential of an argument above 88.37"), "",
        0},
+      // The second segment ends at 3e38 + 3e38, beyond the single range.
+      {"a segment end beyond the single range", "1 1 1\n1 3e38\n1 3e38\n", 2,
+       diag("arithmetic fault in PRBLEM, the segment of input line 3: overflow of the single-precision range"), "", 0},
   });
 }
 

@@ -90,7 +90,7 @@ TEST(SatmagBadInput, EndsAsDocumented) {
        diag("input line 7: prescribed node number 4 is not a node (the nodes are 1..3)"),
        fixed_heading + report("MESHIN", 103), 1},
       {"an element with a repeated node", nodes + "1 2 2 6 0\n1 2 2 6 0\n" + fixed + "3 0\n", 2,
-       diag("arithmetic fault: division by zero: element 1 (nodes 1 2 2) has zero area"), newton_heading, 0},
+       diag("arithmetic fault in TRIMAT, element 1 (nodes 1 2 2): division by zero (the element has zero area)"), newton_heading, 0},
       {"the whole sample", sample, 0, stop, solution, 0},
   });
 }

@@ -39,9 +39,15 @@ TEST(StripqBadInput, EndsAsDocumented) {
        report("INPROB", 1000) + report("INPROB", 997) + report("INPROB", "*****") +
            report("INPROB", "*****") + report("INPROB", 2) + lines({"   0    0.000000"}),
        5},
-      {"a height of 0", "0\n1 1.0\n", 2, diag("arithmetic fault: division by zero"), report("INPROB", 2), 1},
+      // The second group ends at 3e38 + 3e38, beyond the single range.
+      {"a group end beyond the single range", "0.5\n1 3e38\n1 3e38\n", 2,
+       diag("arithmetic fault in INPROB, the group of input line 3: overflow of the single-precision range"), "", 0},
+      {"a height of 0", "0\n1 1.0\n", 2, diag("arithmetic fault in MKCOEF: division by zero (the height is 0)"),
+       report("INPROB", 2), 1},
       // Segment 1 has length 0: its diagonal coefficient stays 0, and the forward substitution divides by it.
-      {"a segment of length 0", "0.5\n1 0.0\n1 1.0\n", 2, diag("arithmetic fault: division by zero"),
+      {"a segment of length 0", "0.5\n1 0.0\n1 1.0\n", 2,
+       diag("arithmetic fault in FWDSUB: division by zero (pivot 1 was 0.0: the matrix is singular; segment 1 has no "
+            "positive length, so MKCOEF left it out)"),
        report("MKCOEF", 1) + report("CHLSKY", 1), 2},
   });
 }

@@ -145,24 +145,29 @@ TEST(SatmagWholeRun, EndOfInputInsideAListGoesOnWithWhatWasRead) {
     const char* what;
     std::string input;
     std::string out;
+    int pivot;  // the column CHLSKY reports, whose zero pivot the forward substitution divides by
   };
   const Case cases[] = {
       {"in the node list: one node, no elements, a zero matrix", "0 0\n",
        lines(node_heading + std::vector<std::string>{"   1     0.00000     0.00000"}) + report(1) +
-           lines(newton_heading) + " \r\n Error  in  routine CHLSKY, error number     1\r\n"},
+           lines(newton_heading) + " \r\n Error  in  routine CHLSKY, error number     1\r\n", 1},
       {"in the element list: a single free triangle, its stiffness singular in the last column",
        "0 0\n1 0\n0 1\n0 1\n1 2 3 0 0\n",
        lines(node_heading +
             std::vector<std::string>{"   1     0.00000     0.00000", "   2     1.00000     0.00000",
                                      "   3     0.00000     1.00000"} +
             element_heading + std::vector<std::string>{"   1     2     3     0.00000      0"}) +
-           report(1) + lines(newton_heading) + " \r\n Error  in  routine CHLSKY, error number     3\r\n"},
+           report(1) + lines(newton_heading) + " \r\n Error  in  routine CHLSKY, error number     3\r\n", 3},
   };
   for (const Case& c : cases) {
     Result res = run_satmag(c.input);
     EXPECT_EQ(res.status, 2) << c.what;
     EXPECT_EQ(res.out, c.out) << c.what;
-    EXPECT_EQ(res.err, "satmag: arithmetic fault: division by zero\n") << c.what;
+    const std::string j = std::to_string(c.pivot);
+    EXPECT_EQ(res.err, "satmag: arithmetic fault in FWDSUB: division by zero (pivot " + j +
+                           " was 0.0: the matrix is singular; node " + j +
+                           " may belong to no element, or a part of the mesh may have no prescribed potential)\n")
+        << c.what;
   }
 }
 
@@ -174,9 +179,9 @@ TEST(SatmagWholeRun, AnElementOfZeroAreaEndsTheRunNamingIt) {
   };
   const Case cases[] = {
       {"collinear vertices", "0 0\n1 0\n2 0\n2 0\n1 2 3 0 0\n1 2 3 0 0\n1 0\n1 0\n",
-       "satmag: arithmetic fault: division by zero: element 1 (nodes 1 2 3) has zero area\n"},
+       "satmag: arithmetic fault in TRIMAT, element 1 (nodes 1 2 3): division by zero (the element has zero area)\n"},
       {"a repeated node in the second element", corner_nodes + "1 2 3 0 0\n1 2 2 0 1\n1 2 2 0 1\n1 0\n1 0\n",
-       "satmag: arithmetic fault: division by zero: element 2 (nodes 1 2 2) has zero area\n"},
+       "satmag: arithmetic fault in TRIMAT, element 2 (nodes 1 2 2): division by zero (the element has zero area)\n"},
   };
   for (const Case& c : cases) {
     Result res = run_satmag(c.input);

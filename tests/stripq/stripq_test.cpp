@@ -247,11 +247,15 @@ TEST(StripqRun, WholeRuns) {
       {"a letter for the height", "x\n", 1, "", "stripq: input line 1: \"x\" is not a real number\n"},
       {"a real where k belongs", "0.5\n2.5 1.0\n", 1, "", "stripq: input line 2: \"2.5\" is not an integer\n"},
       {"a zero height divides by zero in the first self term", "0\n1 1.0\n", 2, report("INPROB", 2),
-       "stripq: arithmetic fault: division by zero\n"},
+       "stripq: arithmetic fault in MKCOEF: division by zero (the height is 0)\n"},
       {"a segment of no length leaves a zero pivot, which is divided by", "0.5\n1 1.0\n1 0.0\n1 1.0\n", 2,
-       report("MKCOEF", 2) + report("CHLSKY", 2), "stripq: arithmetic fault: division by zero\n"},
+       report("MKCOEF", 2) + report("CHLSKY", 2),
+       "stripq: arithmetic fault in FWDSUB: division by zero (pivot 2 was 0.0: the matrix is singular; segment 2 has "
+       "no positive length, so MKCOEF left it out)\n"},
       {"segments 1 and 3 share their midpoint: the logarithm of zero", "0.5\n1 2.0\n1 -1.5\n1 1.0\n", 2,
-       report("MKCOEF", 2), "stripq: arithmetic fault: logarithm of zero or of a negative number\n"},
+       report("MKCOEF", 2),
+       "stripq: arithmetic fault in MKCOEF: logarithm of zero or of a negative number (segments 1 and 3 have the same "
+       "midpoint)\n"},
   };
   for (const Case& c : cases) {
     Result r = run_stripq(c.input);

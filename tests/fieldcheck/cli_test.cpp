@@ -1,0 +1,78 @@
+// The command: the report on standard output, the exit status, and the messages of a check not made.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int status;
+  std::string out, err;
+};
+
+// Runs fieldcheck with the arguments in a folder of its own that holds good.in (a clean lintri problem)
+// and bad.in (one whose node 4 is in no element); standard input is bad.in.
+Outcome fieldcheck(const std::string& args) {
+  static int serial = 0;
+  const fs::path dir = fs::temp_directory_path() / ("fieldcheck-cli-" + std::to_string(getpid()) + "-" +
+                                                    std::to_string(++serial));
+  fs::create_directories(dir);
+  std::ofstream(dir / "good.in", std::ios::binary) << "0 0\n1 0\n0 1\n0 1\n1 2 3 1.0\n1 2 3 1.0\n1 0.\n1 0.\n";
+  std::ofstream(dir / "bad.in", std::ios::binary) << "0 0\n1 0\n0 1\n5 5\n5 5\n1 2 3 1.0\n1 2 3 1.0\n1 0.\n1 0.\n";
+  const std::string command =
+      "cd '" + dir.string() + "' && '" FIELDCHECK_EXE "' " + args + " < bad.in > out.txt 2> err.txt";
+  const int raw = std::system(command.c_str());
+  Outcome o{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, fc_test::read_file(dir / "out.txt"),
+            fc_test::read_file(dir / "err.txt")};
+  // Nothing is written but the two streams.
+  std::size_t files = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir)) ++files;
+  EXPECT_EQ(files, 4u) << args;
+  fs::remove_all(dir);
+  return o;
+}
+
+TEST(FieldcheckCommand, StatusAndStreams) {
+  struct Case {
+    std::string args;
+    int status;
+    std::string out_starts;  // the start of standard output
+    std::string err_starts;  // the start of standard error
+  };
+  const Case cases[] = {
+      {"lintri good.in", 0, "fieldcheck: 0 errors, 0 warnings\n", ""},
+      {"lintri bad.in", 1, "bad.in:4: error: node 4 belongs to no element", ""},
+      {"lintri", 1, "<stdin>:4: error: node 4 belongs to no element", ""},
+      {"lintri -", 1, "<stdin>:4: error: node 4 belongs to no element", ""},
+      {"--help", 0, "usage: fieldcheck PROGRAM [FILE]\n", ""},
+      {"", 2, "", "fieldcheck: expected a program name and at most one file\nusage:"},
+      {"lintri good.in bad.in", 2, "", "fieldcheck: expected a program name"},
+      {"fieldplot good.in", 2, "", "fieldcheck: unknown program \"fieldplot\"\nusage:"},
+      {"lintri missing.in", 2, "", "fieldcheck: missing.in: No such file or directory\n"},
+      {"lintri .", 2, "", "fieldcheck: .: Is a directory\n"},
+  };
+  for (const Case& c : cases) {
+    const Outcome o = fieldcheck(c.args);
+    EXPECT_EQ(o.status, c.status) << c.args;
+    EXPECT_TRUE(o.out.starts_with(c.out_starts)) << c.args << "\n" << o.out;
+    EXPECT_TRUE(o.err.starts_with(c.err_starts)) << c.args << "\n" << o.err;
+    if (c.err_starts.empty()) {
+      EXPECT_EQ(o.err, "") << c.args;
+    }
+    if (c.status == 2) {
+      EXPECT_EQ(o.out, "") << c.args;
+    }
+  }
+}
+
+}  // namespace

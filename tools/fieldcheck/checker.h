@@ -1,0 +1,98 @@
+// The parts of fieldcheck: the input as the programs read it, and the checks of each kind of program.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "arith.h"
+#include "fieldcheck.h"
+#include "reader.h"
+
+namespace fieldcheck {
+
+// The program stops reading here: unreadable text, input refused, or the end of input where the read has
+// no end-of-input action.  Thrown after its finding has been added.
+struct Stopped {};
+
+// The text of the input, read by the programs' free-format reader, and the findings about it.
+class Input {
+ public:
+  Input(Program program, std::string_view text);
+
+  Program program() const { return program_; }
+  std::string_view program_name() const { return name_of(program_); }
+  fc::FreeReader& reader() { return reader_; }
+  Report& report() { return report_; }
+
+  void error(int line, std::string message);
+  void warning(int line, std::string message);
+  // An error at which the program ends the run while it reads: the checking stops too.
+  [[noreturn]] void stop(int line, std::string message);
+  // An arithmetic fault of the program while it reads: the checking stops too.
+  [[noreturn]] void fault(int line, std::string message);
+
+  // The line last read (at least 1, so that every finding has a line).
+  int last_line() const;
+  // The number of values on line n before a slash, counted as the reader separates them; 0 for a line
+  // that does not exist.
+  int values_on_line(int n) const;
+  // The first line after line n that holds a value, or 0.
+  int next_line_with_values(int n) const;
+  // Warns once per line about a comma between two digits on the lines up to `through`.
+  void check_commas(int through);
+
+ private:
+  Program program_;
+  std::vector<std::string_view> lines_;  // the raw lines, line n at n - 1, without terminators
+  fc::MemorySource source_;
+  fc::FreeReader reader_;
+  Report report_;
+  int commas_checked_ = 0;
+};
+
+// One read statement of the program, item by item, watched for lines that hold fewer or more values than
+// it takes.  `what` names the entry in findings ("the element line").
+class Read {
+ public:
+  Read(Input& input, std::string what);
+  ~Read();
+  Read(const Read&) = delete;
+  Read& operator=(const Read&) = delete;
+
+  // Each fills the next item as the program's read does; false once the input has ended.
+  bool item(std::int32_t& v, std::string_view name);
+  bool item(fc::Real& v, std::string_view name);
+  // The item was given no value (a null value or a slash) and keeps its contents.
+  bool kept(std::string_view name) const;
+  // The statement has filled its last item: warns about values taken from later lines and values left
+  // over on its last line.
+  void complete();
+
+  int first_line() const;  // the line of its first value
+  int last_line() const;
+
+ private:
+  struct Taken {
+    std::string name;
+    int line;
+    fc::ItemResult result;
+  };
+  bool note(std::string_view name, fc::ItemResult result);
+
+  Input& input_;
+  std::string what_;
+  std::vector<Taken> taken_;
+};
+
+void check_plane(Input& input);  // lintri, hiorder, hiordtri, satmag
+void check_line(Input& input);   // lin1d
+void check_strip(Input& input);  // stripq
+
+// "node 3", "nodes 1 2 3"; at most a dozen numbers, then "...".
+std::string numbered(std::string_view one, std::string_view many, const std::vector<std::int32_t>& numbers);
+// A real as a user wrote it, to about seven digits.
+std::string shown(fc::Real v);
+
+}  // namespace fieldcheck

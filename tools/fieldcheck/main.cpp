@@ -1,0 +1,67 @@
+// fieldcheck PROGRAM [FILE]: checks a problem input for one of the suite's programs before it is run.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <iterator>
+#include <string>
+#include <string_view>
+
+#include "fieldcheck.h"
+
+namespace {
+
+constexpr std::string_view usage =
+    "usage: fieldcheck PROGRAM [FILE]\n"
+    "Checks a problem input for PROGRAM (lintri, hiorder, hiordtri, satmag, lin1d or stripq) line by line,\n"
+    "reading it as the program does, and reports what will make the run fail (errors) and what is probably\n"
+    "not what was meant (warnings), one per line as FILE:LINE: error: MESSAGE.  FILE absent or - reads\n"
+    "standard input.  Exit status: 0 no error, 1 at least one error, 2 the input could not be checked.\n";
+
+// Status 2: the check could not be made.
+int cannot_check(const std::string& what) {
+  std::cerr << "fieldcheck: " << what << "\n" << usage.substr(0, usage.find('\n') + 1);
+  return 2;
+}
+
+// The whole of a file or of standard input; false when it cannot be read.
+bool read_all(std::FILE* file, std::string& text) {
+  char buf[65536];
+  std::size_t got;
+  while ((got = std::fread(buf, 1, sizeof buf, file)) > 0) text.append(buf, got);
+  return std::ferror(file) == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string_view> args(argv + 1, argv + argc);
+  for (std::string_view a : args) {
+    if (a == "--help" || a == "-h") {
+      std::cout << usage;
+      return 0;
+    }
+  }
+  if (args.empty() || args.size() > 2) return cannot_check("expected a program name and at most one file");
+  const auto program = fieldcheck::program_named(args[0]);
+  if (!program) return cannot_check("unknown program \"" + std::string(args[0]) + "\"");
+
+  std::string text;
+  std::string name = "<stdin>";
+  if (args.size() == 1 || args[1] == "-") {
+    if (!read_all(stdin, text)) return cannot_check("standard input cannot be read: " + std::string(std::strerror(errno)));
+  } else {
+    name = std::string(args[1]);
+    std::FILE* file = std::fopen(name.c_str(), "rb");
+    if (file == nullptr) return cannot_check(name + ": " + std::strerror(errno));
+    const bool read = read_all(file, text);
+    const int error = errno;
+    std::fclose(file);
+    if (!read) return cannot_check(name + ": " + std::strerror(error));
+  }
+
+  const fieldcheck::Report report = fieldcheck::check(*program, text);
+  std::cout << fieldcheck::format_report(report, name) << std::flush;
+  if (!std::cout) return cannot_check("standard output could not be written");
+  return report.errors() > 0 ? 1 : 0;
+}
