@@ -3,6 +3,10 @@
 set -euo pipefail
 packages=()
 command -v rsvg-convert >/dev/null 2>&1 || packages+=(librsvg2-bin)
+# tools/fieldmesh: the Gmsh C++ API and Boost.Graph to build it, Gmsh itself for its users.
+[ -f /usr/include/gmsh.h ] || packages+=(libgmsh-dev)
+command -v gmsh >/dev/null 2>&1 || packages+=(gmsh)
+[ -f /usr/include/boost/graph/cuthill_mckee_ordering.hpp ] || packages+=(libboost-graph-dev)
 # "setup.sh fuzz": also clang with its libFuzzer runtime, for scripts/fuzz.sh.
 fuzzer_links() {
   local dir status
@@ -21,6 +25,6 @@ if ((${#packages[@]})); then
   sudo=""
   if [ "$(id -u)" -ne 0 ]; then sudo=sudo; fi
   export DEBIAN_FRONTEND=noninteractive
-  $sudo apt-get update -qq
-  $sudo apt-get install -y -qq --no-install-recommends "${packages[@]}"
+  $sudo apt-get -o DPkg::Lock::Timeout=600 update -qq
+  $sudo apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${packages[@]}"
 fi

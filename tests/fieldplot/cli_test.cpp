@@ -2,14 +2,13 @@
 // output, and the exit status with its message for each kind of failure.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "command_run.h"
 #include "files.h"
 #include "sample_reports.h"
 #include "xml_check.h"
@@ -20,10 +19,7 @@ namespace fs = std::filesystem;
 
 using fc_test::read_file;
 
-struct Outcome {
-  int status;
-  std::string out, err;
-};
+using fc_test::Outcome;
 
 // Runs fieldplot with the arguments in a folder of its own that holds report.txt (the report given)
 // and bad.txt (a text from no program); standard input is report.txt.
@@ -34,10 +30,7 @@ Outcome fieldplot(const std::string& args) {
   fs::create_directories(dir);
   std::ofstream(dir / "report.txt", std::ios::binary) << fieldplot_test::file_mode(fieldplot_test::lintri_report);
   std::ofstream(dir / "bad.txt", std::ios::binary) << " \r\n Hello\r\n";
-  const std::string command = "cd '" + dir.string() + "' && '" FIELDPLOT_EXE "' " + args +
-                              " < report.txt > out.txt 2> err.txt";
-  const int raw = std::system(command.c_str());
-  Outcome o{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_file(dir / "out.txt"), read_file(dir / "err.txt")};
+  Outcome o = fc_test::run_command(dir, "'" FIELDPLOT_EXE "' " + args + " < report.txt");
   if (fs::exists(dir / "picture.svg")) o.out = read_file(dir / "picture.svg");
   fs::remove_all(dir);
   return o;
