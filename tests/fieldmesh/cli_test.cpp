@@ -87,6 +87,8 @@ TEST_F(FieldmeshCommand, StandardOutputHoldsTheProblemAloneAndGmshSpeaksOnlyWhen
   EXPECT_EQ(quiet.status, 0);
   EXPECT_EQ(quiet.err, "");
   EXPECT_EQ(quiet.out.find_first_not_of("0123456789.-e \n"), std::string::npos) << quiet.out;
+  const Outcome asked = fieldmesh("hiordtri square.geo --order 2 --set General.Terminal=1" + linear);
+  EXPECT_EQ(asked.out, quiet.out);
   const Outcome verbose = fieldmesh("hiordtri square.geo --order 2 --verbose" + linear);
   EXPECT_EQ(verbose.status, 0);
   EXPECT_EQ(verbose.out, quiet.out);

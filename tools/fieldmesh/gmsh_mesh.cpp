@@ -20,8 +20,7 @@ class Session {
  public:
   explicit Session(std::vector<std::string>& log) : log_(log) {
     gmsh::initialize(0, nullptr, false);
-    gmsh::option::setNumber("General.Terminal", 0);
-    errors_logged_only();
+    logged_only();
     gmsh::logger::start();
   }
   ~Session() {
@@ -32,10 +31,14 @@ class Session {
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
-  // Gmsh's default in a program that uses its library is to throw at an error, which ends the program
-  // when the error comes from inside its parallel meshing: errors are logged instead, and taken from the
-  // log after each step.
-  static void errors_logged_only() { gmsh::option::setNumber("General.AbortOnError", 0); }
+  // Gmsh's messages into its log only, never onto standard output, which holds the problem alone.  Its
+  // default in a program that uses its library is to throw at an error, which ends the program when the
+  // error comes from inside its parallel meshing: errors are logged too, and taken from the log after
+  // each step.
+  static void logged_only() {
+    gmsh::option::setNumber("General.Terminal", 0);
+    gmsh::option::setNumber("General.AbortOnError", 0);
+  }
 
   // Runs one step of Gmsh's work; a step that throws, or that logs an error, ends in MeshError.
   template <typename Step>
@@ -133,7 +136,7 @@ Mesh load_mesh(const MeshRequest& request, std::vector<std::string>& log) {
       gmsh::option::setNumber("Mesh.MeshSizeMax", *request.size);
     }
     for (const auto& [name, value] : request.settings) set_option(name, value);
-    Session::errors_logged_only();
+    Session::logged_only();
   });
 
   if (geometry) {

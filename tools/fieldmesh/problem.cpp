@@ -8,6 +8,9 @@
 #include <optional>
 #include <set>
 #include <sstream>
+#include <string>
+#include <type_traits>
+#include <utility>
 
 #include "hiorder_common.h"
 #include "lintri.h"
@@ -58,7 +61,8 @@ std::optional<std::string> unsupported(Program program, const ElementType& t) {
     return name + " has no quadrilateral: make the mesh of triangles";
   }
   if (t.dim == 2 && t.corners == 3) {
-    return name + "'s triangles have all the nodes of their order, interior nodes included";
+    return name + "'s triangles have all the nodes of their order, interior nodes included: "
+                  "--set Mesh.SecondOrderIncomplete=0";
   }
   return name + " has triangles" + std::string(program == Program::hiorder ? " and quadrilaterals" : "") + " only";
 }
