@@ -74,6 +74,7 @@ TEST(FieldmeshField, ReproducedToTheLastPrintedDigitByTheElementsThatHoldItEachC
       {"a version 2 mesh raised to second order", Program::hiordtri, "square-v2.msh", {"--order", "2"}, true},
       {"a binary version 4 mesh raised to fourth order", Program::hiorder, "square-v4-binary.msh",
        {"--order", "4"}, true},
+      {"a fifth-order mesh lowered to third", Program::hiordtri, "square-order5.msh", {"--order", "3"}, true},
   };
   for (int order = 1; order <= 4; ++order) {
     for (Program p : {Program::hiorder, Program::hiordtri}) {
@@ -99,6 +100,24 @@ TEST(FieldmeshField, ReproducedToTheLastPrintedDigitByTheElementsThatHoldItEachC
       EXPECT_NEAR(s.potential.at(static_cast<int>(n)), expected, 1.5e-5) << "node " << n;
     }
   }
+}
+
+TEST(FieldmeshField, GroupsByNumberAsByName) {
+  // The square's physical groups: curves 1 left and 2 right, points 5 and 6 the middles of bottom and top.
+  const auto named = generate(args_of({"", Program::hiordtri, "square.geo", {"--order", "2"}, false}));
+  const auto numbered = generate({"hiordtri", mesh_file("square.geo"), "--order", "2", "--fix=1=0", "--fix", "2=1",
+                                  "--fix", "5=0.5", "--fix=6=0.5"});
+  EXPECT_EQ(numbered.input, named.input);
+}
+
+TEST(FieldmeshField, TheSizeAskedForWinsOverTheSizesOfThePoints) {
+  const std::string geo = mesh_file("fine-points.geo");
+  const auto g = generate({"lintri", geo, "--size", "0.5", "--fix", "boundary=0"});
+  EXPECT_LE(g.problem.nodes.size(), 20u);
+  // The largest size alone leaves the points' sizes in force.
+  EXPECT_NE(fieldmesh_test::refusal({"lintri", geo, "--set", "Mesh.MeshSizeMax=0.5", "--fix", "boundary=0"})
+                .find("beyond lintri's capacity"),
+            std::string::npos);
 }
 
 // V ln(r/b) / ln(a/b) between a = 1 at V = 1 and b = 2 at 0, and the largest error of the computed
