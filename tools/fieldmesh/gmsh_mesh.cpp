@@ -10,6 +10,13 @@
 #include <filesystem>
 #include <fstream>
 
+// Gmsh 4.8 leaks some of the elements that it reads from a version 4 mesh file and then replaces (as
+// when the order changes): LeakSanitizer, in a sanitizer build, is told to pass over leaks from inside
+// the Gmsh library, and only those.
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" const char* __lsan_default_suppressions() { return "leak:libgmsh.so\n"; }
+#endif
+
 namespace fieldmesh {
 
 namespace {
