@@ -14,25 +14,6 @@ namespace fc {
 
 namespace {
 
-// A fault of a substitution, named: a division by zero there is a division by a pivot that CHLSKY stepped
-// over, the first that the substitution meets.
-[[noreturn]] void substitution_fault(const Fatal& fault, std::string_view routine, RealArray l, std::int32_t n,
-                                     std::int32_t ld, bool forward, PivotCause cause) {
-  std::string reason;
-  for (std::int32_t k = 1; k <= n && is_division_by_zero(fault); ++k) {
-    const std::int32_t j = forward ? k : n + 1 - k;
-    if (l(j, j, ld) != 0.0_r) continue;
-    reason = "pivot " + std::to_string(j) + " was 0.0: the matrix is singular";
-    if (cause != nullptr) reason += "; " + cause(j);
-    break;
-  }
-  name_fault(fault, routine, "", reason);
-}
-
-}  // namespace
-
-namespace {
-
 // What a substitution's division by zero means: a division by a pivot that CHLSKY stepped over, the
 // first that the substitution meets.
 struct Pivots {

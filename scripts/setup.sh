@@ -12,6 +12,10 @@ command -v file >/dev/null 2>&1 || packages+=(file)
 # fieldplot's tests: VTK's reader for the system's python3, and the font whose widths the pictures use.
 /usr/bin/python3 -c 'import vtk' >/dev/null 2>&1 || packages+=(python3-vtk9)
 [ -e /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf ] || packages+=(fonts-dejavu-core)
+# tools/fieldmesh: the Gmsh C++ API and Boost.Graph to build it, Gmsh itself for its users.
+[ -f /usr/include/gmsh.h ] || packages+=(libgmsh-dev)
+command -v gmsh >/dev/null 2>&1 || packages+=(gmsh)
+[ -f /usr/include/boost/graph/cuthill_mckee_ordering.hpp ] || packages+=(libboost-graph-dev)
 # "setup.sh fuzz": also clang with its libFuzzer runtime, for scripts/fuzz.sh.
 fuzzer_links() {
   local dir status
@@ -30,6 +34,6 @@ if ((${#packages[@]})); then
   sudo=""
   if [ "$(id -u)" -ne 0 ]; then sudo=sudo; fi
   export DEBIAN_FRONTEND=noninteractive
-  $sudo apt-get update -qq
-  $sudo apt-get install -y -qq --no-install-recommends -o DPkg::Lock::Timeout=600 "${packages[@]}"
+  $sudo apt-get -o DPkg::Lock::Timeout=600 update -qq
+  $sudo apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${packages[@]}"
 fi

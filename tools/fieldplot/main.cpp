@@ -10,12 +10,12 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
-#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
 
 #include "command.h"
+#include "option_words.h"
 #include "picture.h"
 #include "report.h"
 #include "vtu.h"
@@ -69,23 +69,12 @@ int number_between(std::string_view option, std::string_view text, int lo, int h
 Command command_of(int argc, char** argv) {
   Command c;
   bool input_given = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    // An option's value follows it, or stands after '=' in the same word.
-    std::string_view name = arg;
-    std::optional<std::string_view> attached;
-    if (arg.starts_with("--") && arg.find('=') != std::string_view::npos) {
-      name = arg.substr(0, arg.find('='));
-      attached = arg.substr(arg.find('=') + 1);
-    } else if (arg.starts_with("-o") && arg.size() > 2) {
-      name = "-o";
-      attached = arg.substr(2);
-    }
-    auto value = [&]() -> std::string_view {
-      if (attached) return *attached;
-      if (i + 1 >= argc) throw UsageError{std::string(name) + " needs a value"};
-      return argv[++i];
-    };
+  cli::OptionWords words(argc, argv);
+  while (words.next()) {
+    const std::string_view arg = words.word();
+    const std::string_view name = words.name();
+    const bool attached = words.has_attached_value();
+    auto value = [&] { return words.required_value<UsageError>(); };
     if (name == "-h" || name == "--help") {
       c.help = true;
     } else if (name == "--version" && !attached) {

@@ -1,0 +1,123 @@
+// fieldmesh as a process: the exit status and message of each kind of failure, standard output holding
+// the problem alone, Gmsh's messages only with --verbose, and a file given by -o whole or untouched.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "command_run.h"
+#include "files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using fc_test::read_file;
+
+using fc_test::Outcome;
+
+class FieldmeshCommand : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("fieldmesh-cli-" + std::to_string(getpid()));
+    fs::create_directories(dir_);
+    fs::copy_file(FIELDMESH_MESHES "/square.geo", dir_ / "square.geo");
+    fs::copy_file(FIELDMESH_MESHES "/square-v4.msh", dir_ / "square.msh");
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // fieldmesh with the arguments, run in the test's folder.
+  Outcome fieldmesh(const std::string& args) const { return fc_test::run_command(dir_, "'" FIELDMESH_EXE "' " + args); }
+  fs::path dir_;
+};
+
+const std::string linear = " --fix left=0 --fix right=1 --fix bottom-middle=0.5 --fix top-middle=0.5";
+
+TEST_F(FieldmeshCommand, ExitStatusAndMessage) {
+  struct Case {
+    std::string args;
+    int status;
+    std::string says;  // in standard error, or standard output for --help
+    const char* checks;
+  };
+  const Case cases[] = {
+      {"--help", 0, "usage: fieldmesh PROGRAM INPUT [options]", "the usage text on request"},
+      {"", 2, "fieldmesh: fieldmesh takes a PROGRAM and an INPUT\nusage:", "no arguments, with the usage text"},
+      {"lin1d square.geo", 2, "the program is lintri, hiorder, hiordtri or satmag, not 'lin1d'", "another program"},
+      {"lintri square.geo --bogus", 2, "unknown option '--bogus'", "an unknown option"},
+      {"lintri square.geo --verbose=1", 2, "unknown option '--verbose=1'", "a switch given a value"},
+      {"lintri square.geo --order", 2, "--order needs a value", "an option without its value"},
+      {"hiorder square.geo --order 5", 2, "--order takes 1, 2, 3 or 4, not '5'", "an order beyond 4"},
+      {"lintri square.geo --order 2", 2, "lintri takes first-order triangles only: --order 2 applies to hiorder",
+       "an order for a first-order program"},
+      {"hiordtri square.geo --quad", 2, "--quad applies to hiorder only", "quadrilaterals for hiordtri"},
+      {"hiorder square.geo --quad --order 3", 2, "--quad goes with --order 2 or no --order",
+       "quadrilaterals of another order"},
+      {"lintri square.geo --material body=1", 2, "--material applies to satmag only", "materials for lintri"},
+      {"lintri square.msh --size 0.1", 2, "--size applies to a geometry (.geo)", "a size for a mesh file"},
+      {"lintri square.geo --size -1", 2, "--size takes a positive length", "a negative size"},
+      {"lintri square.geo --fix left", 2, "--fix takes GROUP=VALUE, not 'left'", "a group without its value"},
+      {"lintri square.geo --fix left=high", 2, "--fix takes a real number, not 'high'", "a value that is no number"},
+      {"lintri square.geo --fix left=1e39", 2, "--fix takes a real number, not '1e39'", "a value beyond single"},
+      {"lintri missing.geo --fix left=0", 1, "fieldmesh: cannot read missing.geo: No such file or directory\n",
+       "a missing file"},
+      {"lintri square.geo --fix nowhere=0", 1, "fieldmesh: the mesh has no physical point or curve 'nowhere'",
+       "an unknown group"},
+      {"lintri square.geo" + linear + " -o nofolder/p.in", 3, "fieldmesh: cannot write the problem to nofolder/p.in",
+       "a file that cannot be made"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.checks);
+    const Outcome o = fieldmesh(c.args);
+    EXPECT_EQ(o.status, c.status);
+    if (c.status == 0) {
+      EXPECT_NE(o.out.find(c.says), std::string::npos) << o.out;
+    } else {
+      EXPECT_EQ(o.out, "");
+      EXPECT_NE(o.err.find(c.says), std::string::npos) << o.err;
+    }
+  }
+}
+
+TEST_F(FieldmeshCommand, StandardOutputHoldsTheProblemAloneAndGmshSpeaksOnlyWhenAsked) {
+  const Outcome quiet = fieldmesh("hiordtri square.geo --order 2" + linear);
+  EXPECT_EQ(quiet.status, 0);
+  EXPECT_EQ(quiet.err, "");
+  EXPECT_EQ(quiet.out.find_first_not_of("0123456789.-e \n"), std::string::npos) << quiet.out;
+  const Outcome asked = fieldmesh("hiordtri square.geo --order 2 --set General.Terminal=1" + linear);
+  EXPECT_EQ(asked.out, quiet.out);
+  const Outcome verbose = fieldmesh("hiordtri square.geo --order 2 --verbose" + linear);
+  EXPECT_EQ(verbose.status, 0);
+  EXPECT_EQ(verbose.out, quiet.out);
+  EXPECT_NE(verbose.err.find("Info: Meshing 2D"), std::string::npos) << verbose.err;
+  EXPECT_NE(verbose.err.find("fieldmesh: 15 nodes, 4 elements, 8 prescribed potentials; profile of the global "
+                             "matrix "),
+            std::string::npos)
+      << verbose.err;
+  // A refusal is one line, Gmsh's messages before it only with --verbose.
+  const std::string refusal = fieldmesh("lintri square.geo --size 1").err;
+  EXPECT_EQ(std::count(refusal.begin(), refusal.end(), '\n'), 1) << refusal;
+  EXPECT_NE(fieldmesh("lintri square.geo --verbose").err.find("Info: "), std::string::npos);
+}
+
+TEST_F(FieldmeshCommand, TheFileOfOptionOWholeOrUntouched) {
+  const std::string problem = fieldmesh("lintri square.geo" + linear).out;
+  ASSERT_FALSE(problem.empty());
+  const Outcome written = fieldmesh("lintri square.geo" + linear + " -o problem.in");
+  EXPECT_EQ(written.status, 0);
+  EXPECT_EQ(written.out, "");
+  EXPECT_EQ(read_file(dir_ / "problem.in"), problem);
+
+  // A refused mesh leaves the file as it was, and no temporary file behind.
+  const Outcome refused = fieldmesh("lintri square.geo --fix nowhere=0 -o problem.in");
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(read_file(dir_ / "problem.in"), problem);
+  int files = 0;
+  for (const auto& entry : fs::directory_iterator(dir_)) files += entry.path().filename().string()[0] == '.';
+  EXPECT_EQ(files, 0);
+}
+
+}  // namespace

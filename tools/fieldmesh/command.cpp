@@ -1,0 +1,151 @@
+#include "command.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <string_view>
+
+#include "gmsh_mesh.h"
+#include "option_words.h"
+
+namespace fieldmesh {
+
+const char* const usage =
+    "usage: fieldmesh PROGRAM INPUT [options]\n"
+    "Writes the complete problem input of PROGRAM (lintri, hiorder, hiordtri or satmag) for the mesh of\n"
+    "INPUT: a Gmsh geometry (.geo), meshed in two dimensions, or a Gmsh mesh (.msh), used as it is.\n"
+    "Boundary and region data come from the mesh's physical groups, given by name or by number.\n"
+    "  --fix GROUP=VALUE       potential VALUE at every node of a physical curve or point\n"
+    "  --source GROUP=VALUE    source density VALUE in every element of a physical surface (0 elsewhere)\n"
+    "  --material GROUP=N      material number N in every element of a physical surface (satmag; 0 elsewhere)\n"
+    "  --order N               triangles of order N, 1 to 4 (hiorder, hiordtri; 1 for lintri and satmag)\n"
+    "  --quad                  eight-node quadrilaterals, triangles where they remain (hiorder)\n"
+    "  --size H                elements of about size H, whatever sizes the geometry gives (.geo only)\n"
+    "  --set NAME=VALUE        any other Gmsh option, such as Mesh.Algorithm=8\n"
+    "  -o FILE, --output FILE  write the problem to FILE (default: standard output)\n"
+    "  --verbose               Gmsh's messages and the node numbering's profile on standard error\n"
+    "  -h, --help              show this text\n"
+    "Exit status: 0 problem written, 1 mesh or groups refused, 2 bad usage, 3 problem not written.\n";
+
+std::string name_of(Program program) {
+  switch (program) {
+    case Program::lintri: return "lintri";
+    case Program::hiorder: return "hiorder";
+    case Program::hiordtri: return "hiordtri";
+    case Program::satmag: return "satmag";
+  }
+  return "";
+}
+
+namespace {
+
+Program program_of(std::string_view name) {
+  for (Program p : {Program::lintri, Program::hiorder, Program::hiordtri, Program::satmag}) {
+    if (name == name_of(p)) return p;
+  }
+  throw UsageError("the program is lintri, hiorder, hiordtri or satmag, not '" + std::string(name) + "'");
+}
+
+template <typename Number>
+std::optional<Number> number_of(std::string_view text) {
+  Number v{};
+  const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc{} || ptr != text.data() + text.size()) return std::nullopt;
+  return v;
+}
+
+// A real that the programs can hold: finite in single precision.
+double real_of(std::string_view option, std::string_view text) {
+  const auto v = number_of<double>(text);
+  if (!v || !std::isfinite(*v) || std::fabs(*v) > std::numeric_limits<float>::max()) {
+    throw UsageError(std::string(option) + " takes a real number, not '" + std::string(text) + "'");
+  }
+  return *v;
+}
+
+// GROUP=VALUE, split at the last '=' so that a group's name may hold one.
+std::pair<std::string, std::string_view> group_and_value(std::string_view option, std::string_view text) {
+  const auto eq = text.rfind('=');
+  if (eq == std::string_view::npos || eq == 0 || eq + 1 == text.size()) {
+    throw UsageError(std::string(option) + " takes GROUP=VALUE, not '" + std::string(text) + "'");
+  }
+  return {std::string(text.substr(0, eq)), text.substr(eq + 1)};
+}
+
+// The options that only some programs take.
+void check_applies(const Command& c) {
+  const std::string program = name_of(c.program);
+  const bool high_order = c.program == Program::hiorder || c.program == Program::hiordtri;
+  if (c.order && *c.order != 1 && !high_order) {
+    throw UsageError(program + " takes first-order triangles only: --order " + std::to_string(*c.order) +
+                     " applies to hiorder and hiordtri");
+  }
+  if (c.quad && c.program != Program::hiorder) {
+    throw UsageError("--quad applies to hiorder only: " + program + " has no quadrilateral element");
+  }
+  if (c.quad && c.order && *c.order != 2) {
+    throw UsageError("the eight-node quadrilateral is of second order: --quad goes with --order 2 or no --order");
+  }
+  if (c.size && extension_of(c.input) != ".geo") {
+    throw UsageError("--size applies to a geometry (.geo): the mesh of " + c.input + " is used as it is");
+  }
+  if (!c.material.empty() && c.program != Program::satmag) {
+    throw UsageError("--material applies to satmag only: " + program + " has no materials");
+  }
+}
+
+}  // namespace
+
+Command command_of(int argc, const char* const* argv) {
+  Command c;
+  std::vector<std::string> positional;
+  cli::OptionWords words(argc, argv);
+  while (words.next()) {
+    const std::string_view arg = words.word();
+    const std::string_view name = words.name();
+    const bool attached = words.has_attached_value();
+    auto value = [&] { return words.required_value<UsageError>(); };
+    if ((name == "-h" || name == "--help") && !attached) {
+      c.help = true;
+    } else if (name == "-o" || name == "--output") {
+      c.output = value();
+      if (c.output.empty()) throw UsageError("the output file name is empty");
+    } else if (name == "--verbose" && !attached) {
+      c.verbose = true;
+    } else if (name == "--quad" && !attached) {
+      c.quad = true;
+    } else if (name == "--order") {
+      const std::string_view text = value();
+      const auto n = number_of<int>(text);
+      if (!n || *n < 1 || *n > 4) throw UsageError("--order takes 1, 2, 3 or 4, not '" + std::string(text) + "'");
+      c.order = *n;
+    } else if (name == "--size") {
+      const double h = real_of(name, value());
+      if (!(h > 0)) throw UsageError("--size takes a positive length");
+      c.size = h;
+    } else if (name == "--set") {
+      auto [option, text] = group_and_value(name, value());
+      c.settings.emplace_back(option, std::string(text));
+    } else if (name == "--fix" || name == "--source") {
+      auto [group, text] = group_and_value(name, value());
+      (name == "--fix" ? c.fix : c.source).push_back({group, real_of(name, text)});
+    } else if (name == "--material") {
+      auto [group, text] = group_and_value(name, value());
+      const auto n = number_of<std::int32_t>(text);
+      if (!n) throw UsageError("--material takes a whole number, not '" + std::string(text) + "'");
+      c.material.push_back({group, *n});
+    } else if (arg.starts_with("-") && arg != "-") {
+      throw UsageError("unknown option '" + std::string(arg) + "'");
+    } else {
+      positional.emplace_back(arg);
+    }
+  }
+  if (c.help) return c;
+  if (positional.size() != 2) throw UsageError("fieldmesh takes a PROGRAM and an INPUT");
+  c.program = program_of(positional[0]);
+  c.input = positional[1];
+  check_applies(c);
+  return c;
+}
+
+}  // namespace fieldmesh

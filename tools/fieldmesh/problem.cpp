@@ -1,0 +1,363 @@
+#include "problem.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <map>
+#include <numbers>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <type_traits>
+#include <utility>
+
+#include "hiorder_common.h"
+#include "lintri.h"
+#include "renumber.h"
+#include "satmag.h"
+
+namespace fieldmesh {
+
+Capacity capacity_of(Program program) {
+  switch (program) {
+    case Program::lintri:
+      return {lintri::MXNODE, lintri::MXELEM, decltype(lintri::Mesh::vertex)::ld};
+    case Program::hiorder:
+    case Program::hiordtri:
+      return {hiorder::MXNODE, hiorder::MXELEM, hiorder::MXELND};
+    case Program::satmag:
+      return {satmag::MXNODE, satmag::MXELEM, decltype(satmag::Mesh::vertex)::ld};
+  }
+  return {};
+}
+
+namespace {
+
+bool complete_triangle(const ElementType& t) {
+  return t.dim == 2 && t.corners == 3 && t.nodes == (t.order + 1) * (t.order + 2) / 2;
+}
+bool eight_node_quadrilateral(const ElementType& t) { return t.dim == 2 && t.corners == 4 && t.nodes == 8; }
+
+// Whether the program has an element of this kind; otherwise what to do instead.
+std::optional<std::string> unsupported(Program program, const ElementType& t) {
+  const std::string name = name_of(program);
+  if (complete_triangle(t)) {
+    if (t.order == 1) return std::nullopt;
+    if (program == Program::hiorder || program == Program::hiordtri) {
+      if (t.order <= 4) return std::nullopt;
+      return name + " has triangles of order 1 to 4: --order 4 or lower";
+    }
+    return name + " has first-order triangles only: --order 1 or a first-order mesh";
+  }
+  if (eight_node_quadrilateral(t)) {
+    if (program == Program::hiorder) return std::nullopt;
+    return name + " has no quadrilateral: make the mesh of triangles";
+  }
+  if (t.dim == 2 && t.corners == 4) {
+    if (program == Program::hiorder) {
+      return "hiorder's quadrilateral has eight nodes: --quad makes them of the corners and the edges' midpoints";
+    }
+    return name + " has no quadrilateral: make the mesh of triangles";
+  }
+  if (t.dim == 2 && t.corners == 3) {
+    return name + "'s triangles have all the nodes of their order, interior nodes included: "
+                  "--set Mesh.SecondOrderIncomplete=0";
+  }
+  return name + " has triangles" + std::string(program == Program::hiorder ? " and quadrilaterals" : "") + " only";
+}
+
+std::string group_label(const PhysicalGroup& g) {
+  return g.name.empty() ? std::to_string(g.tag) : "'" + g.name + "'";
+}
+
+std::string dim_noun(int dim) {
+  switch (dim) {
+    case 0: return "point";
+    case 1: return "curve";
+    case 2: return "surface";
+  }
+  return "volume";
+}
+
+// The groups of the allowed dimensions that a command-line name or number means.
+std::vector<const PhysicalGroup*> groups_named(const Mesh& mesh, const std::string& option, const std::string& group,
+                                               std::initializer_list<int> dims) {
+  int number = 0;
+  const auto [ptr, ec] = std::from_chars(group.data(), group.data() + group.size(), number);
+  const bool numbered = ec == std::errc{} && ptr == group.data() + group.size();
+  std::vector<const PhysicalGroup*> found;
+  for (const PhysicalGroup& g : mesh.groups) {
+    if (std::find(dims.begin(), dims.end(), g.dim) == dims.end()) continue;
+    if (g.name == group || (numbered && g.tag == number)) found.push_back(&g);
+  }
+  if (numbered && std::any_of(found.begin(), found.end(), [&](const PhysicalGroup* g) { return g->dim != found[0]->dim; })) {
+    throw MeshError("the number " + group + " of " + option +
+                    " is that of a physical point and of a physical curve: give them names in the geometry and "
+                    "use a name");
+  }
+  if (found.empty()) {
+    std::ostringstream text;
+    text << "the mesh has no physical ";
+    for (auto d = dims.begin(); d != dims.end(); ++d) text << (d == dims.begin() ? "" : " or ") << dim_noun(*d);
+    text << " " << (numbered ? group : "'" + group + "'") << " for " << option << ": ";
+    if (mesh.groups.empty()) {
+      text << "it has no physical groups at all";
+    } else {
+      text << "it has";
+      for (std::size_t i = 0; i < mesh.groups.size(); ++i) {
+        const PhysicalGroup& g = mesh.groups[i];
+        text << (i ? ", " : " ") << dim_noun(g.dim) << " " << g.tag;
+        if (!g.name.empty()) text << " '" << g.name << "'";
+      }
+    }
+    throw MeshError(text.str());
+  }
+  return found;
+}
+
+// The nearest single, as the programs hold it.
+float single(double v) { return static_cast<float>(v); }
+
+double signed_area(const std::vector<std::array<float, 2>>& corner) {
+  double twice = 0;
+  for (std::size_t i = 0; i < corner.size(); ++i) {
+    const auto& p = corner[i];
+    const auto& q = corner[(i + 1) % corner.size()];
+    twice += static_cast<double>(p[0]) * q[1] - static_cast<double>(q[0]) * p[1];
+  }
+  return twice / 2;
+}
+
+// Two significant digits, rounded up.
+double rounded_up(double v) {
+  const double unit = std::pow(10.0, std::floor(std::log10(v)) - 1);
+  return std::ceil(v / unit - 1e-9) * unit;
+}
+
+std::string text_of(double v) {
+  std::ostringstream text;
+  text << v;
+  return text.str();
+}
+
+// How many times the counts exceed the capacity, as a ratio of areas.
+double excess(const Capacity& cap, std::size_t nodes, std::size_t elements) {
+  return std::max(static_cast<double>(nodes) / cap.nodes, static_cast<double>(elements) / cap.elements);
+}
+
+MeshRequest request_of(const Command& c) { return {c.input, c.order, c.quad, c.size, c.settings}; }
+
+std::pair<std::size_t, std::size_t> counts_of(const Mesh& mesh) {
+  std::set<std::size_t> nodes;
+  for (const Element& e : mesh.elements) nodes.insert(e.nodes.begin(), e.nodes.end());
+  return {nodes.size(), mesh.elements.size()};
+}
+
+// Both counts fall about with the square of the size, less where the boundary's nodes weigh much: from
+// that estimate, larger sizes until the geometry's mesh fits.
+std::string fitting_size(const Command& command, const CapacityError& e) {
+  const Capacity cap = capacity_of(command.program);
+  double h = e.size * std::sqrt(excess(cap, e.nodes, e.elements)) * 1.1;
+  if (extension_of(command.input) != ".geo") return "mesh it with elements of about size " + text_of(rounded_up(h));
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    h = rounded_up(h);
+    Command trial = command;
+    trial.size = h;
+    std::vector<std::string> unused;
+    std::pair<std::size_t, std::size_t> counts;
+    try {
+      counts = counts_of(load_mesh(request_of(trial), unused));
+    } catch (const MeshError&) {
+      break;
+    }
+    const double over = excess(cap, counts.first, counts.second);
+    if (over <= 1) return "try --size " + text_of(h);
+    h *= std::max(std::sqrt(over), 1.0) * 1.1;
+  }
+  return "no --size up to " + text_of(h) + " makes it fit: a lower --order or a smaller region";
+}
+
+}  // namespace
+
+std::vector<int> node_order(const ElementType& t, bool counterclockwise) {
+  std::vector<int> order(static_cast<std::size_t>(t.nodes), -1);
+  if (complete_triangle(t)) {
+    // Node (a, b, c) in steps towards the first, second and third vertex lies in row N - a at place c.
+    const int n = t.order;
+    for (int k = 0; k < t.nodes; ++k) {
+      const double u = t.local[2 * k], v = t.local[2 * k + 1];
+      const int a = static_cast<int>(std::lround(n * (1 - u - v)));
+      const int b = static_cast<int>(std::lround(n * u));
+      const int c = n - a - b;
+      const int r = n - a;
+      order[static_cast<std::size_t>(r * (r + 1) / 2 + (counterclockwise ? c : b))] = k;
+    }
+  } else if (eight_node_quadrilateral(t)) {
+    // Round the reference square's centre from Gmsh's first corner.
+    auto turn = [&](int k) {
+      const double start = std::atan2(t.local[1], t.local[0]);
+      double a = std::atan2(t.local[2 * k + 1], t.local[2 * k]) - start;
+      if (!counterclockwise) a = -a;
+      return a < -1e-9 ? a + 2 * std::numbers::pi : a;
+    };
+    for (int k = 0; k < 8; ++k) order[static_cast<std::size_t>(k)] = k;
+    std::sort(order.begin(), order.end(), [&](int p, int q) { return turn(p) < turn(q); });
+  } else {
+    return {};
+  }
+  return order;
+}
+
+Problem make_problem(const Mesh& mesh, const Command& command) {
+  const Capacity cap = capacity_of(command.program);
+  const std::string program = name_of(command.program);
+
+  for (const auto& [type, t] : mesh.types) {
+    if (t.nodes > cap.element_nodes) {
+      throw MeshError("the mesh has elements of " + std::to_string(t.nodes) + " nodes (" + t.name + "), beyond the " +
+                      std::to_string(cap.element_nodes) + " nodes of an element of " + program +
+                      (cap.element_nodes == 3 ? ": --order 1" : ": --order 4 or lower"));
+    }
+    if (const auto why = unsupported(command.program, t)) {
+      throw MeshError("the mesh has elements of type " + t.name + ": " + *why);
+    }
+  }
+
+  // The nodes of the elements, first numbered as Gmsh numbers them.
+  std::map<std::size_t, int> index;
+  for (const Element& e : mesh.elements) {
+    for (std::size_t tag : e.nodes) index.emplace(tag, 0);
+  }
+  std::vector<std::array<float, 2>> xy;
+  double zlow = 0, zhigh = 0;
+  for (auto& [tag, k] : index) {
+    const auto at = mesh.nodes.find(tag);
+    if (at == mesh.nodes.end()) throw MeshError("an element of the mesh has node " + std::to_string(tag) + ", which the mesh lacks");
+    const auto& [x, y, z] = at->second;
+    if (xy.empty()) zlow = zhigh = z;
+    zlow = std::min(zlow, z);
+    zhigh = std::max(zhigh, z);
+    k = static_cast<int>(xy.size());
+    xy.push_back({single(x), single(y)});
+  }
+  if (zhigh != zlow) {
+    throw MeshError("the mesh's nodes lie at z from " + std::to_string(zlow) + " to " + std::to_string(zhigh) +
+                    ": the programs' problems lie in a plane of constant z");
+  }
+
+  // The elements with their nodes in the programs' order, turned counterclockwise.
+  Connectivity connectivity;
+  double size_sum = 0;
+  for (std::size_t ie = 0; ie < mesh.elements.size(); ++ie) {
+    const Element& e = mesh.elements[ie];
+    const ElementType& t = mesh.types.at(e.type);
+    std::vector<std::array<float, 2>> corner;
+    for (int k = 0; k < t.corners; ++k) corner.push_back(xy[static_cast<std::size_t>(index.at(e.nodes[static_cast<std::size_t>(k)]))]);
+    const double area = signed_area(corner);
+    if (area == 0) {
+      throw MeshError("element " + std::to_string(ie + 1) + " of the mesh has no area in single precision, at (" +
+                      std::to_string(corner[0][0]) + ", " + std::to_string(corner[0][1]) + ")");
+    }
+    size_sum += t.corners == 3 ? std::fabs(area) * 4 / std::sqrt(3.0) : std::fabs(area);
+    std::vector<int> nodes;
+    for (int k : node_order(t, area > 0)) nodes.push_back(index.at(e.nodes[static_cast<std::size_t>(k)]));
+    connectivity.push_back(std::move(nodes));
+  }
+
+  if (excess(cap, xy.size(), mesh.elements.size()) > 1) {
+    const double size = command.size ? *command.size : std::sqrt(size_sum / static_cast<double>(mesh.elements.size()));
+    throw CapacityError("the mesh has " + std::to_string(xy.size()) + " nodes and " +
+                            std::to_string(mesh.elements.size()) + " elements, beyond " + program +
+                            "'s capacity of " + std::to_string(cap.nodes) + " nodes and " +
+                            std::to_string(cap.elements) + " elements (the elements are of about size " +
+                            text_of(rounded_up(size)) + ")",
+                        xy.size(), mesh.elements.size(), size);
+  }
+
+  // Prescribed potentials, each node's with the group that gave it.
+  std::map<int, std::pair<double, std::string>> fixed;
+  for (const auto& [group, value] : command.fix) {
+    for (const PhysicalGroup* g : groups_named(mesh, "--fix", group, {0, 1})) {
+      std::size_t used = 0;
+      for (std::size_t tag : g->nodes) {
+        const auto at = index.find(tag);
+        if (at == index.end()) continue;
+        ++used;
+        const auto [prior, fresh] = fixed.try_emplace(at->second, value, group_label(*g));
+        if (!fresh && prior->second.first != value) {
+          const auto& p = xy[static_cast<std::size_t>(at->second)];
+          std::ostringstream text;
+          text << "the node at (" << p[0] << ", " << p[1] << ") is in group " << prior->second.second << " at "
+               << prior->second.first << " and in group " << group_label(*g) << " at " << value
+               << ": give the groups the same potential, or make them meet nowhere";
+          throw MeshError(text.str());
+        }
+      }
+      if (used == 0) {
+        throw MeshError("the physical " + dim_noun(g->dim) + " " + group_label(*g) +
+                        " of --fix has no node on the mesh's surfaces");
+      }
+    }
+  }
+  if (fixed.empty()) {
+    throw MeshError("no potential is prescribed, so the problem has no unique solution: --fix GROUP=VALUE for a "
+                    "physical curve or point of the mesh");
+  }
+
+  // Sources and materials by surface.
+  auto by_surface = [&](const std::string& option, const auto& assignments) {
+    using Value = std::decay_t<decltype(assignments.front().value)>;
+    std::map<int, std::pair<Value, std::string>> value_of;
+    for (const auto& [group, value] : assignments) {
+      for (const PhysicalGroup* g : groups_named(mesh, option, group, {2})) {
+        for (int surface : g->entities) {
+          const auto [prior, fresh] = value_of.try_emplace(surface, value, group_label(*g));
+          if (!fresh && prior->second.first != value) {
+            std::ostringstream text;
+            text << "surface " << surface << " is in group " << prior->second.second << " with " << option << " "
+                 << prior->second.first << " and in group " << group_label(*g) << " with " << value
+                 << ": one value for each surface";
+            throw MeshError(text.str());
+          }
+        }
+      }
+    }
+    return value_of;
+  };
+  const auto source = by_surface("--source", command.source);
+  const auto material = by_surface("--material", command.material);
+
+  // Renumbered.
+  std::vector<int> gmsh_position(xy.size());
+  for (std::size_t k = 0; k < xy.size(); ++k) gmsh_position[k] = static_cast<int>(k);
+  const std::vector<int> position = reverse_cuthill_mckee(static_cast<int>(xy.size()), connectivity);
+
+  Problem p;
+  p.gmsh_profile = profile(connectivity, gmsh_position);
+  p.profile = profile(connectivity, position);
+  p.nodes.resize(xy.size());
+  for (std::size_t k = 0; k < xy.size(); ++k) p.nodes[static_cast<std::size_t>(position[k])] = xy[k];
+  for (std::size_t ie = 0; ie < connectivity.size(); ++ie) {
+    ProblemElement e;
+    for (int k : connectivity[ie]) e.nodes.push_back(position[static_cast<std::size_t>(k)] + 1);
+    const int surface = mesh.elements[ie].surface;
+    if (const auto s = source.find(surface); s != source.end()) e.source = single(s->second.first);
+    if (const auto m = material.find(surface); m != material.end()) e.material = m->second.first;
+    p.elements.push_back(std::move(e));
+  }
+  for (const auto& [k, value] : fixed) p.fixed.emplace_back(position[static_cast<std::size_t>(k)] + 1, single(value.first));
+  std::sort(p.fixed.begin(), p.fixed.end());
+  return p;
+}
+
+Problem problem_of(const Command& command, std::vector<std::string>& log) {
+  const Mesh mesh = load_mesh(request_of(command), log);
+  try {
+    return make_problem(mesh, command);
+  } catch (const CapacityError& e) {
+    throw MeshError(std::string(e.what()) + ": " + fitting_size(command, e));
+  }
+}
+
+}  // namespace fieldmesh

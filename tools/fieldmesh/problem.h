@@ -1,0 +1,63 @@
+// The problem of one program made from a Gmsh mesh: nodes renumbered, each element's nodes in the order
+// that the program defines, the physical groups turned into prescribed potentials, sources and materials.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "command.h"
+#include "gmsh_mesh.h"
+
+namespace fieldmesh {
+
+// What a program's records hold: nodes, elements, and nodes of one element.
+struct Capacity {
+  int nodes = 0;
+  int elements = 0;
+  int element_nodes = 0;
+};
+
+Capacity capacity_of(Program program);
+
+struct ProblemElement {
+  std::vector<int> nodes;  // node numbers from 1, in the program's order within the element
+  float source = 0;
+  std::int32_t material = 0;
+};
+
+struct Problem {
+  std::vector<std::array<float, 2>> nodes;             // node n at nodes[n - 1]
+  std::vector<ProblemElement> elements;
+  std::vector<std::pair<int, float>> fixed;            // node number and potential, by node number
+  std::int64_t gmsh_profile = 0;                       // the global matrix's profile in Gmsh's node order
+  std::int64_t profile = 0;                            // and in the order written
+};
+
+// node_order(t, counterclockwise)[p] is the index in Gmsh's node order of the element's node p + 1 as the
+// programs number it: a triangle of order N row by row from its first vertex, the eight-node
+// quadrilateral round from a corner with the corners at the odd places.  Gmsh's first vertex stays first;
+// when the element's Gmsh order runs clockwise the programs' order turns the other way, so that it is
+// counterclockwise in the plane.  Empty for an element that is neither a triangle with all the nodes of
+// its order nor the eight-node quadrilateral.
+std::vector<int> node_order(const ElementType& t, bool counterclockwise);
+
+// A mesh of more nodes or elements than the program holds.
+struct CapacityError : MeshError {
+  CapacityError(const std::string& what, std::size_t nodes, std::size_t elements, double size)
+      : MeshError(what), nodes(nodes), elements(elements), size(size) {}
+  std::size_t nodes, elements;
+  double size;  // about the size of the elements
+};
+
+// The problem for the command's program from the mesh; throws MeshError for a mesh or groups that the
+// program cannot take, with what to do about it, CapacityError for one that it cannot hold.
+Problem make_problem(const Mesh& mesh, const Command& command);
+
+// The problem of the command, meshed or read by Gmsh with its messages appended to the log.  A mesh beyond
+// the program's capacity is refused with a size that fits, found by meshing the geometry again.
+Problem problem_of(const Command& command, std::vector<std::string>& log);
+
+}  // namespace fieldmesh

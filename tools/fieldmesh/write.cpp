@@ -1,0 +1,78 @@
+#include "write.h"
+
+#include <array>
+#include <charconv>
+#include <sstream>
+
+namespace fieldmesh {
+
+std::string real_text(float v) {
+  if (v == 0) return "0";  // no "-0"
+  std::array<char, 32> buf{};
+  const auto end = std::to_chars(buf.data(), buf.data() + buf.size(), v).ptr;
+  return std::string(buf.data(), end);
+}
+
+namespace {
+
+// The coordinates with which each program compares its first node line.
+float node_list_start(Program program) { return program == Program::hiorder ? 1.0e30f : 1.0e35f; }
+
+}  // namespace
+
+std::string problem_text(const Problem& problem, Program program) {
+  std::ostringstream text;
+
+  // Nodes: the list ends at a line that repeats the previous node's coordinates.
+  std::array<float, 2> previous{node_list_start(program), node_list_start(program)};
+  for (std::size_t n = 0; n < problem.nodes.size(); ++n) {
+    const auto& p = problem.nodes[n];
+    if (p == previous) {
+      std::ostringstream at;
+      at << '(' << real_text(p[0]) << ", " << real_text(p[1]) << ')';
+      throw MeshError(n == 0 ? "node 1 lies at " + at.str() + ", the mark with which " + name_of(program) +
+                                   " starts its node list and which ends it: move the geometry"
+                             : "nodes " + std::to_string(n) + " and " + std::to_string(n + 1) + " lie at " + at.str() +
+                                   " in single precision, which " + name_of(program) +
+                                   " takes as the end of its node list: the mesh has coinciding nodes");
+    }
+    text << real_text(p[0]) << ' ' << real_text(p[1]) << '\n';
+    previous = p;
+  }
+  text << real_text(previous[0]) << ' ' << real_text(previous[1]) << '\n';
+
+  // Elements.  lintri and satmag end the list at a repeated vertex triple; hiorder and hiordtri at a line
+  // whose nodes repeat those in the same places of the lines before, each place keeping the last number
+  // written there.
+  const bool high_order = program == Program::hiorder || program == Program::hiordtri;
+  std::vector<int> held;
+  std::string last;
+  for (std::size_t ie = 0; ie < problem.elements.size(); ++ie) {
+    const ProblemElement& e = problem.elements[ie];
+    if (held.size() < e.nodes.size()) held.resize(e.nodes.size(), 0);
+    if (std::equal(e.nodes.begin(), e.nodes.end(), held.begin())) {
+      throw MeshError("element " + std::to_string(ie + 1) + " has the nodes of the element before it, which " +
+                      name_of(program) + " takes as the end of its element list: the mesh has a double element");
+    }
+    std::copy(e.nodes.begin(), e.nodes.end(), held.begin());
+    std::ostringstream line;
+    if (high_order) {
+      line << e.nodes.size() << ' ' << real_text(e.source);
+      for (int n : e.nodes) line << ' ' << n;
+    } else {
+      for (int n : e.nodes) line << n << ' ';
+      line << real_text(e.source);
+      if (program == Program::satmag) line << ' ' << e.material;
+    }
+    last = line.str();
+    text << last << '\n';
+  }
+  text << last << '\n';
+
+  // Prescribed potentials, each node once: the list ends at a repeated node number.
+  for (const auto& [n, v] : problem.fixed) text << n << ' ' << real_text(v) << '\n';
+  text << problem.fixed.back().first << ' ' << real_text(problem.fixed.back().second) << '\n';
+  return text.str();
+}
+
+}  // namespace fieldmesh
