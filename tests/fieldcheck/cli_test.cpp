@@ -55,8 +55,8 @@ TEST(FieldcheckCommand, StatusAndStreams) {
       {"lintri", 1, "<stdin>:4: error: node 4 belongs to no element", ""},
       {"lintri -", 1, "<stdin>:4: error: node 4 belongs to no element", ""},
       {"--help", 0, "usage: fieldcheck PROGRAM [FILE]\n", ""},
-      {"", 2, "", "fieldcheck: expected a program name and at most one file\nusage:"},
-      {"lintri good.in bad.in", 2, "", "fieldcheck: expected a program name"},
+      {"", 64, "", "fieldcheck: expected a program name and at most one file\nusage:"},
+      {"lintri good.in bad.in", 64, "", "fieldcheck: expected a program name"},
       {"fieldplot good.in", 2, "", "fieldcheck: unknown program \"fieldplot\"\nusage:"},
       {"lintri missing.in", 2, "", "fieldcheck: missing.in: No such file or directory\n"},
       {"lintri .", 2, "", "fieldcheck: .: Is a directory\n"},
@@ -69,7 +69,7 @@ TEST(FieldcheckCommand, StatusAndStreams) {
     if (c.err_starts.empty()) {
       EXPECT_EQ(o.err, "") << c.args;
     }
-    if (c.status == 2) {
+    if (c.status == 2 || c.status == 64) {
       EXPECT_EQ(o.out, "") << c.args;
     }
   }

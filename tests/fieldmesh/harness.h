@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "command.h"
+#include "command_line.h"
 #include "gmsh_mesh.h"
 #include "hiorder.h"
 #include "hiordtri.h"

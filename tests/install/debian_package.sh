@@ -75,8 +75,10 @@ for command in "${commands[@]}"; do
 done
 
 golden="$source/tests/golden/golden"
+# The examples of the programs: examples/<program>/*.in (the tools' examples have folders of their own).
 for input in "$source"/examples/*/*.in; do
   program=$(basename "$(dirname "$input")")
+  [ -d "$golden/$program" ] || continue
   name=$(basename "$input" .in)
   actual="$work/$program-$name"
   status=0

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "command.h"
 #include "fieldcheck.h"
 
 namespace {
@@ -16,7 +17,10 @@ constexpr std::string_view usage =
     "Checks a problem input for PROGRAM (lintri, hiorder, hiordtri, satmag, lin1d or stripq) line by line,\n"
     "reading it as the program does, and reports what will make the run fail (errors) and what is probably\n"
     "not what was meant (warnings), one per line as FILE:LINE: error: MESSAGE.  FILE absent or - reads\n"
-    "standard input.  Exit status: 0 no error, 1 at least one error, 2 the input could not be checked.\n";
+    "standard input.\n"
+    "  -h, --help              show this text\n"
+    "  --version               show the version\n"
+    "Exit status: 0 no error, 1 at least one error, 2 the input could not be checked, 64 bad usage.\n";
 
 // Status 2: the check could not be made.
 int cannot_check(const std::string& what) {
@@ -37,12 +41,10 @@ bool read_all(std::FILE* file, std::string& text) {
 int main(int argc, char** argv) {
   const std::vector<std::string_view> args(argv + 1, argv + argc);
   for (std::string_view a : args) {
-    if (a == "--help" || a == "-h") {
-      std::cout << usage;
-      return 0;
-    }
+    if (a == "--help" || a == "-h") return fc::print_help("fieldcheck", usage);
+    if (a == "--version") return fc::print_version("fieldcheck");
   }
-  if (args.empty() || args.size() > 2) return cannot_check("expected a program name and at most one file");
+  if (args.empty() || args.size() > 2) return fc::refuse("fieldcheck", "expected a program name and at most one file", usage);
   const auto program = fieldcheck::program_named(args[0]);
   if (!program) return cannot_check("unknown program \"" + std::string(args[0]) + "\"");
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "command.h"
+#include "command_line.h"
 #include "problem.h"
 #include "write.h"
 
@@ -20,7 +21,6 @@ namespace {
 // Exit statuses.
 constexpr int written = 0;
 constexpr int refused = 1;
-constexpr int bad_usage = 2;
 constexpr int not_written = 3;
 
 // The text into the file under a temporary name beside it, renamed when whole, so that the file is
@@ -67,13 +67,10 @@ int main(int argc, char** argv) {
   try {
     command = fieldmesh::command_of(argc, argv);
   } catch (const fieldmesh::UsageError& e) {
-    std::cerr << "fieldmesh: " << e.what() << "\n" << fieldmesh::usage;
-    return bad_usage;
+    return fc::refuse("fieldmesh", e.what(), fieldmesh::usage);
   }
-  if (command.help) {
-    std::cout << fieldmesh::usage;
-    return written;
-  }
+  if (command.help) return fc::print_help("fieldmesh", fieldmesh::usage);
+  if (command.version) return fc::print_version("fieldmesh");
 
   std::vector<std::string> log;
   std::string text;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "command.h"
+#include "command_line.h"
 #include "gmsh_mesh.h"
 
 namespace fieldmesh {

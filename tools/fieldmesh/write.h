@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "command.h"
+#include "command_line.h"
 #include "problem.h"
 
 namespace fieldmesh {

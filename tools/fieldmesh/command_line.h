@@ -35,6 +35,7 @@ struct Command {
   std::string output = "-";
   bool verbose = false;
   bool help = false;
+  bool version = false;
 };
 
 // A command line that cannot be obeyed as it stands.

@@ -1,4 +1,4 @@
-#include "command.h"
+#include "command_line.h"
 
 #include <charconv>
 #include <cmath>
@@ -25,7 +25,8 @@ const char* const usage =
     "  -o FILE, --output FILE  write the problem to FILE (default: standard output)\n"
     "  --verbose               Gmsh's messages and the node numbering's profile on standard error\n"
     "  -h, --help              show this text\n"
-    "Exit status: 0 problem written, 1 mesh or groups refused, 2 bad usage, 3 problem not written.\n";
+    "  --version               show the version\n"
+    "Exit status: 0 problem written, 1 mesh or groups refused, 3 problem not written, 64 bad usage.\n";
 
 std::string name_of(Program program) {
   switch (program) {
@@ -107,6 +108,8 @@ Command command_of(int argc, const char* const* argv) {
     auto value = [&] { return words.required_value<UsageError>(); };
     if ((name == "-h" || name == "--help") && !attached) {
       c.help = true;
+    } else if (name == "--version" && !attached) {
+      c.version = true;
     } else if (name == "-o" || name == "--output") {
       c.output = value();
       if (c.output.empty()) throw UsageError("the output file name is empty");
@@ -140,7 +143,7 @@ Command command_of(int argc, const char* const* argv) {
       positional.emplace_back(arg);
     }
   }
-  if (c.help) return c;
+  if (c.help || c.version) return c;
   if (positional.size() != 2) throw UsageError("fieldmesh takes a PROGRAM and an INPUT");
   c.program = program_of(positional[0]);
   c.input = positional[1];
