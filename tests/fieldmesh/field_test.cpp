@@ -92,6 +92,7 @@ TEST(FieldmeshField, ReproducedToTheLastPrintedDigitByTheElementsThatHoldItEachC
     for (const auto& e : g.problem.elements) EXPECT_GT(signed_area(g.problem, e), 0);
     const auto s = solve(c.program, g.input);
     EXPECT_TRUE(s.normal_end()) << s.run.out << s.run.err;
+    EXPECT_EQ(s.check.errors(), 0) << s.findings();
     ASSERT_EQ(s.potential.size(), g.problem.nodes.size());
     for (std::size_t n = 1; n <= g.problem.nodes.size(); ++n) {
       const double x = g.problem.nodes[n - 1][0];
@@ -128,6 +129,7 @@ double coaxial_error(Program program, const std::string& geo, const std::vector<
   const auto g = generate(args);
   const auto s = solve(program, g.input);
   EXPECT_TRUE(s.normal_end()) << s.run.out;
+  EXPECT_EQ(s.check.errors(), 0) << s.findings();
   EXPECT_EQ(s.potential.size(), g.problem.nodes.size());
   double worst = 0;
   for (const auto& [n, u] : s.potential) {

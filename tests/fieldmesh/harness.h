@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "command_line.h"
+#include "fieldcheck.h"
 #include "gmsh_mesh.h"
 #include "hiorder.h"
 #include "hiordtri.h"
@@ -58,9 +59,12 @@ inline std::string refusal(const std::vector<std::string>& args) {
 struct Solution {
   fc_test::Result run;
   std::map<int, double> potential;  // of each node in the "Final solution" table
+  fieldcheck::Report check;         // what fieldcheck finds in the input
   bool normal_end() const {
     return run.status == 0 && run.err == "\r\nSTOP \r\n" && run.out.find("Error") == std::string::npos;
   }
+  // What fieldcheck reports of the input, as it prints it.
+  std::string findings() const { return fieldcheck::format_report(check, "generated"); }
 };
 
 // The run of the program on the input, from the folder of the universal matrix files.
@@ -68,6 +72,7 @@ inline Solution solve(fieldmesh::Program program, const std::string& input) {
   const std::filesystem::path home = std::filesystem::current_path();
   std::filesystem::current_path(HIORDER_DATA_DIR);
   Solution s;
+  s.check = fieldcheck::check(*fieldcheck::program_named(fieldmesh::name_of(program)), input);
   switch (program) {
     case fieldmesh::Program::lintri: s.run = fc_test::run("lintri", lintri::main_routine, input); break;
     case fieldmesh::Program::hiorder: s.run = fc_test::run("hiorder", hiorder::main_routine, input); break;

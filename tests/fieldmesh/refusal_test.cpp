@@ -131,11 +131,12 @@ TEST_F(FieldmeshRefusal, BeyondTheCapacityWithASizeThatFits) {
     SCOPED_TRACE("--size " + size);
     const auto g = fieldmesh_test::generate(args);
     EXPECT_LE(g.problem.nodes.size(), 50u);
-    EXPECT_TRUE(fieldmesh_test::solve(fieldmesh::name_of(fieldmesh::Program::lintri) == args[0]
-                                          ? fieldmesh::Program::lintri
-                                          : fieldmesh::Program::hiordtri,
-                                      g.input)
-                    .normal_end());
+    const auto s = fieldmesh_test::solve(fieldmesh::name_of(fieldmesh::Program::lintri) == args[0]
+                                             ? fieldmesh::Program::lintri
+                                             : fieldmesh::Program::hiordtri,
+                                         g.input);
+    EXPECT_TRUE(s.normal_end());
+    EXPECT_EQ(s.check.errors(), 0) << s.findings();
   }
 }
 
