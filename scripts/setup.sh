@@ -1,7 +1,13 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need beyond a machine's compiler, CMake, GoogleTest and Google Benchmark.
+# "setup.sh build": only what building the programs and the tools needs.
 set -euo pipefail
 packages=()
+# tools/fieldmesh: the Gmsh C++ API and Boost.Graph to build it, Gmsh itself for its users.
+[ -f /usr/include/gmsh.h ] || packages+=(libgmsh-dev)
+command -v gmsh >/dev/null 2>&1 || packages+=(gmsh)
+[ -f /usr/include/boost/graph/cuthill_mckee_ordering.hpp ] || packages+=(libboost-graph-dev)
+if [ "${1:-}" != build ]; then
 command -v rsvg-convert >/dev/null 2>&1 || packages+=(librsvg2-bin)
 # The tests of the installation: groff and man render the manual pages, the Debian package's dependencies
 # are found by dpkg-shlibdeps, which reads the executables' kind with file.
@@ -12,10 +18,7 @@ command -v file >/dev/null 2>&1 || packages+=(file)
 # fieldplot's tests: VTK's reader for the system's python3, and the font whose widths the pictures use.
 /usr/bin/python3 -c 'import vtk' >/dev/null 2>&1 || packages+=(python3-vtk9)
 [ -e /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf ] || packages+=(fonts-dejavu-core)
-# tools/fieldmesh: the Gmsh C++ API and Boost.Graph to build it, Gmsh itself for its users.
-[ -f /usr/include/gmsh.h ] || packages+=(libgmsh-dev)
-command -v gmsh >/dev/null 2>&1 || packages+=(gmsh)
-[ -f /usr/include/boost/graph/cuthill_mckee_ordering.hpp ] || packages+=(libboost-graph-dev)
+fi
 # "setup.sh fuzz": also clang with its libFuzzer runtime, for scripts/fuzz.sh.
 fuzzer_links() {
   local dir status
