@@ -57,6 +57,7 @@ TEST(FieldcheckCommand, StatusAndStreams) {
       {"--help", 0, "usage: fieldcheck PROGRAM [FILE]\n", ""},
       {"", 64, "", "fieldcheck: expected a program name and at most one file\nusage:"},
       {"lintri good.in bad.in", 64, "", "fieldcheck: expected a program name"},
+      {"lintri --strict good.in", 64, "", "fieldcheck: unknown option '--strict'\nusage:"},
       {"fieldplot good.in", 2, "", "fieldcheck: unknown program \"fieldplot\"\nusage:"},
       {"lintri missing.in", 2, "", "fieldcheck: missing.in: No such file or directory\n"},
       {"lintri .", 2, "", "fieldcheck: .: Is a directory\n"},

@@ -43,6 +43,7 @@ int main(int argc, char** argv) {
   for (std::string_view a : args) {
     if (a == "--help" || a == "-h") return fc::print_help("fieldcheck", usage);
     if (a == "--version") return fc::print_version("fieldcheck");
+    if (a.starts_with("-") && a != "-") return fc::refuse("fieldcheck", "unknown option '" + std::string(a) + "'", usage);
   }
   if (args.empty() || args.size() > 2) return fc::refuse("fieldcheck", "expected a program name and at most one file", usage);
   const auto program = fieldcheck::program_named(args[0]);
