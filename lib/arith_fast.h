@@ -173,11 +173,6 @@ template <class D>
 }
 
 template <class D>
-[[gnu::always_inline]] constexpr D negated(D d) {
-  return of_bits<D>(bits_of(d) ^ sign_bit);
-}
-
-template <class D>
 [[gnu::always_inline]] constexpr D magnitude(D d) {
   return of_bits<D>(bits_of(d) & ~sign_bit);
 }
