@@ -13,13 +13,6 @@ namespace hiorder {
 using fc::Real;
 using namespace fc::literals;
 
-namespace {
-
-// The five-point Gauss-Legendre rule on [-1, 1], in single precision.
-const std::array<Real, 5> xgauss = {-0.9061799_r, -0.5384693_r, 0.0_r, 0.5384693_r, 0.9061799_r};
-const std::array<Real, 5> wgauss = {0.2369269_r, 0.4786287_r, 0.5688889_r, 0.4786287_r, 0.2369269_r};
-
-}  // namespace
 
 // The serendipity shape functions of the eight nodes, numbered counterclockwise from the corner (1, 1)
 // with the corners at the odd numbers, and the map's Jacobian at (xi, eta).

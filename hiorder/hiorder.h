@@ -1,6 +1,8 @@
 // hiorder: the potential problem on a mesh of triangles of order 1 to 4 and eight-node quadrilaterals.
 #pragma once
 
+#include <array>
+#include <array>
 #include <cstdint>
 
 #include "arith.h"
@@ -9,6 +11,12 @@
 #include "matrix.h"
 
 namespace hiorder {
+
+using fc::literals::operator""_r;
+
+// The five-point Gauss-Legendre rule on [-1, 1] of ISO8EL, in single precision.
+inline const std::array<fc::Real, 5> xgauss = {-0.9061799_r, -0.5384693_r, 0.0_r, 0.5384693_r, 0.9061799_r};
+inline const std::array<fc::Real, 5> wgauss = {0.2369269_r, 0.4786287_r, 0.5688889_r, 0.4786287_r, 0.2369269_r};
 
 // The shape functions and the Jacobian data of a quadrilateral at one point of the reference square.
 struct Isopar {

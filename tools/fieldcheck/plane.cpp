@@ -370,11 +370,10 @@ class PlaneCheck {
       }
     }
     for (std::int32_t m = 1; m <= 8; ++m) quad_->mesh.elnode(m, 1) = e.nodes.at(static_cast<std::size_t>(m - 1));
-    // The abscissae of ISO8EL's five-point Gauss-Legendre rule.
-    const std::array<Real, 5> points = {-0.9061799_r, -0.5384693_r, 0.0_r, 0.5384693_r, 0.9061799_r};
+    // At the points of ISO8EL's five-point Gauss-Legendre rule.
     int positive = 0, negative = 0;
-    for (const Real xi : points) {
-      for (const Real eta : points) {
+    for (const Real xi : hiorder::xgauss) {
+      for (const Real eta : hiorder::xgauss) {
         try {
           quad_->ISOSHP(1, xi, eta);
         } catch (const fc::Fatal&) {
