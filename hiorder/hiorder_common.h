@@ -6,13 +6,14 @@
 #include <string>
 
 #include "arith.h"
+#include "capacity.h"
 #include "console.h"
 #include "matrix.h"
 
 namespace hiorder {
 
-inline constexpr std::int32_t MXNODE = 50;  // nodes; also the leading dimension of the global matrix
-inline constexpr std::int32_t MXELEM = 75;  // elements
+inline constexpr std::int32_t MXNODE = fc::build_nodes;  // nodes; also the leading dimension of the global matrix
+inline constexpr std::int32_t MXELEM = fc::build_elements;  // elements
 inline constexpr std::int32_t MXELND = 15;  // nodes of one element
 
 // The problem.

@@ -8,13 +8,14 @@
 #include <cstdint>
 #include <string>
 
+#include "capacity.h"
 #include "console.h"
 #include "matrix.h"
 
 namespace lintri {
 
-constexpr std::int32_t MXNODE = 50;  // also the order and leading dimension of smat
-constexpr std::int32_t MXELEM = 75;
+constexpr std::int32_t MXNODE = fc::build_nodes;  // also the order and leading dimension of smat
+constexpr std::int32_t MXELEM = fc::build_elements;
 
 // The problem description.
 struct Mesh {

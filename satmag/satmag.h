@@ -7,13 +7,14 @@
 #include <cstdint>
 #include <string>
 
+#include "capacity.h"
 #include "console.h"
 #include "matrix.h"
 
 namespace satmag {
 
-inline constexpr int MXNODE = 50;
-inline constexpr int MXELEM = 75;
+inline constexpr std::int32_t MXNODE = fc::build_nodes;
+inline constexpr std::int32_t MXELEM = fc::build_elements;
 inline constexpr int NTABPT = 11;
 
 // The problem as read.
