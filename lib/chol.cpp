@@ -59,43 +59,137 @@ void CHLSOL(Console& con, RealArray a, RealArray x, RealArray b, std::int32_t n,
   }
 }
 
+// The profile of the factor.  A zero before the first non-zero of a row of a stays zero in L (its
+// products are all with zeros), so the columns of L that reach a row from above, and the rows that a
+// column reaches, are found from the values themselves: a column holds zeros from some row down, and the
+// transpose zeros from some row up.  Products with those zeros subtract exact zeros, which change nothing,
+// and are left out; the rest is the method's own statements, in its order.
+
+namespace {
+
+// The last row from top down to n of column k that is not zero, or top - 1 where all are.
+std::int32_t last_nonzero(RealArray l, std::int32_t k, std::int32_t top, std::int32_t n, std::int32_t ld) {
+  const std::span<const Real> column = l.column(top, k, ld, n - top + 1);
+  std::int32_t i = n;
+  while (i >= top && column[static_cast<std::size_t>(i - top)] == 0.0_r) --i;
+  return i;
+}
+
+// The first row from 1 down to bottom of column k that is not zero, or bottom + 1 where all are.
+std::int32_t first_nonzero(RealArray l, std::int32_t k, std::int32_t bottom, std::int32_t ld) {
+  const std::span<const Real> column = l.column(1, k, ld, bottom);
+  std::int32_t i = 1;
+  while (i <= bottom && column[static_cast<std::size_t>(i - 1)] == 0.0_r) ++i;
+  return i;
+}
+
+// For rows in ascending order: the first column before the row that is not zero from the row down.  A
+// column that is zero from one row down is zero from every later row down, so the column only moves
+// right, and each column is looked at once from the bottom.  The columns it passes must be final.
+class FirstReaching {
+ public:
+  FirstReaching(RealArray l, std::int32_t n, std::int32_t ld) : l_(l), n_(n), ld_(ld) {}
+  // The column, or row itself where every column before it is zero from the row down.
+  std::int32_t below(std::int32_t row) {
+    while (column_ < row) {
+      if (last_ == unknown) last_ = last_nonzero(l_, column_, row, n_, ld_);
+      if (last_ >= row) break;
+      ++column_;
+      last_ = unknown;
+    }
+    return column_;
+  }
+
+ private:
+  RealArray l_;
+  std::int32_t n_;
+  std::int32_t ld_;
+  static constexpr std::int32_t unknown = -1;
+  std::int32_t column_ = 1;
+  std::int32_t last_ = unknown;  // the last non-zero row of column_, once looked for
+};
+
+// For rows in descending order: the last column after the row whose part above the diagonal is not zero
+// from the row up; it only moves left.
+class LastReaching {
+ public:
+  LastReaching(RealArray l, std::int32_t n, std::int32_t ld) : l_(l), column_(n), ld_(ld) {}
+  // The column, or row itself where every column after it is zero from the row up.
+  std::int32_t above(std::int32_t row) {
+    while (column_ > row) {
+      if (first_ == unknown) first_ = first_nonzero(l_, column_, row, ld_);
+      if (first_ <= row) break;
+      --column_;
+      first_ = unknown;
+    }
+    return column_;
+  }
+
+ private:
+  RealArray l_;
+  static constexpr std::int32_t unknown = -1;
+  std::int32_t column_;
+  std::int32_t ld_;
+  std::int32_t first_ = unknown;  // the first non-zero row of column_, once looked for
+};
+
+}  // namespace
+
 // The elements of a column do not depend on one another, so they take their products side by side, each
 // element in ascending k; the diagonal's products l(j, k) l(j, k) are those of the elements below it with
 // i = j, so the column is taken from the diagonal down, and the elements below are written only where the
-// pivot is positive.  A zero l(j, k) subtracts exact zeros, which change nothing, and is left out.
+// pivot is positive.  Only the rows that a column of a or of L before it reaches are computed: below
+// them the method's values are zeros, and so are the transpose's right of them.
 void CHLSKY(Console& con, RealArray a, RealArray l, std::int32_t n, std::int32_t ld) {
+  FirstReaching left(l, n, ld);
+  std::int32_t bottom = 0;  // the last row that a column so far reaches
+  bool stepped_over = false;
   for (std::int32_t j = 1; j <= n; ++j) {
-    const std::int32_t rows = n - j + 1;
+    bottom = std::max(bottom, j);
+    bottom = last_nonzero(a, j, bottom + 1, n, ld);
+    const std::int32_t first = left.below(j);
+    // l(k, j) for the columns k before first is the transpose of a zero, unless column k was stepped over.
+    for (std::int32_t k = 1; k < first; ++k) {
+      if (!stepped_over || l(k, k, ld) > 0.0_r) l(k, j, ld) = 0.0_r;
+    }
+    const std::int32_t rows = bottom - j + 1;
     // Columns 1 .. j - 1 from row j down; the first element of each is l(j, k).
-    const Columns left = l.columns(j, 1, ld, rows, j - 1);
+    const Columns columns = l.columns(j, 1, ld, rows, j - 1);
     const bool positive = side_by_side_chain(
-        l.column(j, j, ld, rows), a.column(j, j, ld, rows), 1, j - 1, left, [&](std::int32_t k) { return left(k)[0]; },
+        l.column(j, j, ld, rows), a.column(j, j, ld, rows), first, j - 1, columns,
+        [&](std::int32_t k) { return columns(k)[0]; },
         [](auto lij, auto lik, auto ljk) { return decltype(lij)(lij - lik * ljk); },
         [&](std::size_t e) { return e > 0 || l(j, j, ld) > 0.0_r; });
     if (!positive) {
       // The column stays unreduced; later columns use its values as they are.
       ERRMSG(con, "CHLSKY", j);
+      stepped_over = true;
+      bottom = std::max(bottom, last_nonzero(l, j, bottom + 1, n, ld));
       continue;
     }
     l(j, j, ld) = sqrt(l(j, j, ld));
-    const std::span<Real> below = l.column(j + 1, j, ld, n - j);
+    const std::span<Real> below = l.column(j + 1, j, ld, bottom - j);
     side_by_side(below, [&](auto lij) { return decltype(lij)(lij / l(j, j, ld)); }, below);
-    for (std::int32_t i = j + 1; i <= n; ++i) l(j, i, ld) = l(i, j, ld);
+    std::ranges::fill(l.column(bottom + 1, j, ld, n - bottom), 0.0_r);
+    for (std::int32_t i = j + 1; i <= bottom; ++i) l(j, i, ld) = l(i, j, ld);
   }
 }
 
 // The rows go in blocks: the products of a block's rows with the y(j) before the block do not depend on
 // one another, so they are taken side by side, each row in ascending j; then each row in turn takes its
 // products within the block and its division, so that every statement of a row, and any fault it meets,
-// comes after the rows above it.  A zero y(j) subtracts exact zeros, which change nothing, and is left out.
+// comes after the rows above it.  A zero y(j) or l(i, j) subtracts exact zeros, which change nothing: the
+// columns that are zero from the block down are left out, and so are the zero y(j).
 void FWDSUB(RealArray l, RealArray b, RealArray y, std::int32_t n, std::int32_t ld) {
   constexpr std::int32_t block = 8;
   y(1) = b(1) / l(1, 1, ld);
+  FirstReaching left(l, n, ld);
   for (std::int32_t first = 2; first <= n; first += block) {
     const std::int32_t rows = std::min(block, n - first + 1);
     const std::span<const Real> solved = y.column(1, 1, n, first - 1);
     side_by_side_chain(
-        y.column(first, 1, n, rows), b.column(first, 1, n, rows), 1, first - 1, l.columns(first, 1, ld, rows, first - 1),
+        y.column(first, 1, n, rows), b.column(first, 1, n, rows), left.below(first), first - 1,
+        l.columns(first, 1, ld, rows, first - 1),
         [&](std::int32_t j) { return solved[static_cast<std::size_t>(j - 1)]; },
         [](auto yi, auto lij, auto yj) { return decltype(yi)(yi - lij * yj); },
         [&](std::size_t e) {
@@ -109,17 +203,23 @@ void FWDSUB(RealArray l, RealArray b, RealArray y, std::int32_t n, std::int32_t 
   }
 }
 
+// Row i takes the columns after it up to the last one that reaches row i from above; beyond that its
+// l(i, j) are zeros.
 void BAKSUB(RealArray l, RealArray y, RealArray x, std::int32_t n, std::int32_t ld) {
   x(n) = y(n) / l(n, n, ld);
+  LastReaching right(l, n, ld);
   for (std::int32_t i = n - 1; i >= 1; --i) {
-    // Row i right of the diagonal lies ld apart in storage: both its ends are checked.
-    const Real* row = &l(i, i + 1, ld);
-    l(i, n, ld);
+    const std::int32_t last = right.above(i);
     Real xi = y(i);
-    // A zero l(i, j) subtracts an exact zero, which changes nothing.
-    for (std::int32_t j = i + 1; j <= n; ++j) {
-      const Real lij = row[static_cast<std::ptrdiff_t>(j - i - 1) * ld];
-      if (lij != 0.0_r) xi = xi - lij * x(j);
+    if (last > i) {
+      // Row i right of the diagonal lies ld apart in storage: both its ends are checked.
+      const Real* row = &l(i, i + 1, ld);
+      l(i, last, ld);
+      // A zero l(i, j) subtracts an exact zero, which changes nothing.
+      for (std::int32_t j = i + 1; j <= last; ++j) {
+        const Real lij = row[static_cast<std::ptrdiff_t>(j - i - 1) * ld];
+        if (lij != 0.0_r) xi = xi - lij * x(j);
+      }
     }
     x(i) = xi / l(i, i, ld);
   }

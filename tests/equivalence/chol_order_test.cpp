@@ -1,8 +1,9 @@
 // CHLSKY runs its rows inside the k loop and skips the products of a zero factor, and the substitutions
-// skip theirs too: each element still takes its products in ascending order, and a zero product
-// subtracts an exact zero.  Here the solve is compared bit for bit, reports and faults included, with the
-// method written literally (element by element, every product taken), on dense, banded and singular
-// matrices of the suite's orders.
+// skip theirs too; all three leave out what lies outside the profile of the matrix.  Each element still
+// takes its products in ascending order, and a zero product subtracts an exact zero.  Here the solve is
+// compared bit for bit, reports and faults included, with the method written literally (element by
+// element, every product taken, every element written), on dense, banded, enveloped and singular matrices
+// of the suite's orders, the whole array compared, and the decomposition also into an array of its own.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -62,15 +63,20 @@ void literal_substitutions(fc::RealArray l, fc::RealArray b, fc::RealArray x, st
 struct Decomposition {
   std::string reports;
   std::unique_ptr<Matrix> a = std::make_unique<Matrix>();
+  std::unique_ptr<Matrix> l = std::make_unique<Matrix>();
   fc::Vec<Real, ld> b, x;
   bool fault = false;
 };
 
 // The solve of m with a right-hand side of small integers, by the library or literally, with the reports
-// it wrote and whether it faulted.
-Decomposition decompose(const Matrix& m, std::int32_t n, bool literal) {
+// it wrote and whether it faulted: in place, as CHLSOL does, or, where `into` is given, decomposed into
+// an array of its own that starts as `into` (whose values a stepped-over column leaves in place for the
+// later columns to use), then solved with it.
+Decomposition decompose(const Matrix& m, std::int32_t n, bool literal, const Matrix* into = nullptr) {
   Decomposition r;
   *r.a = m;
+  if (into != nullptr) *r.l = *into;
+  fc::RealArray l = into != nullptr ? fc::RealArray(*r.l) : fc::RealArray(*r.a);
   fc::MemorySource in("");
   fc::StringSink sink;
   {
@@ -79,10 +85,14 @@ Decomposition decompose(const Matrix& m, std::int32_t n, bool literal) {
     for (std::int32_t i = 1; i <= n; ++i) r.b(i) = fc::real(i % 7) - 2.5_r;
     try {
       if (literal) {
-        literal_chlsky(con, *r.a, *r.a, n);
-        literal_substitutions(*r.a, r.b, r.x, n);
-      } else {
+        literal_chlsky(con, *r.a, l, n);
+        literal_substitutions(l, r.b, r.x, n);
+      } else if (into == nullptr) {
         fc::CHLSOL(con, *r.a, r.x, r.b, n, ld);
+      } else {
+        fc::CHLSKY(con, *r.a, l, n, ld);
+        fc::FWDSUB(l, r.b, r.b, n, ld);
+        fc::BAKSUB(l, r.b, r.x, n, ld);
       }
     } catch (const fc::Fatal&) {
       r.fault = true;  // a zero pivot divides by zero
@@ -93,28 +103,38 @@ Decomposition decompose(const Matrix& m, std::int32_t n, bool literal) {
   return r;
 }
 
-enum class Kind { dense, banded, singular };
+enum class Kind { dense, banded, singular, envelope, envelope_singular };
 
 // A symmetric matrix of order n: dense and diagonally dominant (like the strip's coefficients); banded
-// with bandwidth w and scattered zeros inside the band (like an assembled mesh); or banded with a node
-// that belongs to nothing (a zero row and column) and a negative pivot.  Only the lower triangle is
-// read; the upper one holds noise.
+// with bandwidth w and scattered zeros inside the band (like an assembled mesh numbered row by row);
+// enveloped, each row starting at a column of its own, late or early, in no order (like a mesh whose
+// numbering is good in places, with a node here and there joined to a far one); or banded or enveloped
+// with a node that belongs to nothing (a zero row and column) and a negative pivot.  Only the lower
+// triangle is read; the upper one holds noise.
 std::unique_ptr<Matrix> matrix(Kind kind, std::int32_t n, std::mt19937& rng) {
   auto m = std::make_unique<Matrix>();
   std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+  const bool enveloped = kind == Kind::envelope || kind == Kind::envelope_singular;
   const std::int32_t w = kind == Kind::dense ? n : 2 + static_cast<std::int32_t>(rng() % 9);
-  for (std::int32_t j = 1; j <= n; ++j) {
-    for (std::int32_t i = 1; i <= n; ++i) {
+  for (std::int32_t i = 1; i <= n; ++i) {
+    // The first column of row i that may hold a non-zero.
+    std::int32_t start = i - w + 1;
+    if (enveloped) {
+      const auto far = rng() % 8 == 0;
+      start = far ? 1 + static_cast<std::int32_t>(rng() % static_cast<std::uint32_t>(i))
+                  : i - static_cast<std::int32_t>(rng() % 6);
+    }
+    for (std::int32_t j = 1; j <= n; ++j) {
       if (i < j) {
         (*m)(i, j) = Real::from_float(u(rng) * 100.0f);
       } else if (i == j) {
-        (*m)(i, j) = Real::from_float(static_cast<float>(w) + 1.0f + std::abs(u(rng)));
-      } else if (i - j < w && (kind == Kind::dense || rng() % 4 != 0)) {
+        (*m)(i, j) = Real::from_float(static_cast<float>(enveloped ? n : w) + 1.0f + std::abs(u(rng)));
+      } else if (j >= start && (kind == Kind::dense || rng() % 4 != 0)) {
         (*m)(i, j) = Real::from_float(u(rng));
       }
     }
   }
-  if (kind == Kind::singular) {
+  if (kind == Kind::singular || kind == Kind::envelope_singular) {
     const std::int32_t lonely = 1 + static_cast<std::int32_t>(rng() % static_cast<std::uint32_t>(n));
     for (std::int32_t k = 1; k <= n; ++k) (*m)(lonely, k) = (*m)(k, lonely) = Real();
     const std::int32_t negative = 1 + static_cast<std::int32_t>(rng() % static_cast<std::uint32_t>(n));
@@ -123,12 +143,33 @@ std::unique_ptr<Matrix> matrix(Kind kind, std::int32_t n, std::mt19937& rng) {
   return m;
 }
 
+// The number of elements whose bits differ between the two solves: both arrays whole, b and x.
+int differing(const Decomposition& got, const Decomposition& want) {
+  const auto bits = [](Real r) { return std::bit_cast<std::uint32_t>(r.to_float()); };
+  int count = 0;
+  for (std::int32_t j = 1; j <= ld; ++j) {
+    for (std::int32_t i = 1; i <= ld; ++i) {
+      count += bits((*got.a)(i, j)) != bits((*want.a)(i, j));
+      count += bits((*got.l)(i, j)) != bits((*want.l)(i, j));
+    }
+  }
+  for (std::int32_t i = 1; i <= ld; ++i) count += bits(got.b(i)) != bits(want.b(i)) || bits(got.x(i)) != bits(want.x(i));
+  return count;
+}
+
+const struct {
+  Kind kind;
+  const char* what;
+} kinds[] = {{Kind::dense, "dense"},
+             {Kind::banded, "banded"},
+             {Kind::singular, "singular"},
+             {Kind::envelope, "envelope"},
+             {Kind::envelope_singular, "singular envelope"}};
+
+bool singular(Kind kind) { return kind == Kind::singular || kind == Kind::envelope_singular; }
+
 TEST(ChlskyOrder, SameBitsReportsAndFaultsAsTheLiteralSolve) {
   std::mt19937 rng(99);
-  const struct {
-    Kind kind;
-    const char* what;
-  } kinds[] = {{Kind::dense, "dense"}, {Kind::banded, "banded"}, {Kind::singular, "singular"}};
   for (const auto& k : kinds) {
     for (std::int32_t n : {1, 2, 3, 8, 29, 50, 99, 100}) {
       for (int sample = 0; sample < 3; ++sample) {
@@ -137,26 +178,36 @@ TEST(ChlskyOrder, SameBitsReportsAndFaultsAsTheLiteralSolve) {
         const Decomposition got = decompose(*m, n, false);
         const Decomposition want = decompose(*m, n, true);
         EXPECT_EQ(got.reports, want.reports);
-        if (k.kind == Kind::singular && n > 1) {
+        if (singular(k.kind) && n > 1) {
           EXPECT_NE(got.reports, "");
         }
-        int differing = 0;
-        for (std::int32_t j = 1; j <= ld; ++j) {
-          for (std::int32_t i = 1; i <= ld; ++i) {
-            if (std::bit_cast<std::uint32_t>((*got.a)(i, j).to_float()) !=
-                std::bit_cast<std::uint32_t>((*want.a)(i, j).to_float())) {
-              ++differing;
-            }
-          }
-        }
         EXPECT_EQ(got.fault, want.fault);
-        for (std::int32_t i = 1; i <= ld; ++i) {
-          if (std::bit_cast<std::uint32_t>(got.b(i).to_float()) != std::bit_cast<std::uint32_t>(want.b(i).to_float()) ||
-              std::bit_cast<std::uint32_t>(got.x(i).to_float()) != std::bit_cast<std::uint32_t>(want.x(i).to_float())) {
-            ++differing;
-          }
+        EXPECT_EQ(differing(got, want), 0);
+      }
+    }
+  }
+}
+
+// Into an array of its own that holds noise: the decomposition writes every element that the method
+// writes, zeros outside the profile included, and a stepped-over column's noise below it reaches the
+// later columns as the method has it.
+TEST(ChlskyOrder, IntoAnArrayOfItsOwnAsTheLiteralDecomposition) {
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+  for (const auto& k : kinds) {
+    for (std::int32_t n : {1, 2, 8, 50, 100}) {
+      for (int sample = 0; sample < 3; ++sample) {
+        SCOPED_TRACE(std::string(k.what) + " n = " + std::to_string(n));
+        const auto m = matrix(k.kind, n, rng);
+        auto noise = std::make_unique<Matrix>();
+        for (std::int32_t j = 1; j <= ld; ++j) {
+          for (std::int32_t i = 1; i <= ld; ++i) (*noise)(i, j) = Real::from_float(u(rng) / 64.0f);
         }
-        EXPECT_EQ(differing, 0);
+        const Decomposition got = decompose(*m, n, false, noise.get());
+        const Decomposition want = decompose(*m, n, true, noise.get());
+        EXPECT_EQ(got.reports, want.reports);
+        EXPECT_EQ(got.fault, want.fault);
+        EXPECT_EQ(differing(got, want), 0);
       }
     }
   }
