@@ -1,6 +1,9 @@
 // Solution of a symmetric positive-definite system a x = b by the Cholesky method, in place.
 // Only the lower triangle of a is read.  A non-positive pivot is reported (routine "CHLSKY", the column
 // number) and stepped over; a zero pivot then makes a substitution divide by zero, an arithmetic fault.
+// The work follows the profile of the matrix (the zeros before the first non-zero of each row stay zeros
+// in the factor): for a mesh numbered so that neighbours have near numbers it is of the order of the sum
+// of the squared row lengths, and the results are bit for bit those of the method's dense loops.
 #pragma once
 
 #include <cstdint>
