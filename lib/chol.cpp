@@ -1,6 +1,7 @@
 #include "chol.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <span>
 #include <string>
@@ -67,20 +68,30 @@ void CHLSOL(Console& con, RealArray a, RealArray x, RealArray b, std::int32_t n,
 
 namespace {
 
+// Whether eight elements are all zero.  The scans for the profile read most of the matrix, so they take
+// eight elements at a time where they can.
+bool all_zero(std::span<const Real, 8> e) {
+  std::uint32_t bits = 0;
+  for (const Real r : e) bits |= std::bit_cast<std::uint32_t>(r.to_float()) << 1;  // a zero's sign aside
+  return bits == 0;
+}
+
 // The last row from top down to n of column k that is not zero, or top - 1 where all are.
 std::int32_t last_nonzero(RealArray l, std::int32_t k, std::int32_t top, std::int32_t n, std::int32_t ld) {
   const std::span<const Real> column = l.column(top, k, ld, n - top + 1);
-  std::int32_t i = n;
-  while (i >= top && column[static_cast<std::size_t>(i - top)] == 0.0_r) --i;
-  return i;
+  std::size_t end = column.size();
+  while (end >= 8 && all_zero(column.subspan(end - 8).first<8>())) end -= 8;
+  while (end > 0 && column[end - 1] == 0.0_r) --end;
+  return top - 1 + static_cast<std::int32_t>(end);
 }
 
 // The first row from 1 down to bottom of column k that is not zero, or bottom + 1 where all are.
 std::int32_t first_nonzero(RealArray l, std::int32_t k, std::int32_t bottom, std::int32_t ld) {
   const std::span<const Real> column = l.column(1, k, ld, bottom);
-  std::int32_t i = 1;
-  while (i <= bottom && column[static_cast<std::size_t>(i - 1)] == 0.0_r) ++i;
-  return i;
+  std::size_t begin = 0;
+  while (column.size() - begin >= 8 && all_zero(column.subspan(begin).first<8>())) begin += 8;
+  while (begin < column.size() && column[begin] == 0.0_r) ++begin;
+  return 1 + static_cast<std::int32_t>(begin);
 }
 
 // For rows in ascending order: the first column before the row that is not zero from the row down.  A
