@@ -4,10 +4,10 @@
 
 #include <unistd.h>
 
-#include <filesystem>
 #include <string>
 
 #include "bad_input.h"
+#include "files.h"
 #include "hiorder.h"
 #include "hiordtri.h"
 
@@ -17,15 +17,7 @@ using namespace reliability;
 
 // The programs read their data files from the current directory.
 class InDataDirectory : public ::testing::Test {
- protected:
-  void SetUp() override {
-    home_ = std::filesystem::current_path();
-    std::filesystem::current_path(DATA_DIR);
-  }
-  void TearDown() override { std::filesystem::current_path(home_); }
-
- private:
-  std::filesystem::path home_;
+  fc_test::InDirectory here_{DATA_DIR};
 };
 
 // The headings, from their format texts.
