@@ -134,7 +134,10 @@ TEST(LargestProblem, SolvesThePatchTestWithinTheResidentSetBound) {
   EXPECT_EQ(r.err, fc_test::stop);
   RecordProperty("peak_resident_kib", static_cast<int>(r.peak_kib));
   std::printf("peak resident set of lintri on %d nodes, %d elements: %ld KiB\n", g.nodes(), g.elements(), r.peak_kib);
-  EXPECT_LT(r.peak_kib, 16 * 1024);
+  // The sanitizers' shadow memory and quarantine are no part of the program's own resident set.
+  if (!SANITIZED) {
+    EXPECT_LT(r.peak_kib, 16 * 1024);
+  }
 
   const std::string heading = fc_test::lines({"   i        x         y       potential", ""});
   const std::size_t table = r.out.find(heading);

@@ -24,7 +24,7 @@ using hiorder::MXNODE;
 // The echo "(1x, i3, 2x, i4, f10.5, 1x, 15i3)" of element ie, a triangle of source 1.0 with the node numbers
 // `nodes`; an element number beyond three digits is printed as three asterisks.
 std::string element_echo(int ie, const std::string& nodes) {
-  char number[8] = "***";
+  char number[16] = "***";
   if (ie <= 999) std::snprintf(number, sizeof number, "%3d", ie);
   std::string text = " ";
   text += number;
