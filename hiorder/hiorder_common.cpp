@@ -8,7 +8,6 @@
 #include <string_view>
 #include <vector>
 
-#include "capacity.h"
 #include "chol.h"
 #include "command.h"
 #include "errmsg.h"
@@ -210,9 +209,8 @@ void Solver::MESHIN() {
     if (xin == xold && yin == yold) break;
     if (mesh.nnodes == MXNODE) {
       fc::refuse(con, "MESHIN", too_many_nodes,
-                 "node " + std::to_string(MXNODE + 1) + " is more than the " + std::to_string(MXNODE) +
-                     " nodes this build holds (the node list ends with a line that repeats the coordinates of "
-                     "the node before it)" + std::string(fc::larger_build));
+                 fc::beyond_capacity("node", MXNODE,
+                                     "the node list ends with a line that repeats the coordinates of the node before it"));
     }
     mesh.nnodes = mesh.nnodes + 1;
     mesh.x(mesh.nnodes) = xin;
@@ -244,9 +242,9 @@ void Solver::MESHIN() {
     if (repeat) break;
     if (mesh.nelems == MXELEM) {
       fc::refuse(con, "MESHIN", too_many_elements,
-                 "element " + std::to_string(MXELEM + 1) + " is more than the " + std::to_string(MXELEM) +
-                     " elements this build holds (the element list ends with a line that repeats the node "
-                     "numbers of the element before it)" + std::string(fc::larger_build));
+                 fc::beyond_capacity("element", MXELEM,
+                                     "the element list ends with a line that repeats the node numbers of the "
+                                     "element before it"));
     }
     for (std::int32_t i = 1; i <= nn; ++i) {
       if (rdnod(i) < 1 || rdnod(i) > mesh.nnodes) {

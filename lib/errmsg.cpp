@@ -1,5 +1,6 @@
 #include "errmsg.h"
 
+#include "capacity.h"
 #include "console.h"
 
 namespace fc {
@@ -15,6 +16,12 @@ void refuse(Console& con, std::string_view name, std::int32_t number, const std:
   ERRMSG(con, name, number);
   const FreeReader& reader = con.reader();
   throw Fatal(FatalKind::input, reader.source_name() + " line " + std::to_string(reader.line_number()) + ": " + what);
+}
+
+std::string beyond_capacity(std::string_view item, std::int32_t capacity, std::string_view list_end) {
+  const std::string items = std::string(item) + "s";
+  return std::string(item) + " " + std::to_string(capacity + 1) + " is more than the " + std::to_string(capacity) + " " +
+         items + " this build holds (" + std::string(list_end) + ")" + std::string(larger_build);
 }
 
 }  // namespace fc

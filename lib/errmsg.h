@@ -16,4 +16,9 @@ void ERRMSG(Console& con, std::string_view name, std::int32_t number);
 // input error whose diagnostic names the input line last read and says what was wrong.
 [[noreturn]] void refuse(Console& con, std::string_view name, std::int32_t number, const std::string& what);
 
+// What such a refusal says of an item of a list beyond the capacity of the build ("node", "element"):
+// "node 51 is more than the 50 nodes this build holds (the node list ends ...)", with `list_end` in the
+// parentheses, and in a build of the default capacities how to get the larger one.
+std::string beyond_capacity(std::string_view item, std::int32_t capacity, std::string_view list_end);
+
 }  // namespace fc

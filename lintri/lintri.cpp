@@ -5,7 +5,6 @@
 #include <string>
 #include <string_view>
 
-#include "capacity.h"
 #include "chol.h"
 #include "errmsg.h"
 #include "fatal.h"
@@ -61,9 +60,8 @@ void Program::MESHIN() {
     if (xn == xp && yn == yp) break;
     if (mesh.nnodes == MXNODE) {
       fc::refuse(con, "MESHIN", too_many_nodes,
-             "node " + std::to_string(MXNODE + 1) + " is more than the " + std::to_string(MXNODE) +
-                 " nodes this build holds (the node list ends with a line that repeats the coordinates "
-                 "of the node before it)" + std::string(fc::larger_build));
+                 fc::beyond_capacity("node", MXNODE,
+                                     "the node list ends with a line that repeats the coordinates of the node before it"));
     }
     mesh.nnodes = mesh.nnodes + 1;
     mesh.x(mesh.nnodes) = xn;
@@ -91,9 +89,9 @@ void Program::MESHIN() {
     if (i == ip && j == jp && k == kp) break;
     if (mesh.nelems == MXELEM) {
       fc::refuse(con, "MESHIN", too_many_elements,
-             "element " + std::to_string(MXELEM + 1) + " is more than the " + std::to_string(MXELEM) +
-                 " elements this build holds (the element list ends with a line that repeats the vertex "
-                 "triple of the element before it)" + std::string(fc::larger_build));
+                 fc::beyond_capacity("element", MXELEM,
+                                     "the element list ends with a line that repeats the vertex triple of the "
+                                     "element before it"));
     }
     for (std::int32_t n : {i, j, k}) {
       if (!is_node(mesh, n)) {

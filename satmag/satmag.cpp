@@ -6,7 +6,6 @@
 #include <string>
 #include <string_view>
 
-#include "capacity.h"
 #include "chol.h"
 #include "errmsg.h"
 #include "fault.h"
@@ -79,9 +78,8 @@ void Satmag::MESHIN() {
     if (xin == xold && yin == yold) break;
     if (mesh.nnodes == MXNODE) {
       fc::refuse(con, meshin, too_many_nodes,
-                 "node " + std::to_string(MXNODE + 1) + " is more than the " + std::to_string(MXNODE) +
-                     " nodes this build holds (the node list ends with a line that repeats the coordinates of "
-                     "the node before it)" + std::string(fc::larger_build));
+                 fc::beyond_capacity("node", MXNODE,
+                                     "the node list ends with a line that repeats the coordinates of the node before it"));
     }
     mesh.nnodes = mesh.nnodes + 1;
     mesh.x(mesh.nnodes) = xin;
@@ -104,9 +102,9 @@ void Satmag::MESHIN() {
     if (i == iold && j == jold && k == kold) break;
     if (mesh.nelems == MXELEM) {
       fc::refuse(con, meshin, too_many_elements,
-                 "element " + std::to_string(MXELEM + 1) + " is more than the " + std::to_string(MXELEM) +
-                     " elements this build holds (the element list ends with a line that repeats the vertex "
-                     "triple of the element before it)" + std::string(fc::larger_build));
+                 fc::beyond_capacity("element", MXELEM,
+                                     "the element list ends with a line that repeats the vertex triple of the "
+                                     "element before it"));
     }
     for (std::int32_t node : {i, j, k}) {
       if (node < 1 || node > mesh.nnodes) {
