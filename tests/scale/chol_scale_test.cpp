@@ -83,6 +83,9 @@ INSTANTIATE_TEST_SUITE_P(Grids, GridSolve, testing::Values(11, 21, 31));
 // Laplacian of 961 nodes (bandwidth 31) takes at most 5 % of a dense matrix of the same order, and from
 // 441 to 961 nodes its time grows by at most 6 (n b^2 grows by 4.9).
 TEST(SolverCost, FollowsTheBand) {
+#ifndef FC_TIMED_BUILD
+  GTEST_SKIP() << "timed in a Release build without sanitizers only";
+#endif
   Solver s;
   auto system = std::make_unique<LargeMatrix>();
   fc::bench::grid_laplacian(*system, 21);
