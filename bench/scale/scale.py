@@ -43,15 +43,6 @@ TOLERANCE = 1e-4
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
-def problem_names():
-    return [f"{program}-{nodes(program, size)}" for program, sizes in SIZES.items() for size in sizes]
-
-
-def nodes(program, size):
-    points = 2 * size + 1 if program == "hiorder" else size
-    return points * points
-
-
 def fmt(v):
     """The shortest decimal that reads back as v (every value here is an exact binary fraction)."""
     return repr(float(v))
@@ -234,6 +225,36 @@ def newton_rows(report):
     return [(int(r[0]), float(r[1])) for r in re.findall(r"^ *(\d+) +\S+ +\S+ +\S+ +\S+ +(\S+) *$", table, re.MULTILINE)]
 
 
+# The flux density above which the saturable material's reluctivity has risen by a tenth and more.
+KNEE = 1.2
+
+
+def saturation(base, potentials):
+    """How many triangles of the saturable material (of BASE.msh and BASE.regions) have, with the given
+    potentials, a flux density beyond the knee; and how many there are."""
+    with open(base + ".regions") as f:
+        lines = f.read().split("\n")[1:]
+    saturable = {int(w[0]) for w in (line.split() for line in lines if line) if w[2] != "0"}
+    with open(base + ".msh") as f:
+        words = f.read().split()
+    vertices, count = int(words[0]), int(words[1])
+    xy = [(float(words[3 + 3 * k]), float(words[4 + 3 * k])) for k in range(vertices)]
+    start = 3 + 3 * vertices
+    saturated = frame = 0
+    for t in range(count):
+        a, b, c, label = (int(w) for w in words[start + 4 * t:start + 4 * t + 4])
+        if label not in saturable:
+            continue
+        (x1, y1), (x2, y2), (x3, y3) = xy[a - 1], xy[b - 1], xy[c - 1]
+        u1, u2, u3 = potentials[a], potentials[b], potentials[c]
+        det = (x2 - x1) * (y3 - y1) - (x3 - x1) * (y2 - y1)
+        gx = ((u2 - u1) * (y3 - y1) - (u3 - u1) * (y2 - y1)) / det
+        gy = ((u3 - u1) * (x2 - x1) - (u2 - u1) * (x3 - x1)) / det
+        frame += 1
+        saturated += gx * gx + gy * gy > KNEE * KNEE
+    return saturated, frame
+
+
 def agree(program, name, outdir, bindir, freefem):
     base = os.path.join(os.path.abspath(outdir), name)
     with open(base + ".in") as problem:
@@ -271,8 +292,10 @@ def agree(program, name, outdir, bindir, freefem):
         rows = newton_rows(ours.stdout)
         print(f"{name}: satmag {len(rows)} Newton steps, last convgc {rows[-1][1]:.2e}; "
               f"FreeFEM {peer_converged}")
-        if len(rows) < 3:
-            failures.append("satmag took fewer than three Newton steps: the frame did not saturate")
+        saturated, frame = saturation(base, potentials)
+        print(f"{name}: {saturated} of the {frame} triangles of the saturable material beyond the knee of its curve")
+        if saturated < 0.9 * frame:
+            failures.append("the saturable material is not saturated in nine tenths of its triangles")
         if rows[-1][1] > 1.0e-5:
             failures.append("satmag's iteration did not converge")
         if peer_converged is None:
