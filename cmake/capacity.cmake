@@ -3,13 +3,35 @@
 # also the leading dimension of the global matrix, and MXELEM elements.  The formats print node numbers
 # in three digits, hence at most 999 nodes.  Included by the project and by the fuzz project; lib/
 # turns them into capacity.h.
-set(FC_MXNODE 50 CACHE STRING "Nodes that lintri, hiorder, hiordtri and satmag hold (1 to 999)")
-set(FC_MXELEM 75 CACHE STRING "Elements that lintri, hiorder, hiordtri and satmag hold (1 to 9999)")
+#
+# The capacities of the preset `large` are written here and in CMakePresets.json, which cannot read them
+# from here; the test capacity_large_preset holds the two to the same numbers.
+set(FC_DEFAULT_MXNODE 50)
+set(FC_DEFAULT_MXELEM 75)
+set(FC_LARGE_MXNODE 999)
+set(FC_LARGE_MXELEM 1998)
+set(FC_MXNODE ${FC_DEFAULT_MXNODE} CACHE STRING "Nodes that lintri, hiorder, hiordtri and satmag hold (1 to 999)")
+set(FC_MXELEM ${FC_DEFAULT_MXELEM} CACHE STRING "Elements that lintri, hiorder, hiordtri and satmag hold (1 to 9999)")
 
-function(fc_capacity_check variable largest)
-  if(NOT "${${variable}}" MATCHES "^[0-9]+$" OR ${variable} LESS 1 OR ${variable} GREATER ${largest})
-    message(FATAL_ERROR "${variable} is \"${${variable}}\": it must be a whole number from 1 to ${largest}")
+function(fc_capacity_check variable largest what)
+  set(value "${${variable}}")
+  if(NOT value MATCHES "^[0-9]+$")
+    message(FATAL_ERROR "${variable} is \"${value}\", which is not a whole number: it must be a whole number of "
+                        "${what} from 1 to ${largest}")
+  endif()
+  # capacity.h takes the digits as a C++ literal, where a leading zero would make them octal.
+  if(value MATCHES "^0[0-9]")
+    message(FATAL_ERROR "${variable} is ${value}: write it without leading zeros, a whole number of ${what} "
+                        "from 1 to ${largest}")
+  endif()
+  # A string of more digits than the bound is beyond it; compared as a number, it could overflow.
+  string(LENGTH "${value}" digits)
+  string(LENGTH "${largest}" largest_digits)
+  if(digits GREATER largest_digits OR value LESS 1 OR value GREATER largest)
+    message(FATAL_ERROR "${variable} is ${value}, outside the range of ${what}: it must be a whole number from 1 "
+                        "to ${largest}")
   endif()
 endfunction()
-fc_capacity_check(FC_MXNODE 999)
-fc_capacity_check(FC_MXELEM 9999)
+# Node numbers are printed in three digits.
+fc_capacity_check(FC_MXNODE 999 "nodes")
+fc_capacity_check(FC_MXELEM 9999 "elements")

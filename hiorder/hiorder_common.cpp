@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "capacity.h"
 #include "chol.h"
 #include "command.h"
 #include "errmsg.h"
@@ -208,7 +209,10 @@ void Solver::MESHIN() {
     con.read_or_fail(xin, yin);
     if (xin == xold && yin == yold) break;
     if (mesh.nnodes == MXNODE) {
-      fc::refuse(con, "MESHIN", too_many_nodes, "more than " + std::to_string(MXNODE) + " nodes");
+      fc::refuse(con, "MESHIN", too_many_nodes,
+                 "node " + std::to_string(MXNODE + 1) + " is more than the " + std::to_string(MXNODE) +
+                     " nodes this build holds (the node list ends with a line that repeats the coordinates of "
+                     "the node before it)" + std::string(fc::larger_build));
     }
     mesh.nnodes = mesh.nnodes + 1;
     mesh.x(mesh.nnodes) = xin;
@@ -239,7 +243,10 @@ void Solver::MESHIN() {
     for (std::int32_t i = 1; i <= nn; ++i) repeat = repeat && rdnod(i) == prvnod(i);
     if (repeat) break;
     if (mesh.nelems == MXELEM) {
-      fc::refuse(con, "MESHIN", too_many_elements, "more than " + std::to_string(MXELEM) + " elements");
+      fc::refuse(con, "MESHIN", too_many_elements,
+                 "element " + std::to_string(MXELEM + 1) + " is more than the " + std::to_string(MXELEM) +
+                     " elements this build holds (the element list ends with a line that repeats the node "
+                     "numbers of the element before it)" + std::string(fc::larger_build));
     }
     for (std::int32_t i = 1; i <= nn; ++i) {
       if (rdnod(i) < 1 || rdnod(i) > mesh.nnodes) {

@@ -156,6 +156,7 @@ void CHLSKY(Console& con, RealArray a, RealArray l, std::int32_t n, std::int32_t
   std::int32_t bottom = 0;  // the last row that a column so far reaches
   bool stepped_over = false;
   for (std::int32_t j = 1; j <= n; ++j) {
+    // Column j of a takes the reach further down only with a non-zero below the rows reached so far.
     bottom = std::max(bottom, j);
     bottom = last_nonzero(a, j, bottom + 1, n, ld);
     const std::int32_t first = left.below(j);

@@ -379,9 +379,7 @@ bool exponent_scale_fits(std::int32_t d, std::int32_t k) { return k > -d && k < 
 // ---------------------------------------------------------------------------------------------------------
 // Applying a format
 
-WriteStatement::WriteStatement(const Format& format, RecordSink& sink) : format_(format), sink_(sink) {
-  record_.reserve(128);
-}
+WriteStatement::WriteStatement(const Format& format, RecordSink& sink) : format_(format), sink_(sink) {}
 
 namespace {
 
@@ -463,19 +461,19 @@ void WriteStatement::consume() {
 }
 
 void WriteStatement::end_record() {
-  sink_.record(record_);
-  record_.clear();
+  sink_.record(std::string_view(record_.data(), record_size_));
+  record_size_ = 0;
 }
 
 // n more positions at the end of the record, for the caller to fill.
 char* WriteStatement::room(std::size_t n) {
-  std::size_t size = record_.size();
-  if (n > record_capacity - size) {
+  if (n > record_capacity - record_size_) {
     throw std::length_error("format " + format_.text_ + " builds a record longer than " +
                             std::to_string(record_capacity) + " characters");
   }
-  record_.resize(size + n);
-  return record_.data() + size;
+  char* end = record_.data() + record_size_;
+  record_size_ += n;
+  return end;
 }
 
 void WriteStatement::append(std::string_view text) { std::copy(text.begin(), text.end(), room(text.size())); }

@@ -95,7 +95,9 @@ class WriteStatement {
   int depth_ = 0;
   std::int32_t scale_ = 0;
   bool finished_ = false;
-  std::string record_;
+  // The record being built, in storage of its own, so that a statement allocates nothing.
+  std::array<char, record_capacity> record_;
+  std::size_t record_size_ = 0;
 };
 
 }  // namespace fc

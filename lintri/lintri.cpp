@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "capacity.h"
 #include "chol.h"
 #include "errmsg.h"
 #include "fatal.h"
@@ -61,8 +62,8 @@ void Program::MESHIN() {
     if (mesh.nnodes == MXNODE) {
       fc::refuse(con, "MESHIN", too_many_nodes,
              "node " + std::to_string(MXNODE + 1) + " is more than the " + std::to_string(MXNODE) +
-                 " nodes lintri holds (the node list ends with a line that repeats the coordinates of the node "
-                 "before it)");
+                 " nodes this build holds (the node list ends with a line that repeats the coordinates "
+                 "of the node before it)" + std::string(fc::larger_build));
     }
     mesh.nnodes = mesh.nnodes + 1;
     mesh.x(mesh.nnodes) = xn;
@@ -91,8 +92,8 @@ void Program::MESHIN() {
     if (mesh.nelems == MXELEM) {
       fc::refuse(con, "MESHIN", too_many_elements,
              "element " + std::to_string(MXELEM + 1) + " is more than the " + std::to_string(MXELEM) +
-                 " elements lintri holds (the element list ends with a line that repeats the vertex triple of "
-                 "the element before it)");
+                 " elements this build holds (the element list ends with a line that repeats the vertex "
+                 "triple of the element before it)" + std::string(fc::larger_build));
     }
     for (std::int32_t n : {i, j, k}) {
       if (!is_node(mesh, n)) {

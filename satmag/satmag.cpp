@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "capacity.h"
 #include "chol.h"
 #include "errmsg.h"
 #include "fault.h"
@@ -77,7 +78,10 @@ void Satmag::MESHIN() {
     }
     if (xin == xold && yin == yold) break;
     if (mesh.nnodes == MXNODE) {
-      fc::refuse(con, meshin, too_many_nodes, "more than " + std::to_string(MXNODE) + " nodes");
+      fc::refuse(con, meshin, too_many_nodes,
+                 "node " + std::to_string(MXNODE + 1) + " is more than the " + std::to_string(MXNODE) +
+                     " nodes this build holds (the node list ends with a line that repeats the coordinates of "
+                     "the node before it)" + std::string(fc::larger_build));
     }
     mesh.nnodes = mesh.nnodes + 1;
     mesh.x(mesh.nnodes) = xin;
@@ -99,7 +103,10 @@ void Satmag::MESHIN() {
     }
     if (i == iold && j == jold && k == kold) break;
     if (mesh.nelems == MXELEM) {
-      fc::refuse(con, meshin, too_many_elements, "more than " + std::to_string(MXELEM) + " elements");
+      fc::refuse(con, meshin, too_many_elements,
+                 "element " + std::to_string(MXELEM + 1) + " is more than the " + std::to_string(MXELEM) +
+                     " elements this build holds (the element list ends with a line that repeats the vertex "
+                     "triple of the element before it)" + std::string(fc::larger_build));
     }
     for (std::int32_t node : {i, j, k}) {
       if (node < 1 || node > mesh.nnodes) {

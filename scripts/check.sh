@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds everything and runs the whole test suite: the release build, the sanitizer build, the library's
-# tests built for 64-bit Arm, then the fuzzers.
+# Builds everything and runs the whole test suite: the release build, the release build of the preset
+# large (999 nodes, 1998 elements), the sanitizer build, the library's tests built for 64-bit Arm, then
+# the fuzzers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -8,6 +9,9 @@ jobs=$(nproc)
 cmake --preset default
 cmake --build --preset default -j "$jobs"
 ctest --preset default -j "$jobs"
+cmake --preset large
+cmake --build --preset large -j "$jobs"
+ctest --preset large -j "$jobs"
 cmake --preset sanitize
 cmake --build --preset sanitize -j "$jobs"
 ctest --preset sanitize -j "$jobs"

@@ -26,7 +26,7 @@ TEST(FieldcheckFindings, EachKindOnItsLine) {
     bool found = false;
     for (const fieldcheck::Finding& finding : r.findings) {
       bool all = finding.line == f.line && finding.severity == f.severity;
-      for (const char* word : f.words) all = all && finding.message.find(word) != std::string::npos;
+      for (const std::string& word : f.words) all = all && finding.message.find(word) != std::string::npos;
       found = found || all;
     }
     EXPECT_TRUE(found) << f.what << ": no " << (f.severity == E ? "error" : "warning") << " on line " << f.line

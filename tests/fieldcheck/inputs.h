@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include "capacity_note.h"
 #include "fieldcheck.h"
+#include "lintri.h"
 
 namespace fieldcheck_test {
 
@@ -23,7 +25,7 @@ struct Fixture {
   std::string input;
   int line;  // the line of the fault
   Severity severity;
-  std::vector<const char*> words;  // the message holds each
+  std::vector<std::string> words;  // the message holds each
 };
 
 // Lines 1 to 4: three nodes and the line that ends the node list.
@@ -47,8 +49,12 @@ inline std::string repeated(int count, std::string (*line)(int)) {
 inline std::vector<Fixture> fixtures() {
   constexpr Severity E = Severity::error;
   constexpr Severity W = Severity::warning;
-  const std::string fifty_one_nodes = repeated(51, [](int i) { return std::to_string(i) + " 0\n"; });
-  const std::string seventy_six_elements = repeated(76, [](int i) { return std::string(i % 2 ? "1 3 2 1\n" : "1 2 3 1\n"); });
+  constexpr int nodes = lintri::MXNODE;
+  constexpr int elements = lintri::MXELEM;
+  const std::string one_node_more = repeated(nodes + 1, [](int i) { return std::to_string(i) + " 0\n"; });
+  const std::string one_element_more =
+      repeated(elements + 1, [](int i) { return std::string(i % 2 ? "1 3 2 1\n" : "1 2 3 1\n"); });
+  const std::string note = fc_test::larger_build_note();
   return {
       // Text the read cannot take, and input that ends too soon.
       {Program::lintri, "a letter for a coordinate", "0 0\n1 x\n", 2, E, {"\"x\" is not a real number", "lintri stops here"}},
@@ -59,8 +65,12 @@ inline std::vector<Fixture> fixtures() {
       {Program::lin1d, "no parameters at all", "", 1, E, {"ends before the end potential, p and q"}},
       {Program::stripq, "no height", "\n", 1, E, {"ends before the height"}},
       // Capacities and node numbers.
-      {Program::lintri, "51 nodes", fifty_one_nodes, 51, E, {"node 51", "50 nodes lintri holds"}},
-      {Program::lintri, "76 elements", nodes3 + seventy_six_elements, 80, E, {"element 76", "75 elements"}},
+      {Program::lintri, "one node more than the build holds", one_node_more, nodes + 1, E,
+       {"node " + std::to_string(nodes + 1) + " is more than the " + std::to_string(nodes) +
+        " nodes this build of lintri holds", "repeat the last node's coordinates" + note}},
+      {Program::lintri, "one element more than the build holds", nodes3 + one_element_more, 4 + elements + 1, E,
+       {"element " + std::to_string(elements + 1) + " is more than the " + std::to_string(elements) +
+        " elements this build of lintri holds", "repeat the last element's nodes" + note}},
       {Program::lintri, "an element names node 4 of 3", nodes3 + "1 2 4 1.0\n", 5, E, {"element 1 names node 4", "1 to 3"}},
       {Program::satmag, "node 4 of 3 prescribed", nodes3 + tri_mat + "4 0.\n", 7, E, {"prescribed for node 4", "1 to 3"}},
       {Program::hiorder, "an element of 16 nodes", nodes3 + "16 1.0 1 2 3 1 2 3 1 2 3 1 2 3 1 2 3\n", 5, E, {"16 nodes", "at most 15"}},

@@ -117,7 +117,7 @@ TEST(FieldmeshField, TheSizeAskedForWinsOverTheSizesOfThePoints) {
   EXPECT_LE(g.problem.nodes.size(), 20u);
   // The largest size alone leaves the points' sizes in force.
   EXPECT_NE(fieldmesh_test::refusal({"lintri", geo, "--set", "Mesh.MeshSizeMax=0.5", "--fix", "boundary=0"})
-                .find("beyond lintri's capacity"),
+                .find("beyond the capacity of this build of lintri"),
             std::string::npos);
 }
 

@@ -3,11 +3,14 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "capacity.h"
+#include "capacity_note.h"
 #include "harness.h"
 
 namespace {
@@ -107,30 +110,47 @@ TEST_F(FieldmeshRefusal, TheMeshOrTheGroupsThatTheProgramCannotTake) {
   }
 }
 
-// The size that the refusal offers is one at which the same geometry fits.
+// The size that the refusal offers is one at which the same geometry fits.  The sizes asked for are beyond
+// the capacity of the build: those of the default build, where Gmsh's counts are known, or a finer one.
 TEST_F(FieldmeshRefusal, BeyondTheCapacityWithASizeThatFits) {
+  const bool default_build = fc::build_nodes == 50 && fc::build_elements == 75;
   struct Case {
     std::vector<std::string> args;
-    std::string counts;
+    std::string counts;  // in the default build
+    std::string large_size;
   };
   const Case cases[] = {
-      {{"lintri", fieldmesh_test::example_file("coax.geo"), "--size", "0.5"},
-       "the mesh has 92 nodes and 140 elements, beyond lintri's capacity of 50 nodes and 75 elements (the "
-       "elements are of about size 0.5): try --size "},
-      {{"hiordtri", mesh_file("quarter-coax.geo"), "--size", "0.4", "--order", "2"},
-       "the mesh has 111 nodes and 46 elements, beyond hiordtri's capacity of 50 nodes and 75 elements (the "
-       "elements are of about size 0.4): try --size "},
+      {{"lintri", fieldmesh_test::example_file("coax.geo"), "--size", "0.5"}, "the mesh has 92 nodes and 140 elements", "0.1"},
+      {{"hiordtri", mesh_file("quarter-coax.geo"), "--size", "0.4", "--order", "2"}, "the mesh has 111 nodes and 46 elements",
+       "0.08"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = c.args;
+    if (!default_build) args[3] = c.large_size;
     args.insert(args.end(), {"--fix", "inner=1", "--fix", "outer=0"});
+    SCOPED_TRACE(args[0] + " --size " + args[3]);
     const std::string message = refusal(args);
-    ASSERT_EQ(message.substr(0, c.counts.size()), c.counts);
-    const std::string size = message.substr(c.counts.size());
+    unsigned long nodes = 0, elements = 0;
+    ASSERT_EQ(std::sscanf(message.c_str(), "the mesh has %lu nodes and %lu elements", &nodes, &elements), 2) << message;
+    if (default_build) {
+      EXPECT_EQ(message.substr(0, c.counts.size()), c.counts);
+    }
+    EXPECT_TRUE(nodes > static_cast<unsigned long>(fc::build_nodes) ||
+                elements > static_cast<unsigned long>(fc::build_elements))
+        << message;
+    const std::string beyond = ", beyond the capacity of this build of " + args[0] + ", " +
+                               std::to_string(fc::build_nodes) + " nodes and " + std::to_string(fc::build_elements) +
+                               " elements (the elements are of about size " + args[3] + "): try --size ";
+    const std::size_t at = message.find(beyond);
+    ASSERT_NE(at, std::string::npos) << message;
+    const std::string note = fc_test::larger_build_note();
+    ASSERT_GE(message.size(), note.size());
+    EXPECT_EQ(message.substr(message.size() - note.size()), note);
+    const std::string size = message.substr(at + beyond.size(), message.size() - note.size() - at - beyond.size());
     args[3] = size;
     SCOPED_TRACE("--size " + size);
     const auto g = fieldmesh_test::generate(args);
-    EXPECT_LE(g.problem.nodes.size(), 50u);
+    EXPECT_LE(g.problem.nodes.size(), static_cast<std::size_t>(fc::build_nodes));
     const auto s = fieldmesh_test::solve(fieldmesh::name_of(fieldmesh::Program::lintri) == args[0]
                                              ? fieldmesh::Program::lintri
                                              : fieldmesh::Program::hiordtri,

@@ -89,14 +89,13 @@ const Golden& golden(const std::string& program, const std::string& name) {
 // carriage-control column), and a normal end wrote the end message and nothing else to standard error.
 TEST(PerfGolden, EveryCaseIsRecordedInFileMode) {
   std::ifstream cases("cases.txt");
-  std::string program, input;
+  std::string line, program, input;
   int n = 0;
-  while (cases >> program) {
-    if (program[0] == '#') {
-      std::getline(cases, input);
-      continue;
-    }
-    cases >> input;
+  while (std::getline(cases, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    // The third field, the capacity a case is for, has no bearing on its recording.
+    std::istringstream fields(line);
+    fields >> program >> input;
     const Golden& g = golden(program, std::filesystem::path(input).stem().string());
     ++n;
     for (const std::string& rec : records_of(g.out)) {
@@ -110,7 +109,7 @@ TEST(PerfGolden, EveryCaseIsRecordedInFileMode) {
       EXPECT_EQ(g.err.find('\n'), g.err.size() - 1) << g.err;
     }
   }
-  EXPECT_EQ(n, 20);
+  EXPECT_EQ(n, 21);
 }
 
 // The bench meshes prescribe u = 1 + x + 2y on their whole boundary and have no source: every element

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "capacity_note.h"
 #include "files.h"
 #include "harness.h"
 #include "hiorder.h"
@@ -211,9 +212,9 @@ TEST(HiorderAndHiordtri, ADegenerateTriangleIsReportedBeforeItsDivisionByZeroEnd
 // line, before anything is solved.
 TEST(HiorderAndHiordtri, InputBeyondTheCapacitiesIsRefused) {
   std::string many_nodes;
-  for (int k = 1; k <= 51; ++k) many_nodes += std::to_string(k) + " 0\n";
+  for (int k = 1; k <= hiorder::MXNODE + 1; ++k) many_nodes += std::to_string(k) + " 0\n";
   std::string many_elements = "0 0\n1 0\n0 1\n0 1\n";
-  for (int e = 1; e <= 76; ++e) many_elements += e % 2 == 1 ? "3 0 1 2 3\n" : "3 0 2 1 3\n";
+  for (int e = 1; e <= hiorder::MXELEM + 1; ++e) many_elements += e % 2 == 1 ? "3 0 1 2 3\n" : "3 0 2 1 3\n";
   const std::string three_nodes = "0 0\n1 0\n0 1\n0 1\n";
   struct Case {
     const char* what;
@@ -222,8 +223,14 @@ TEST(HiorderAndHiordtri, InputBeyondTheCapacitiesIsRefused) {
     std::string diagnostic;
   };
   const Case cases[] = {
-      {"51 nodes", many_nodes, 101, "input line 51: more than 50 nodes"},
-      {"76 elements", many_elements, 102, "input line 80: more than 75 elements"},
+      {"the node beyond the capacity", many_nodes, 101,
+       "input line " + std::to_string(hiorder::MXNODE + 1) + ": node " + std::to_string(hiorder::MXNODE + 1) +
+           " is more than the " + std::to_string(hiorder::MXNODE) + " nodes this build holds (the node list ends "
+           "with a line that repeats the coordinates of the node before it)" + fc_test::larger_build_note()},
+      {"the element beyond the capacity", many_elements, 102,
+       "input line " + std::to_string(4 + hiorder::MXELEM + 1) + ": element " + std::to_string(hiorder::MXELEM + 1) +
+           " is more than the " + std::to_string(hiorder::MXELEM) + " elements this build holds (the element list "
+           "ends with a line that repeats the node numbers of the element before it)" + fc_test::larger_build_note()},
       {"an element node beyond the nodes", three_nodes + "3 0 1 2 4\n", 103,
        "input line 5: node number 4 of element 1 outside 1..3"},
       {"an element node 0", three_nodes + "3 0 1 2 3\n3 0 1 0 3\n", 103,

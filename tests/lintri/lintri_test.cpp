@@ -1,4 +1,5 @@
 #include "lintri.h"
+#include "capacity_note.h"
 #include "program_run.h"
 #include "records.h"
 
@@ -412,12 +413,15 @@ TEST(LintriMeshin, InputBeyondTheRecordsIsRefused) {
   const std::string three_nodes = "0. 0.\n1. 0.\n0. 1.\n0. 1.\n";
   const std::string one_element = three_nodes + "1 2 3 1.\n1 2 3 1.\n";
   const Case cases[] = {
-      {"a 51st node", numbered_nodes(51), "  101",
-       "lintri: input line 51: node 51 is more than the 50 nodes lintri holds (the node list ends with a line "
-       "that repeats the coordinates of the node before it)\n"},
-      {"a 76th element", three_nodes + alternating_elements(76), "  102",
-       "lintri: input line 80: element 76 is more than the 75 elements lintri holds (the element list ends with "
-       "a line that repeats the vertex triple of the element before it)\n"},
+      {"the node beyond the capacity", numbered_nodes(lintri::MXNODE + 1), "  101",
+       "lintri: input line " + std::to_string(lintri::MXNODE + 1) + ": node " + std::to_string(lintri::MXNODE + 1) +
+           " is more than the " + std::to_string(lintri::MXNODE) + " nodes this build holds (the node list ends with a line "
+           "that repeats the coordinates of the node before it)" + fc_test::larger_build_note() + "\n"},
+      {"the element beyond the capacity", three_nodes + alternating_elements(lintri::MXELEM + 1), "  102",
+       "lintri: input line " + std::to_string(4 + lintri::MXELEM + 1) + ": element " + std::to_string(lintri::MXELEM + 1) +
+           " is more than the " + std::to_string(lintri::MXELEM) + " elements this build holds (the element list ends "
+           "with a line that repeats the vertex triple of the element before it)" + fc_test::larger_build_note() +
+           "\n"},
       {"node 0 in an element", three_nodes + "1 2 0 1.\n", "  103",
        "lintri: input line 5: element 1 names node 0, but the nodes are numbered 1 to 3\n"},
       {"a node beyond the node list in an element", three_nodes + "1 4 3 1.\n", "  103",

@@ -4,28 +4,37 @@
 
 #include <unistd.h>
 
-#include <filesystem>
+#include <cstdio>
 #include <string>
 
 #include "bad_input.h"
+#include "capacity_note.h"
+#include "files.h"
 #include "hiorder.h"
 #include "hiordtri.h"
 
 namespace {
 
 using namespace reliability;
+using fc_test::larger_build_note;
+using fc_test::node_echo;
+using hiorder::MXELEM;
+using hiorder::MXNODE;
+
+// The echo "(1x, i3, 2x, i4, f10.5, 1x, 15i3)" of element ie, a triangle of source 1.0 with the node numbers
+// `nodes`; an element number beyond three digits is printed as three asterisks.
+std::string element_echo(int ie, const std::string& nodes) {
+  char number[16] = "***";
+  if (ie <= 999) std::snprintf(number, sizeof number, "%3d", ie);
+  std::string text = " ";
+  text += number;
+  text += "     3   1.00000   ";
+  return text + nodes;
+}
 
 // The programs read their data files from the current directory.
 class InDataDirectory : public ::testing::Test {
- protected:
-  void SetUp() override {
-    home_ = std::filesystem::current_path();
-    std::filesystem::current_path(DATA_DIR);
-  }
-  void TearDown() override { std::filesystem::current_path(home_); }
-
- private:
-  std::filesystem::path home_;
+  fc_test::InDirectory here_{DATA_DIR};
 };
 
 // The headings, from their format texts.
@@ -76,10 +85,18 @@ std::vector<Ending> shared_endings(std::string_view program, const std::string& 
        diag("input line 7: \"" + megabyte.substr(0, 40) + "...\" is beyond the 32-bit integer range"), fixed_heading, 0},
       {"CR alone does not end a line", "0 0\r1 0\r0 1\r", 1, diag("input line 1: \"0\\r1\" is not a real number"),
        node_heading, 0},
-      {"a node list that never ends stops at node 51", numbered_lines(100000, [](int i) { return std::to_string(i) + " 0"; }),
-       1, diag("input line 51: more than 50 nodes"), lines({"  50    50.00000     0.00000"}) + report("MESHIN", 101), 1},
-      {"76 elements", nodes + numbered_lines(76, [](int i) { return i % 2 == 1 ? "3 1.0 1 2 3" : "3 1.0 1 3 2"; }), 1,
-       diag("input line 80: more than 75 elements"), lines({"  75     3   1.00000   1  2  3"}) + report("MESHIN", 102), 1},
+      {"a node list that never ends stops at the node beyond the capacity",
+       numbered_lines(100000, [](int i) { return std::to_string(i) + " 0"; }), 1,
+       diag("input line " + std::to_string(MXNODE + 1) + ": node " + std::to_string(MXNODE + 1) + " is more than the " +
+            std::to_string(MXNODE) + " nodes this build holds (the node list ends with a line that repeats the "
+            "coordinates of the node before it)" + larger_build_note()),
+       lines({node_echo(MXNODE, MXNODE)}) + report("MESHIN", 101), 1},
+      {"an element beyond the capacity",
+       nodes + numbered_lines(MXELEM + 1, [](int i) { return i % 2 == 1 ? "3 1.0 1 2 3" : "3 1.0 1 3 2"; }), 1,
+       diag("input line " + std::to_string(4 + MXELEM + 1) + ": element " + std::to_string(MXELEM + 1) +
+            " is more than the " + std::to_string(MXELEM) + " elements this build holds (the element list ends with "
+            "a line that repeats the node numbers of the element before it)" + larger_build_note()),
+       lines({element_echo(MXELEM, MXELEM % 2 == 1 ? "1  2  3" : "1  3  2")}) + report("MESHIN", 102), 1},
       {"16 nodes in an element", nodes + "16 1.0 1 2 3 1 2 3 1 2 3 1 2 3 1 2 3\n", 1,
        diag("input line 5: node count 16 above 15"), element_heading + report("MESHIN", 104), 1},
       {"the largest node count", nodes + "2147483647 1.0 1 2 3 1 2 3 1 2 3 1 2 3 1 2 3\n", 1,

@@ -4,11 +4,16 @@
 #include <string>
 
 #include "bad_input.h"
+#include "capacity_note.h"
 #include "lintri.h"
 
 namespace {
 
 using namespace reliability;
+using fc_test::larger_build_note;
+using fc_test::node_echo;
+using lintri::MXELEM;
+using lintri::MXNODE;
 
 std::string diag(std::string_view what) { return diagnostic("lintri", what); }
 
@@ -63,14 +68,19 @@ TEST(LintriBadInput, EndsAsDocumented) {
        diag("input line 1: \"" + std::string(40, 'q') + "...\" is not a real number"), node_heading, 0},
       {"CR alone does not end a line", "0. 0.\r1. 0.\r0. 1.\r0. 1.\r", 1,
        diag("input line 1: \"0.\\r1.\" is not a real number"), node_heading, 0},
-      {"a node list that never ends stops at node 51", numbered_lines(100000, [](int i) { return std::to_string(i) + ". 0."; }),
-       1, diag("input line 51: node 51 is more than the 50 nodes lintri holds (the node list ends with a line that repeats "
-               "the coordinates of the node before it)"),
-       lines({"  50    50.00000     0.00000"}) + report("MESHIN", 101), 1},
-      {"76 elements", nodes + numbered_lines(76, [](int i) { return i % 2 == 1 ? "1 2 3 1." : "1 3 2 1."; }), 1,
-       diag("input line 80: element 76 is more than the 75 elements lintri holds (the element list ends with a line that "
-            "repeats the vertex triple of the element before it)"),
-       lines({"   1     2     3  1.0000    "}) + report("MESHIN", 102), 1},
+      {"a node list that never ends stops at the node beyond the capacity",
+       numbered_lines(100000, [](int i) { return std::to_string(i) + ". 0."; }), 1,
+       diag("input line " + std::to_string(MXNODE + 1) + ": node " + std::to_string(MXNODE + 1) + " is more than the " +
+            std::to_string(MXNODE) + " nodes this build holds (the node list ends with a line that repeats the "
+            "coordinates of the node before it)" + larger_build_note()),
+       lines({node_echo(MXNODE, MXNODE)}) + report("MESHIN", 101), 1},
+      {"an element beyond the capacity",
+       nodes + numbered_lines(MXELEM + 1, [](int i) { return i % 2 == 1 ? "1 2 3 1." : "1 3 2 1."; }), 1,
+       diag("input line " + std::to_string(4 + MXELEM + 1) + ": element " + std::to_string(MXELEM + 1) +
+            " is more than the " + std::to_string(MXELEM) + " elements this build holds (the element list ends with "
+            "a line that repeats the vertex triple of the element before it)" + larger_build_note()),
+       lines({MXELEM % 2 == 1 ? "   1     2     3  1.0000    " : "   1     3     2  1.0000    "}) +
+           report("MESHIN", 102), 1},
       {"a potential list that never ends runs to the end of the input",
        nodes + element + numbered_lines(100000, [](int i) { return i % 2 == 1 ? "2 0." : "3 1."; }), 0, stop,
        lines({"        2            0.00000", "        3            1.00000"}) + report("MESHIN", 3) + solution, 1},

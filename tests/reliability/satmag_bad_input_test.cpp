@@ -4,11 +4,16 @@
 #include <string>
 
 #include "bad_input.h"
+#include "capacity_note.h"
 #include "satmag.h"
 
 namespace {
 
 using namespace reliability;
+using fc_test::larger_build_note;
+using fc_test::node_echo;
+using satmag::MXELEM;
+using satmag::MXNODE;
 
 std::string diag(std::string_view what) { return diagnostic("satmag", what); }
 
@@ -61,11 +66,19 @@ TEST(SatmagBadInput, EndsAsDocumented) {
        diag("input line 7: \"" + megabyte.substr(0, 40) + "...\" is beyond the 32-bit integer range"), fixed_heading, 0},
       {"CR alone does not end a line", "0 0\r1 0\r0 1\r", 1, diag("input line 1: \"0\\r1\" is not a real number"),
        node_heading, 0},
-      {"a node list that never ends stops at node 51", numbered_lines(100000, [](int i) { return std::to_string(i) + " 0"; }),
-       1, diag("input line 51: more than 50 nodes"), lines({"  50    50.00000     0.00000"}) + report("MESHIN", 101), 1},
-      {"76 elements", nodes + numbered_lines(76, [](int i) { return i % 2 == 1 ? "1 2 3 6 0" : "1 3 2 6 0"; }), 1,
-       diag("input line 80: more than 75 elements"),
-       lines({"   1     2     3     6.00000      0"}) + report("MESHIN", 102), 1},
+      {"a node list that never ends stops at the node beyond the capacity",
+       numbered_lines(100000, [](int i) { return std::to_string(i) + " 0"; }), 1,
+       diag("input line " + std::to_string(MXNODE + 1) + ": node " + std::to_string(MXNODE + 1) + " is more than the " +
+            std::to_string(MXNODE) + " nodes this build holds (the node list ends with a line that repeats the "
+            "coordinates of the node before it)" + larger_build_note()),
+       lines({node_echo(MXNODE, MXNODE)}) + report("MESHIN", 101), 1},
+      {"an element beyond the capacity",
+       nodes + numbered_lines(MXELEM + 1, [](int i) { return i % 2 == 1 ? "1 2 3 6 0" : "1 3 2 6 0"; }), 1,
+       diag("input line " + std::to_string(4 + MXELEM + 1) + ": element " + std::to_string(MXELEM + 1) +
+            " is more than the " + std::to_string(MXELEM) + " elements this build holds (the element list ends with "
+            "a line that repeats the vertex triple of the element before it)" + larger_build_note()),
+       lines({MXELEM % 2 == 1 ? "   1     2     3     6.00000      0" : "   1     3     2     6.00000      0"}) +
+           report("MESHIN", 102), 1},
       {"a potential list that never ends runs to the end of the input",
        nodes + element + numbered_lines(100000, [](int i) { return i % 2 == 1 ? "2 0" : "3 0"; }), 0, stop, solution, 1},
       {"node 0 in an element", nodes + "0 2 3 6 0\n", 1,

@@ -1,4 +1,5 @@
 #include "satmag.h"
+#include "capacity_note.h"
 #include "files.h"
 #include "program_run.h"
 #include "records.h"
@@ -19,6 +20,8 @@ namespace {
 
 using fc::Real;
 using namespace fc::literals;
+using satmag::MXELEM;
+using satmag::MXNODE;
 
 float f(Real r) { return r.to_float(); }
 Real r(float v) { return Real::from_float(v); }
@@ -225,10 +228,16 @@ TEST(SatmagRefusal, InputBeyondTheRecordsIsReportedAndEndsTheRun) {
   };
   const std::string last_element = "   1     2     3     0.00000      0\r\n";
   const Case cases[] = {
-      {"a 51st node", numbered_nodes(51), 101, "  50    50.00000     0.00000\r\n",
-       "satmag: input line 51: more than 50 nodes\n"},
-      {"a 76th element", corner_nodes + alternating_elements(76), 102, last_element,
-       "satmag: input line 80: more than 75 elements\n"},
+      {"the node beyond the capacity", numbered_nodes(MXNODE + 1), 101, fc_test::node_echo(MXNODE, MXNODE) + "\r\n",
+       "satmag: input line " + std::to_string(MXNODE + 1) + ": node " + std::to_string(MXNODE + 1) +
+           " is more than the " + std::to_string(MXNODE) + " nodes this build holds (the node list ends with a line "
+           "that repeats the coordinates of the node before it)" + fc_test::larger_build_note() + "\n"},
+      {"the element beyond the capacity", corner_nodes + alternating_elements(MXELEM + 1), 102,
+       MXELEM % 2 == 1 ? last_element : "   1     3     2     0.00000      0\r\n",
+       "satmag: input line " + std::to_string(4 + MXELEM + 1) + ": element " + std::to_string(MXELEM + 1) +
+           " is more than the " + std::to_string(MXELEM) + " elements this build holds (the element list ends "
+           "with a line that repeats the vertex triple of the element before it)" + fc_test::larger_build_note() +
+           "\n"},
       {"a vertex beyond the last node", corner_nodes + "1 2 4 0 0\n", 103, lines(element_heading),
        "satmag: input line 5: vertex node number 4 of element 1 is not a node (the nodes are 1..3)\n"},
       {"vertex 0 in a later element", corner_nodes + "1 2 3 0 0\n3 0 2 0 0\n", 103, last_element,
@@ -297,8 +306,10 @@ TEST(SatmagMeshin, EachListEndsAtARepeatedKey) {
        5.0f},
       {"a node prescribed twice, not on consecutive lines, keeps the later value",
        nodes + elements + "2 5\n3 1\n2 7\n2 7\n", 3, 1, true, 7.0f},
-      {"50 nodes fill the node record", numbered_nodes(50) + "50 0\n0 0 0 0 0\n0 0\n", 50, 0, false, 0.0f},
-      {"75 elements fill the element record", nodes + alternating_elements(75) + "1 2 3 0 0\n0 0\n", 3, 75, false,
+      {"as many nodes as the build holds fill the node record",
+       numbered_nodes(MXNODE) + std::to_string(MXNODE) + " 0\n0 0 0 0 0\n0 0\n", MXNODE, 0, false, 0.0f},
+      {"as many elements as the build holds fill the element record",
+       nodes + alternating_elements(MXELEM) + (MXELEM % 2 == 1 ? "1 2 3" : "1 3 2") + " 0 0\n0 0\n", 3, MXELEM, false,
        0.0f},
   };
   for (const Case& c : cases) {

@@ -1,4 +1,4 @@
-// Files the tests read: inputs, recordings and expected outputs.
+// Files the tests read: inputs, recordings and expected outputs; and the folder they are read in.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -27,5 +27,20 @@ inline std::string read_records(const std::filesystem::path& path) {
   while (std::getline(in, line)) text += line + "\r\n";
   return text;
 }
+
+// The current directory changed for as long as the object lives: hiorder and hiordtri read their data
+// files from it.
+class InDirectory {
+ public:
+  explicit InDirectory(const std::filesystem::path& dir) : home_(std::filesystem::current_path()) {
+    std::filesystem::current_path(dir);
+  }
+  ~InDirectory() { std::filesystem::current_path(home_); }
+  InDirectory(const InDirectory&) = delete;
+  InDirectory& operator=(const InDirectory&) = delete;
+
+ private:
+  std::filesystem::path home_;
+};
 
 }  // namespace fc_test

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "capacity.h"
 #include "checker.h"
 #include "console.h"
 #include "fatal.h"
@@ -122,9 +123,9 @@ class PlaneCheck {
         return true;
       }
       if (node_count() == rules_.mxnode) {
-        in_.stop(rd.last_line(), "node " + to_s(rules_.mxnode + 1) + " is more than the " + to_s(rules_.mxnode) + " nodes " +
+        in_.stop(rd.last_line(), "node " + to_s(rules_.mxnode + 1) + " is more than the " + to_s(rules_.mxnode) + " nodes this build of " +
                                      std::string(name_) + " holds: the run stops here; if the node list should have ended, "
-                                     "repeat the last node's coordinates");
+                                     "repeat the last node's coordinates" + std::string(fc::larger_build));
       }
       p_.nodes.push_back({xin, yin, rd.first_line()});
       in_.report().outline.nodes = node_count();
@@ -176,8 +177,8 @@ class PlaneCheck {
       }
       if (element_count() == rules_.mxelem) {
         in_.stop(rd.last_line(), "element " + to_s(rules_.mxelem + 1) + " is more than the " + to_s(rules_.mxelem) +
-                                     " elements " + std::string(name_) + " holds: the run stops here; if the element list "
-                                     "should have ended, repeat the last element's nodes");
+                                     " elements this build of " + std::string(name_) + " holds: the run stops here; if the element "
+                                     "list should have ended, repeat the last element's nodes" + std::string(fc::larger_build));
       }
       Element e{count, {}, material, rd.first_line()};
       for (std::int32_t i = 0; i < count; ++i) {

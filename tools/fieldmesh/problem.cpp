@@ -12,6 +12,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "capacity.h"
 #include "hiorder_common.h"
 #include "lintri.h"
 #include "renumber.h"
@@ -268,8 +269,8 @@ Problem make_problem(const Mesh& mesh, const Command& command) {
   if (excess(cap, xy.size(), mesh.elements.size()) > 1) {
     const double size = command.size ? *command.size : std::sqrt(size_sum / static_cast<double>(mesh.elements.size()));
     throw CapacityError("the mesh has " + std::to_string(xy.size()) + " nodes and " +
-                            std::to_string(mesh.elements.size()) + " elements, beyond " + program +
-                            "'s capacity of " + std::to_string(cap.nodes) + " nodes and " +
+                            std::to_string(mesh.elements.size()) + " elements, beyond the capacity of this build of " +
+                            program + ", " + std::to_string(cap.nodes) + " nodes and " +
                             std::to_string(cap.elements) + " elements (the elements are of about size " +
                             text_of(rounded_up(size)) + ")",
                         xy.size(), mesh.elements.size(), size);
@@ -356,7 +357,7 @@ Problem problem_of(const Command& command, std::vector<std::string>& log) {
   try {
     return make_problem(mesh, command);
   } catch (const CapacityError& e) {
-    throw MeshError(std::string(e.what()) + ": " + fitting_size(command, e));
+    throw MeshError(std::string(e.what()) + ": " + fitting_size(command, e) + std::string(fc::larger_build));
   }
 }
 

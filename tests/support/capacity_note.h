@@ -1,0 +1,27 @@
+// What the refusals of input beyond the capacity of a build say of it: the capacities are those the build
+// was configured with; a build of the default 50 nodes and 75 elements also names the preset large, of
+// 999 nodes and 1998 elements, and any other build says nothing more.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "capacity.h"
+
+namespace fc_test {
+
+inline std::string larger_build_note() {
+  if (fc::build_nodes == 50 && fc::build_elements == 75) {
+    return "; the build of the preset large (cmake --preset large) holds 999 nodes and 1998 elements";
+  }
+  return "";
+}
+
+// The node echo "(1x, i3, 2(2x, f10.5))" of node n at (x, 0) for a whole number x.
+inline std::string node_echo(int n, int x) {
+  char text[40];
+  std::snprintf(text, sizeof text, " %3d  %4d.00000     0.00000", n, x);
+  return text;
+}
+
+}  // namespace fc_test
