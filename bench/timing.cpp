@@ -1,18 +1,20 @@
 // Wall time and peak memory of whole program runs, against the cost of starting a process.
 //
-//     timing [--runs N] BINDIR [--bin DIR] PROGRAM INPUT [[--bin DIR] PROGRAM INPUT ...]
+//     timing [--runs N] [--pairs] BINDIR [--bin DIR] [--with ARG ...] PROGRAM INPUT [...]
 //
 // Each round runs, for every case, /bin/true and the program (in BINDIR, its current directory, with
 // INPUT as standard input and standard output and error to /dev/null), back to back, the order of the two
 // alternating from round to round, so that a change of the machine's load meets both alike.  A case
 // preceded by --bin DIR takes its program from DIR, and runs it there, instead of BINDIR: so two builds
-// (two states of the code) are timed in one run, side by side, a case for each.  The cases are taken in
+// (two states of the code) are timed in one run, side by side, a case for each; each --with ARG gives the
+// program one more argument (another solver, such as FreeFEM with its script).  The cases are taken in
 // their order in even rounds and in the reverse order in odd ones, so that of two neighbouring cases
 // each goes first half the time.  A run is timed from just before fork to the return of wait4, whose
 // rusage gives the peak resident set.  The report gives, per case, the median times, the median of the
 // per-round ratios program / true, and the largest peak resident set of the program and of /bin/true;
 // where the cases use more than one folder, a column names the folder of each case by number, and a
-// legend below gives the folders.
+// legend below gives the folders.  With --pairs the cases are taken two by two, and a second table gives
+// for each pair the median of the per-round ratios of the first's time to the second's.
 //
 // The runs are started with fork, not posix_spawn: a child that shares its parent's memory until exec
 // (vfork) reports the parent's resident set as its peak.  This tool is linked statically so that what a
@@ -50,8 +52,8 @@ double now_micros() {
   std::exit(2);
 }
 
-// One run of path with the given input; the child's exit status, or 128 + signal.
-Sample run(const char* path, const char* input) {
+// One run of path with the given arguments and input; the child's exit status, or 128 + signal.
+Sample run(const char* path, const std::vector<std::string>& args, const char* input) {
   const double start = now_micros();
   const pid_t pid = fork();
   if (pid < 0) die("fork");
@@ -61,8 +63,10 @@ Sample run(const char* path, const char* input) {
     if (in < 0 || null < 0 || dup2(in, 0) < 0 || dup2(null, 1) < 0 || dup2(null, 2) < 0) _exit(126);
     close(in);
     close(null);
-    char* const argv[] = {const_cast<char*>(path), nullptr};
-    execv(path, argv);
+    std::vector<char*> argv{const_cast<char*>(path)};
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    execv(path, argv.data());
     _exit(127);
   }
   int wstatus = 0;
@@ -83,6 +87,7 @@ struct Case {
   std::string program;
   std::string input;
   std::size_t bin;  // index in the list of folders
+  std::vector<std::string> args;
   std::vector<double> program_micros, true_micros, ratio;
   long program_rss = 0, true_rss = 0;
 };
@@ -96,9 +101,11 @@ std::string absolute(const char* path) {
   return result;
 }
 
+std::string base_name(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
+
 [[noreturn]] void usage() {
   std::fprintf(stderr,
-               "usage: timing [--runs N] BINDIR [--bin DIR] PROGRAM INPUT [[--bin DIR] PROGRAM INPUT ...]\n");
+               "usage: timing [--runs N] [--pairs] BINDIR [--bin DIR] [--with ARG ...] PROGRAM INPUT [...]\n");
   std::exit(2);
 }
 
@@ -111,24 +118,30 @@ int main(int argc, char** argv) {
     runs = std::atoi(argv[arg + 1]);
     arg += 2;
   }
+  const bool pairs = arg < argc && std::strcmp(argv[arg], "--pairs") == 0;
+  if (pairs) ++arg;
   if (runs < 1 || arg >= argc) usage();
   // Inputs and folders are named from the caller's directory; a program runs in its folder.
   std::vector<std::string> bins{absolute(argv[arg++])};
   std::vector<Case> cases;
   while (arg < argc) {
     std::size_t bin = 0;
-    if (std::strcmp(argv[arg], "--bin") == 0) {
-      if (arg + 1 >= argc) usage();
-      const std::string dir = absolute(argv[arg + 1]);
-      bin = static_cast<std::size_t>(std::find(bins.begin(), bins.end(), dir) - bins.begin());
-      if (bin == bins.size()) bins.push_back(dir);
+    std::vector<std::string> args;
+    while (arg + 1 < argc && (std::strcmp(argv[arg], "--bin") == 0 || std::strcmp(argv[arg], "--with") == 0)) {
+      if (std::strcmp(argv[arg], "--with") == 0) {
+        args.emplace_back(argv[arg + 1]);
+      } else {
+        const std::string dir = absolute(argv[arg + 1]);
+        bin = static_cast<std::size_t>(std::find(bins.begin(), bins.end(), dir) - bins.begin());
+        if (bin == bins.size()) bins.push_back(dir);
+      }
       arg += 2;
     }
     if (arg + 1 >= argc) usage();
-    cases.push_back(Case{argv[arg], absolute(argv[arg + 1]), bin, {}, {}, {}});
+    cases.push_back(Case{argv[arg], absolute(argv[arg + 1]), bin, args, {}, {}, {}});
     arg += 2;
   }
-  if (cases.empty()) usage();
+  if (cases.empty() || (pairs && cases.size() % 2 != 0)) usage();
 
   for (int r = 0; r < runs; ++r) {
     for (std::size_t j = 0; j < cases.size(); ++j) {
@@ -138,11 +151,11 @@ int main(int argc, char** argv) {
       if (chdir(dir.c_str()) != 0) die(dir);
       Sample t{}, p{};
       if (r % 2 == 0) {
-        t = run("/bin/true", c.input.c_str());
-        p = run(path.c_str(), c.input.c_str());
+        t = run("/bin/true", {}, c.input.c_str());
+        p = run(path.c_str(), c.args, c.input.c_str());
       } else {
-        p = run(path.c_str(), c.input.c_str());
-        t = run("/bin/true", c.input.c_str());
+        p = run(path.c_str(), c.args, c.input.c_str());
+        t = run("/bin/true", {}, c.input.c_str());
       }
       if (p.status != 0 || t.status != 0) {
         std::fprintf(stderr, "timing: %s < %s ended with status %d\n", path.c_str(), c.input.c_str(),
@@ -162,11 +175,23 @@ int main(int argc, char** argv) {
   std::printf("%-10s %-22s %s%9s %9s %7s %9s %9s\n", "program", "input", several ? "bin " : "", "true",
               "program", "ratio", "rss", "true rss");
   for (const Case& c : cases) {
-    const std::string input = c.input.substr(c.input.find_last_of('/') + 1);
-    std::printf("%-10s %-22s ", c.program.c_str(), input.c_str());
+    std::printf("%-10s %-22s ", c.program.c_str(), base_name(c.input).c_str());
     if (several) std::printf("%3zu ", c.bin + 1);
     std::printf("%9.0f %9.0f %7.2f %9ld %9ld\n", median(c.true_micros), median(c.program_micros),
                 median(c.ratio), c.program_rss, c.true_rss);
+  }
+  if (pairs) {
+    std::printf("\n%-10s %-22s %-10s %-22s %7s\n", "program", "input", "against", "input", "ratio");
+    for (std::size_t j = 0; j < cases.size(); j += 2) {
+      const Case& first = cases[j];
+      const Case& second = cases[j + 1];
+      std::vector<double> ratio;
+      for (std::size_t r = 0; r < first.program_micros.size(); ++r) {
+        ratio.push_back(first.program_micros[r] / second.program_micros[r]);
+      }
+      std::printf("%-10s %-22s %-10s %-22s %7.3f\n", first.program.c_str(), base_name(first.input).c_str(),
+                  second.program.c_str(), base_name(second.input).c_str(), median(ratio));
+    }
   }
   if (several) {
     std::printf("\n");

@@ -18,6 +18,9 @@ command -v file >/dev/null 2>&1 || packages+=(file)
 # fieldplot's tests: VTK's reader for the system's python3, and the font whose widths the pictures use.
 /usr/bin/python3 -c 'import vtk' >/dev/null 2>&1 || packages+=(python3-vtk9)
 [ -e /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf ] || packages+=(fonts-dejavu-core)
+# The large build's scale problems: written and compared by python3, solved for comparison by FreeFEM.
+command -v python3 >/dev/null 2>&1 || packages+=(python3)
+command -v FreeFem++-nw >/dev/null 2>&1 || packages+=(freefem++)
 fi
 # "setup.sh fuzz": also clang with its libFuzzer runtime, for scripts/fuzz.sh.
 fuzzer_links() {

@@ -2,6 +2,7 @@
 # Times every program on its largest input against /bin/true and counts its instructions.
 #
 #     scripts/timing.sh [--against OTHER_BINDIR] [BUILDDIR] [RUNS]
+#     scripts/timing.sh --scale [BUILDDIR] [RUNS]
 #
 # BUILDDIR (default build/default) is configured and the programs and the timing tool are built in it
 # (Release).  bench/timing then runs each program on its largest input interleaved with /bin/true, RUNS
@@ -10,9 +11,35 @@
 # With --against, OTHER_BINDIR is the folder of the programs and data files of a second build, already
 # built (another state of the code, e.g. a worktree's build/default/bin): each case is then timed and
 # counted for both, in the same interleaved run, one row each (bin 1 is BUILDDIR's, bin 2 the other).
+# With --scale, BUILDDIR (default build/large) is configured with the large preset's capacities, the
+# problems of 121, 441 and 961 nodes of bench/scale are written into it, and lintri, hiorder and satmag
+# are timed on each next to FreeFEM on the same problem (RUNS rounds, default 30), with the median ratio
+# of each program's time to FreeFEM's.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 other=""
+if [ "${1:-}" = --scale ]; then
+  build=${2:-$root/build/large}
+  runs=${3:-30}
+  mkdir -p "$build"
+  build=$(cd "$build" && pwd)
+  freefem=$(command -v FreeFem++-nw) || { echo "timing.sh: FreeFem++-nw not found: bash scripts/setup.sh installs it" >&2; exit 2; }
+  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DFC_MXNODE=999 -DFC_MXELEM=1998 > /dev/null
+  cmake --build "$build" --target lintri hiorder satmag unimat_data timing -j2 > /dev/null
+  problems=$build/scale-problems
+  python3 "$root/bench/scale/scale.py" generate "$problems"
+  set --
+  for program in lintri hiorder satmag; do
+    for nodes in 121 441 961; do
+      # FreeFEM reads its problem from the script's argument; its standard input is the same file, unread.
+      set -- "$@" "$program" "$problems/$program-$nodes.in" \
+        --bin "$(dirname "$freefem")" --with -nw --with -ne --with -v --with 0 \
+        --with "$root/bench/scale/$program.edp" --with "$problems/$program-$nodes" \
+        "$(basename "$freefem")" "$problems/$program-$nodes.in"
+    done
+  done
+  exec "$(cat "$build/timing-location.txt")" --runs "$runs" --pairs "$build/bin" "$@"
+fi
 if [ "${1:-}" = --against ]; then
   [ $# -ge 2 ] || { echo "usage: scripts/timing.sh [--against OTHER_BINDIR] [BUILDDIR] [RUNS]" >&2; exit 2; }
   other=$(cd "$2" && pwd)
