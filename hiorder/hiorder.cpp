@@ -1,12 +1,12 @@
 #include "hiorder.h"
 
 #include <array>
-#include <memory>
 
 #include "chol.h"
 #include "errmsg.h"
 #include "fault.h"
 #include "lanes.h"
+#include "record.h"
 
 namespace hiorder {
 
@@ -148,7 +148,7 @@ void Hiorder::ISO8EL(std::int32_t ie) {
 
 void main_routine(fc::Console& con) {
   // A first node line of (1.0e30, 1.0e30) ends the node list at once.
-  auto p = std::make_unique<Hiorder>(con, 1.0e30_r);
+  auto p = fc::make_record<Hiorder>(con, 1.0e30_r);
   // The universal triangle matrices, before any problem input.
   p->RDUNIV();
   p->MESHIN();

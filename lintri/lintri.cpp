@@ -1,7 +1,6 @@
 #include "lintri.h"
 
 #include <array>
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -9,6 +8,7 @@
 #include "errmsg.h"
 #include "fatal.h"
 #include "fault.h"
+#include "record.h"
 
 namespace lintri {
 
@@ -222,7 +222,7 @@ void Program::SOLOUT() {
 }
 
 void main_routine(fc::Console& con) {
-  auto p = std::make_unique<Program>(con);
+  auto p = fc::make_record<Program>(con);
   // Read and echo the problem.
   p->MESHIN();
   // Clear the whole global system, not only the part this problem uses.

@@ -2,13 +2,13 @@
 
 #include <array>
 #include <initializer_list>
-#include <memory>
 #include <string>
 #include <string_view>
 
 #include "chol.h"
 #include "errmsg.h"
 #include "fault.h"
+#include "record.h"
 
 namespace satmag {
 
@@ -288,7 +288,7 @@ constexpr std::string_view newton_row = "(1x, i3, 2x, 0p2f8.3, 1p5e11.2)";
 constexpr std::int32_t newton_limit = 12;
 
 void main_routine(fc::Console& con) {
-  auto sm = std::make_unique<Satmag>(con);
+  auto sm = fc::make_record<Satmag>(con);
   Mesh& mesh = sm->mesh;
   Gsys& gsys = sm->gsys;
 

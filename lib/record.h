@@ -1,0 +1,45 @@
+// The records of a program: each made once, at start, at its fixed size, and kept for the whole run.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <new>
+#include <utility>
+
+namespace fc {
+
+namespace detail {
+
+// Storage for a record of the given size, zero-filled or not; where the record is large (the global
+// matrix of a large build), in pages that the system may make large, since a run otherwise spends much of
+// its time on the first touch of each small page of the matrix.
+void* record_storage(std::size_t size);
+void free_record_storage(void* p) noexcept;
+
+struct RecordDeleter {
+  template <class T>
+  void operator()(T* p) const noexcept {
+    p->~T();
+    free_record_storage(p);
+  }
+};
+
+}  // namespace detail
+
+template <class T>
+using Record = std::unique_ptr<T, detail::RecordDeleter>;
+
+// A record of type T, made from args.
+template <class T, class... Args>
+Record<T> make_record(Args&&... args) {
+  static_assert(alignof(T) <= alignof(std::max_align_t));
+  void* storage = detail::record_storage(sizeof(T));
+  try {
+    return Record<T>(new (storage) T(std::forward<Args>(args)...));
+  } catch (...) {
+    detail::free_record_storage(storage);
+    throw;
+  }
+}
+
+}  // namespace fc
