@@ -1,24 +1,18 @@
 // The command: the report on standard output, the exit status, and the messages of a check not made.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
-#include "files.h"
+#include "command_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Outcome {
-  int status;
-  std::string out, err;
-};
+using fc_test::Outcome;
 
 // Runs fieldcheck with the arguments in a folder of its own that holds good.in (a clean lintri problem)
 // and bad.in (one whose node 4 is in no element); standard input is bad.in.
@@ -29,11 +23,7 @@ Outcome fieldcheck(const std::string& args) {
   fs::create_directories(dir);
   std::ofstream(dir / "good.in", std::ios::binary) << "0 0\n1 0\n0 1\n0 1\n1 2 3 1.0\n1 2 3 1.0\n1 0.\n1 0.\n";
   std::ofstream(dir / "bad.in", std::ios::binary) << "0 0\n1 0\n0 1\n5 5\n5 5\n1 2 3 1.0\n1 2 3 1.0\n1 0.\n1 0.\n";
-  const std::string command =
-      "cd '" + dir.string() + "' && '" FIELDCHECK_EXE "' " + args + " < bad.in > out.txt 2> err.txt";
-  const int raw = std::system(command.c_str());
-  Outcome o{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, fc_test::read_file(dir / "out.txt"),
-            fc_test::read_file(dir / "err.txt")};
+  const Outcome o = fc_test::run_command(dir, "'" FIELDCHECK_EXE "' " + args + " < bad.in");
   // Nothing is written but the two streams.
   std::size_t files = 0;
   for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir)) ++files;

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "command_run.h"
 #include "files.h"
 #include "sample_reports.h"
 #include "xml_check.h"
@@ -41,11 +42,8 @@ Outcome fieldplot(const std::string& args) {
   std::ofstream(dir / "satmag.txt", std::ios::binary) << fieldplot_test::file_mode(fieldplot_test::satmag_report);
   std::ofstream(dir / "bad.txt", std::ios::binary) << " \r\n Hello\r\n";
   std::ofstream(dir / "grid.vtu", std::ios::binary) << old_grid;
-  const std::string command = "cd '" + dir.string() + "' && '" FIELDPLOT_EXE "' " + args +
-                              " < report.txt > out.txt 2> err.txt";
-  const int raw = std::system(command.c_str());
-  Outcome o{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_file(dir / "out.txt"), read_file(dir / "err.txt"),
-            read_file(dir / "grid.vtu"), ""};
+  const fc_test::Outcome run = fc_test::run_command(dir, "'" FIELDPLOT_EXE "' " + args + " < report.txt");
+  Outcome o{run.status, run.out, run.err, read_file(dir / "grid.vtu"), ""};
   if (fs::exists(dir / "picture.svg")) o.out = read_file(dir / "picture.svg");
   for (const fs::directory_entry& e : fs::directory_iterator(dir)) {
     const std::string name = e.path().filename().string();

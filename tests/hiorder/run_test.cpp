@@ -224,13 +224,9 @@ TEST(HiorderAndHiordtri, InputBeyondTheCapacitiesIsRefused) {
   };
   const Case cases[] = {
       {"the node beyond the capacity", many_nodes, 101,
-       "input line " + std::to_string(hiorder::MXNODE + 1) + ": node " + std::to_string(hiorder::MXNODE + 1) +
-           " is more than the " + std::to_string(hiorder::MXNODE) + " nodes this build holds (the node list ends "
-           "with a line that repeats the coordinates of the node before it)" + fc_test::larger_build_note()},
+       "input line " + std::to_string(hiorder::MXNODE + 1) + ": " + fc_test::beyond_nodes()},
       {"the element beyond the capacity", many_elements, 102,
-       "input line " + std::to_string(4 + hiorder::MXELEM + 1) + ": element " + std::to_string(hiorder::MXELEM + 1) +
-           " is more than the " + std::to_string(hiorder::MXELEM) + " elements this build holds (the element list "
-           "ends with a line that repeats the node numbers of the element before it)" + fc_test::larger_build_note()},
+       "input line " + std::to_string(4 + hiorder::MXELEM + 1) + ": " + fc_test::beyond_elements("the node numbers")},
       {"an element node beyond the nodes", three_nodes + "3 0 1 2 4\n", 103,
        "input line 5: node number 4 of element 1 outside 1..3"},
       {"an element node 0", three_nodes + "3 0 1 2 3\n3 0 1 0 3\n", 103,

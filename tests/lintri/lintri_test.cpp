@@ -414,13 +414,9 @@ TEST(LintriMeshin, InputBeyondTheRecordsIsRefused) {
   const std::string one_element = three_nodes + "1 2 3 1.\n1 2 3 1.\n";
   const Case cases[] = {
       {"the node beyond the capacity", numbered_nodes(lintri::MXNODE + 1), "  101",
-       "lintri: input line " + std::to_string(lintri::MXNODE + 1) + ": node " + std::to_string(lintri::MXNODE + 1) +
-           " is more than the " + std::to_string(lintri::MXNODE) + " nodes this build holds (the node list ends with a line "
-           "that repeats the coordinates of the node before it)" + fc_test::larger_build_note() + "\n"},
+       "lintri: input line " + std::to_string(lintri::MXNODE + 1) + ": " + fc_test::beyond_nodes() + "\n"},
       {"the element beyond the capacity", three_nodes + alternating_elements(lintri::MXELEM + 1), "  102",
-       "lintri: input line " + std::to_string(4 + lintri::MXELEM + 1) + ": element " + std::to_string(lintri::MXELEM + 1) +
-           " is more than the " + std::to_string(lintri::MXELEM) + " elements this build holds (the element list ends "
-           "with a line that repeats the vertex triple of the element before it)" + fc_test::larger_build_note() +
+       "lintri: input line " + std::to_string(4 + lintri::MXELEM + 1) + ": " + fc_test::beyond_elements("the vertex triple") +
            "\n"},
       {"node 0 in an element", three_nodes + "1 2 0 1.\n", "  103",
        "lintri: input line 5: element 1 names node 0, but the nodes are numbered 1 to 3\n"},

@@ -10,7 +10,6 @@
 namespace {
 
 using namespace reliability;
-using fc_test::larger_build_note;
 using fc_test::node_echo;
 using satmag::MXELEM;
 using satmag::MXNODE;
@@ -68,15 +67,11 @@ TEST(SatmagBadInput, EndsAsDocumented) {
        node_heading, 0},
       {"a node list that never ends stops at the node beyond the capacity",
        numbered_lines(100000, [](int i) { return std::to_string(i) + " 0"; }), 1,
-       diag("input line " + std::to_string(MXNODE + 1) + ": node " + std::to_string(MXNODE + 1) + " is more than the " +
-            std::to_string(MXNODE) + " nodes this build holds (the node list ends with a line that repeats the "
-            "coordinates of the node before it)" + larger_build_note()),
+       diag("input line " + std::to_string(MXNODE + 1) + ": " + fc_test::beyond_nodes()),
        lines({node_echo(MXNODE, MXNODE)}) + report("MESHIN", 101), 1},
       {"an element beyond the capacity",
        nodes + numbered_lines(MXELEM + 1, [](int i) { return i % 2 == 1 ? "1 2 3 6 0" : "1 3 2 6 0"; }), 1,
-       diag("input line " + std::to_string(4 + MXELEM + 1) + ": element " + std::to_string(MXELEM + 1) +
-            " is more than the " + std::to_string(MXELEM) + " elements this build holds (the element list ends with "
-            "a line that repeats the vertex triple of the element before it)" + larger_build_note()),
+       diag("input line " + std::to_string(4 + MXELEM + 1) + ": " + fc_test::beyond_elements("the vertex triple")),
        lines({MXELEM % 2 == 1 ? "   1     2     3     6.00000      0" : "   1     3     2     6.00000      0"}) +
            report("MESHIN", 102), 1},
       {"a potential list that never ends runs to the end of the input",

@@ -229,14 +229,10 @@ TEST(SatmagRefusal, InputBeyondTheRecordsIsReportedAndEndsTheRun) {
   const std::string last_element = "   1     2     3     0.00000      0\r\n";
   const Case cases[] = {
       {"the node beyond the capacity", numbered_nodes(MXNODE + 1), 101, fc_test::node_echo(MXNODE, MXNODE) + "\r\n",
-       "satmag: input line " + std::to_string(MXNODE + 1) + ": node " + std::to_string(MXNODE + 1) +
-           " is more than the " + std::to_string(MXNODE) + " nodes this build holds (the node list ends with a line "
-           "that repeats the coordinates of the node before it)" + fc_test::larger_build_note() + "\n"},
+       "satmag: input line " + std::to_string(MXNODE + 1) + ": " + fc_test::beyond_nodes() + "\n"},
       {"the element beyond the capacity", corner_nodes + alternating_elements(MXELEM + 1), 102,
        MXELEM % 2 == 1 ? last_element : "   1     3     2     0.00000      0\r\n",
-       "satmag: input line " + std::to_string(4 + MXELEM + 1) + ": element " + std::to_string(MXELEM + 1) +
-           " is more than the " + std::to_string(MXELEM) + " elements this build holds (the element list ends "
-           "with a line that repeats the vertex triple of the element before it)" + fc_test::larger_build_note() +
+       "satmag: input line " + std::to_string(4 + MXELEM + 1) + ": " + fc_test::beyond_elements("the vertex triple") +
            "\n"},
       {"a vertex beyond the last node", corner_nodes + "1 2 4 0 0\n", 103, lines(element_heading),
        "satmag: input line 5: vertex node number 4 of element 1 is not a node (the nodes are 1..3)\n"},

@@ -17,6 +17,21 @@ inline std::string larger_build_note() {
   return "";
 }
 
+// What a refusal says, after "input line N: ", of the node beyond the capacity of the build.
+inline std::string beyond_nodes() {
+  return "node " + std::to_string(fc::build_nodes + 1) + " is more than the " + std::to_string(fc::build_nodes) +
+         " nodes this build holds (the node list ends with a line that repeats the coordinates of the node before it)" +
+         larger_build_note();
+}
+
+// And of the element beyond it, where the line that ends the element list repeats `repeats` ("the vertex
+// triple") of the element before it.
+inline std::string beyond_elements(const std::string& repeats) {
+  return "element " + std::to_string(fc::build_elements + 1) + " is more than the " +
+         std::to_string(fc::build_elements) + " elements this build holds (the element list ends with a line " +
+         "that repeats " + repeats + " of the element before it)" + larger_build_note();
+}
+
 // The node echo "(1x, i3, 2(2x, f10.5))" of node n at (x, 0) for a whole number x.
 inline std::string node_echo(int n, int x) {
   char text[40];
