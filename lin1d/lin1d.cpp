@@ -1,13 +1,13 @@
 #include "lin1d.h"
 
 #include <algorithm>
-#include <memory>
 #include <string>
 #include <string_view>
 
 #include "chol.h"
 #include "errmsg.h"
 #include "fault.h"
+#include "record.h"
 
 namespace lin1d {
 
@@ -171,7 +171,7 @@ std::optional<Real> Program::VAPX(Real x) {
 }
 
 void main_routine(fc::Console& con) {
-  auto p = std::make_unique<Program>(con);
+  auto p = fc::make_record<Program>(con);
   // Clear the global matrix, the element matrix and the right-hand side, whole.
   fc::MATZER(p->sysmat.sglob, MXNODE, MXNODE);
   fc::MATZER(p->sysmat.disj, MXELND, MXELND);

@@ -1,7 +1,6 @@
 #include "stripq.h"
 
 #include <limits>
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -9,6 +8,7 @@
 #include "errmsg.h"
 #include "fault.h"
 #include "lanes.h"
+#include "record.h"
 
 namespace stripq {
 
@@ -149,7 +149,7 @@ void Program::OUTPUT() try {
 }
 
 void main_routine(fc::Console& con) {
-  auto p = std::make_unique<Program>(con);
+  auto p = fc::make_record<Program>(con);
   // Clear the coefficient matrix, whole, and the charges.
   fc::MATZER(p->coefs.acoef, MXNODE, MXNODE);
   fc::VECZER(p->strip.qseg, MXNODE);
