@@ -143,6 +143,8 @@ TEST_F(InDataDirectory, AsManyAllocationsForTheLargestMeshAsForTheSmallest) {
     EXPECT_EQ(large.out.find("Error"), std::string::npos);
     expect_linear(small.out, 2);
     expect_linear(large.out, c.largest);
+    // The count sees a run's allocations at all: those made at start, such as the parsed format texts.
+    EXPECT_GT(small.allocations, 0);
     EXPECT_EQ(large.allocations, small.allocations);
   }
 }
