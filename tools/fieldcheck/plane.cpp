@@ -162,14 +162,16 @@ class PlaneCheck {
     end_of(reading_).finding = in_.warning(Kind::list_end, line, std::move(message));
   }
 
-  // The shapes of the lists' lines, by the values they hold.
+  // The shapes of the lists' lines, by the values they hold; a line with a decimal comma holds values not
+  // meant.
   bool node_like(int line) const { return in_.values_on_line(line) == 2; }
   bool fixed_like(int line) const {
     const auto v = in_.values(line);
-    return v.size() == 2 && integer_text(v[0]);
+    return v.size() == 2 && integer_text(v[0]) && !in_.comma_on(line);
   }
   bool element_like(int line) const {
     const auto v = in_.values(line);
+    if (in_.comma_on(line)) return false;
     if (!rules_.counted_elements) {
       const std::size_t count = rules_.material ? 5 : 4;
       return v.size() == count && integer_text(v[0]) && integer_text(v[1]) && integer_text(v[2]) &&
