@@ -45,6 +45,8 @@ class Input {
   // Finding `consequence` follows from finding `cause`: the report shows it under the cause.  A finding
   // follows from one cause only, the first named.
   void follows(std::size_t consequence, std::size_t cause);
+  // The finding of the kind on line n, if any.
+  std::optional<std::size_t> found_on(Kind kind, int n) const;
   // The decimal comma found on line n, if any.
   std::optional<std::size_t> comma_on(int n) const;
   // The report: the findings that explain others first, each with its consequences, then the rest.

@@ -141,6 +141,13 @@ void Input::follows(std::size_t consequence, std::size_t cause) {
   cause_of_.at(consequence) = cause;
 }
 
+std::optional<std::size_t> Input::found_on(Kind kind, int n) const {
+  for (std::size_t k = 0; k < report_.findings.size(); ++k) {
+    if (report_.findings[k].kind == kind && report_.findings[k].line == n) return k;
+  }
+  return std::nullopt;
+}
+
 std::optional<std::size_t> Input::comma_on(int n) const {
   for (std::size_t k : commas_) {
     if (report_.findings[k].line == n) return k;
@@ -292,19 +299,22 @@ void Read::complete() {
     while (k + 1 < taken_.size() && taken_[k + 1].line == t.line) names += ", " + taken_[++k].name;
     later += (later.empty() ? "" : "; ") + names + " from line " + std::to_string(t.line);
   }
+  std::optional<std::size_t> short_line;
   if (!later.empty()) {
     int on_first = 0;
     for (const Taken& t : taken_) on_first += t.line == first ? 1 : 0;
-    input_.warning(Kind::short_line, first, "this line holds " + std::to_string(on_first) + " of the " + std::to_string(taken_.size()) +
+    short_line = input_.warning(Kind::short_line, first, "this line holds " + std::to_string(on_first) + " of the " + std::to_string(taken_.size()) +
                               " values of " + what_ + ", so the read goes on into the next lines: " + later +
                               "; complete the line");
   }
   if (input_.reader().more_on_line()) {
     const int last = last_line();
-    input_.warning(Kind::long_line, last, last == first ? "this line holds more values than the " + std::to_string(taken_.size()) +
+    // What is left on the last line of a read that went on into it follows from the first line's shortness.
+    const std::size_t left = input_.warning(Kind::long_line, last, last == first ? "this line holds more values than the " + std::to_string(taken_.size()) +
                                              " of " + what_ + ": the rest of the line is ignored"
                                        : "the read of " + what_ + " that begins on line " + std::to_string(first) +
                                              " ends inside this line: the rest of the line is ignored");
+    if (short_line) input_.follows(left, *short_line);
   }
 }
 
@@ -442,7 +452,8 @@ std::string format_report(const Report& report, std::string_view file_name) {
     for (const Finding& f : report.findings) {
       if (!f.consequences.empty()) causes.push_back(f.line);
     }
-    text += "; " + std::to_string(more) + " more follow from line" + (causes.size() == 1 ? " " : "s ");
+    text += "; " + std::to_string(more) + (more == 1 ? " more follows" : " more follow") + " from line" +
+            (causes.size() == 1 ? " " : "s ");
     for (std::size_t k = 0; k < causes.size(); ++k) {
       text += (k == 0 ? "" : k + 1 == causes.size() ? " and " : ", ") + std::to_string(causes[k]);
     }

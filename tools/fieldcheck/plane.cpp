@@ -184,6 +184,10 @@ class PlaneCheck {
            std::all_of(v.begin() + 2, v.end(), [](std::string_view t) { return integer_text(t); });
   }
 
+  // The lines where the reads of the list began.
+  void started(const Read& rd) { starts_[static_cast<std::size_t>(reading_)].push_back(rd.first_line()); }
+  const std::vector<int>& starts_of(List list) const { return starts_[static_cast<std::size_t>(list)]; }
+
   ListEnd& end_of(List list) { return ends_[static_cast<std::size_t>(list)]; }
   const ListEnd& end_of(List list) const { return ends_[static_cast<std::size_t>(list)]; }
 
@@ -192,7 +196,9 @@ class PlaneCheck {
     Real xold = rules_.start, yold = rules_.start, xin, yin;
     while (true) {
       Read rd(in_, "a node line");
-      if (!(rd.item(xin, "x") && rd.item(yin, "y"))) {
+      const bool begun = rd.item(xin, "x");
+      if (begun) started(rd);
+      if (!(begun && rd.item(yin, "y"))) {
         return ended("node list", "a line that repeats the last node's coordinates");
       }
       rd.complete();
@@ -232,13 +238,17 @@ class PlaneCheck {
                                                                                    "the source density)");
       bool filled;
       if (rules_.counted_elements) {
-        filled = rd.item(count, "the node count") && rd.item(source, "the source density");
+        filled = rd.item(count, "the node count");
+        if (filled) started(rd);
+        filled = filled && rd.item(source, "the source density");
         for (std::int32_t i = 1; filled && i <= std::min(count, hiorder::MXELND); ++i) {
           filled = rd.item(read.at(static_cast<std::size_t>(i - 1)), "node " + to_s(i));
         }
       } else {
         count = 3;
-        filled = rd.item(read[0], "the first node") && rd.item(read[1], "the second node") &&
+        filled = rd.item(read[0], "the first node");
+        if (filled) started(rd);
+        filled = filled && rd.item(read[1], "the second node") &&
                  rd.item(read[2], "the third node") && rd.item(source, "the source density") &&
                  (!rules_.material || rd.item(material, "the material number"));
       }
@@ -380,9 +390,11 @@ class PlaneCheck {
         check_triangle(k);
       }
       if (rules_.material && e.material != 0 && e.material != 1) {
-        in_.warning(Kind::material, e.line, "material number " + to_s(e.material) + " of element " + std::to_string(k + 1) +
+        const std::size_t w = in_.warning(Kind::material, e.line, "material number " + to_s(e.material) + " of element " + std::to_string(k + 1) +
                                 ": satmag takes every number other than 0 as the saturable material; write 0 "
                                 "(linear) or 1 (saturable)");
+        // A material number from the next line, read because this one holds too few values.
+        if (const auto short_line = in_.found_on(Kind::short_line, e.line)) in_.follows(w, *short_line);
       }
       std::vector<std::int32_t> sorted = e.nodes;
       std::sort(sorted.begin(), sorted.end());
@@ -721,7 +733,9 @@ class PlaneCheck {
     const ListEnd& end = end_of(List::nodes);
     if (end.how == How::open) return false;
     int into = 0;
-    for (int k = 1; k <= end.line && into == 0; ++k) into = element_like(k) ? k : 0;
+    for (int k : starts_of(List::nodes)) {
+      if (into == 0 && element_like(k)) into = k;
+    }
     if (into == 0 && end.how == How::closed) {
       if (end.finding == ListEnd::none) return false;
       all_after(end.finding, end.line + 1);
@@ -767,7 +781,9 @@ class PlaneCheck {
     const ListEnd& end = end_of(List::elements);
     if (end.how == How::open) return false;
     int into = 0;
-    for (int k = end_of(List::nodes).line + 1; k <= end.line && into == 0; ++k) into = fixed_like(k) ? k : 0;
+    for (int k : starts_of(List::elements)) {
+      if (into == 0 && fixed_like(k)) into = k;
+    }
     if (into == 0 && end.how == How::closed) {
       if (end.finding == ListEnd::none) return false;
       all_after(end.finding, end.line + 1);
@@ -850,6 +866,7 @@ class PlaneCheck {
   Plane p_;
   List reading_ = List::nodes;
   std::array<ListEnd, 3> ends_{};
+  std::array<std::vector<int>, 3> starts_{};
   std::vector<std::pair<std::size_t, double>> curved_;  // by element, the largest distance off its place by its size
 
   // The program's own quadrilateral routines, on the nodes of this input.
