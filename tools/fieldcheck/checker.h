@@ -116,6 +116,8 @@ void check_strip(Input& input);  // stripq
 
 // "node 3", "nodes 1 2 3"; at most a dozen numbers, then "...".
 std::string numbered(std::string_view one, std::string_view many, const std::vector<std::int32_t>& numbers);
+// Text from the input in quotes, safe to print: other bytes than printable ASCII as \xNN, cut after 40.
+std::string quoted(std::string_view text);
 // A real as a user wrote it, to about seven digits.
 std::string shown(fc::Real v);
 

@@ -24,8 +24,25 @@ constexpr std::string_view reader_source = "input";
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
+// The lines as the reader counts them: ended by LF (a CR before it belongs to the terminator); a line
+// that starts with Ctrl-Z ends the input.
+std::vector<std::string_view> split_lines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  while (!text.empty() && text.front() != '\x1A') {
+    const std::size_t lf = text.find('\n');
+    std::string_view line = text.substr(0, lf);
+    if (lf != std::string_view::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.push_back(line);
+    if (lf == std::string_view::npos) break;
+    text.remove_prefix(lf + 1);
+  }
+  return lines;
+}
+
+}  // namespace
+
 // Text from the input in quotes, safe to print: other bytes than printable ASCII as \xNN, cut after 40.
-std::string shown_text(std::string_view text) {
+std::string quoted(std::string_view text) {
   constexpr std::size_t longest = 40;
   constexpr char hex[] = "0123456789abcdef";
   std::string shown(1, '"');
@@ -43,23 +60,6 @@ std::string shown_text(std::string_view text) {
   }
   return shown + '"';
 }
-
-// The lines as the reader counts them: ended by LF (a CR before it belongs to the terminator); a line
-// that starts with Ctrl-Z ends the input.
-std::vector<std::string_view> split_lines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  while (!text.empty() && text.front() != '\x1A') {
-    const std::size_t lf = text.find('\n');
-    std::string_view line = text.substr(0, lf);
-    if (lf != std::string_view::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.push_back(line);
-    if (lf == std::string_view::npos) break;
-    text.remove_prefix(lf + 1);
-  }
-  return lines;
-}
-
-}  // namespace
 
 std::optional<Program> program_named(std::string_view name) {
   for (const auto& [program, program_name] : programs) {
@@ -242,9 +242,9 @@ void Input::check_commas(int through) {
       std::size_t end = i + 1;
       while (end < slash && line[end] != ' ' && line[end] != '\t') ++end;
       const std::string_view before = line.substr(begin, i - begin), after = line.substr(i + 1, end - i - 1);
-      std::string message = shown_text(line.substr(begin, end - begin)) + " has a comma between two digits: " +
-                            std::string(program_name()) + " reads the two values " + shown_text(before) + " and " +
-                            shown_text(after) + " where " + shown_text(std::string(before) + "." + std::string(after)) +
+      std::string message = quoted(line.substr(begin, end - begin)) + " has a comma between two digits: " +
+                            std::string(program_name()) + " reads the two values " + quoted(before) + " and " +
+                            quoted(after) + " where " + quoted(std::string(before) + "." + std::string(after)) +
                             " is probably meant; write a decimal point, or a blank after the comma if two values "
                             "are meant";
       commas_.push_back(error(Kind::decimal_comma, commas_checked_ + 1, std::move(message)));

@@ -724,7 +724,7 @@ class PlaneCheck {
       if (!text.empty()) text += ' ';
       text += v;
     }
-    return "\"" + text + "\"";
+    return quoted(text);
   }
 
   // The node list ended early (a node given twice), or did not end where it was meant to: its closing line
@@ -840,12 +840,14 @@ class PlaneCheck {
       return;
     }
     if (end.how != How::input_ended || end.finding == ListEnd::none) return;
-    const std::size_t c = p_.fixed.size() - 1;
-    std::size_t same = c;
-    for (std::size_t j = 0; !p_.fixed.empty() && j + 1 < c; ++j) {
-      if (p_.fixed[j].node == p_.fixed[c].node) same = j;
+    std::size_t c = 0, same = 0;
+    if (!p_.fixed.empty()) {
+      c = same = p_.fixed.size() - 1;
+      for (std::size_t j = 0; j + 1 < c; ++j) {
+        if (p_.fixed[j].node == p_.fixed[c].node) same = j;
+      }
     }
-    if (p_.fixed.empty() || same == c) {
+    if (same == c) {
       unheld_after(end.finding, end.line);
       return;
     }
