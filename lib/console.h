@@ -96,7 +96,7 @@ class Console {
 
   // The run will end normally, but its solution is not to be trusted: `cause` says why and what to check
   // ("the pivot of node 6 ...; check ...").  Said on standard error before the end message, and the
-  // status becomes untrustworthy_status.  Causes said more than once are joined into one line.
+  // status becomes untrustworthy_status.  Several causes stand on the one line, joined by "; and ".
   void distrust(const std::string& cause);
   const std::string& doubt() const { return doubt_; }  // empty while the solution is trusted
 
