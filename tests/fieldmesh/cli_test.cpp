@@ -119,6 +119,11 @@ TEST_F(FieldmeshCommand, CurvedSidesOfHighOrderTrianglesWarnedOfOnceAndTheProble
   // The first order has no nodes off the vertices, and the quadrilaterals follow the curves.
   EXPECT_EQ(fieldmesh("hiorder coax.geo" + fix).err, "");
   EXPECT_EQ(fieldmesh("hiorder coax.geo --quad" + fix).err, "");
+  // A recombination that leaves six-node triangles on the curves.
+  const Outcome mixed = fieldmesh("hiorder coax.geo --quad --fix inner=1 --fix outer=0 --size 1 --set Mesh.RecombinationAlgorithm=0");
+  EXPECT_EQ(mixed.status, 0);
+  EXPECT_NE(mixed.err.find("these are the six-node triangles that remain beside the quadrilaterals"), std::string::npos)
+      << mixed.err;
 }
 
 TEST_F(FieldmeshCommand, AProblemRenumberedWithTheProfilesOnRequest) {

@@ -175,7 +175,7 @@ TEST_F(FieldmeshRefusal, BeyondTheCapacityWithASizeThatFits) {
                                              : fieldmesh::Program::hiordtri,
                                          g.input);
     EXPECT_TRUE(s.normal_end());
-    EXPECT_EQ(s.check.errors(), 0) << s.findings();
+    EXPECT_EQ(s.check.errors() + s.check.warnings(), 0) << s.findings();
   }
 }
 
