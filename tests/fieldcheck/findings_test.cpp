@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <sstream>
@@ -148,6 +151,60 @@ TEST(FieldcheckFindings, NoErrorNorWarningOnTheProjectsProblems) {
   for (const Sample& s : valid_inputs()) {
     const fieldcheck::Report r = fieldcheck::check(s.program, fc_test::read_file(s.path));
     EXPECT_EQ(r.errors() + r.warnings(), 0) << fieldcheck::name_of(s.program) << " " << s.path << "\n" << shown(r);
+  }
+}
+
+// A quarter of a ring (radii 1 and 2) of four six-node triangles as a mesher writes them: the mid-side
+// nodes of the sides on the circles on the arcs, the others at the middle of their straight sides.  The
+// program takes every side straight: a note, neither error nor warning.
+TEST(FieldcheckFindings, SideNodesOnACurveAreANote) {
+  const double pi = std::acos(-1.0);
+  // Node (a, b), a = 0 .. 2 across the ring, b = 0 .. 4 round it, numbered a first.
+  auto number = [](int a, int b) { return b * 3 + a + 1; };
+  auto polar = [&](int a, int b) { return std::array<double, 2>{(1 + a / 2.0) * std::cos(b * pi / 8), (1 + a / 2.0) * std::sin(b * pi / 8)}; };
+  std::string text, line;
+  for (int b = 0; b <= 4; ++b) {
+    for (int a = 0; a <= 2; ++a) {
+      std::array<double, 2> p = polar(a, b);
+      if (a == 1 && b % 2 == 1) {  // the middle of a cell's diagonal, from (0, b - 1) to (2, b + 1)
+        const auto from = polar(0, b - 1), to = polar(2, b + 1);
+        p = {(from[0] + to[0]) / 2, (from[1] + to[1]) / 2};
+      }
+      char buf[64];
+      std::snprintf(buf, sizeof buf, "%.7g %.7g\n", p[0], p[1]);
+      text += line = buf;
+    }
+  }
+  text += line;
+  for (int b = 0; b < 4; b += 2) {
+    // (0, b) (2, b) (2, b + 2) and (0, b) (2, b + 2) (0, b + 2), counterclockwise.
+    for (const auto& t : {std::array<int, 12>{0, b, 1, b, 1, b + 1, 2, b, 2, b + 1, 2, b + 2},
+                          std::array<int, 12>{0, b, 1, b + 1, 0, b + 1, 2, b + 2, 1, b + 2, 0, b + 2}}) {
+      line = "6 0.0";
+      for (int k = 0; k < 12; k += 2) {
+        line += ' ';
+        line += std::to_string(number(t[static_cast<std::size_t>(k)], t[static_cast<std::size_t>(k + 1)]));
+      }
+      text += line += "\n";
+    }
+  }
+  text += line;
+  for (int b = 0; b <= 4; ++b) {
+    text += std::to_string(number(0, b));
+    text += " 1.0\n";
+    text += std::to_string(number(2, b));
+    text += " 0.0\n";
+  }
+  text += std::to_string(number(2, 4));
+  text += " 0.0\n";
+  for (const Program p : {Program::hiorder, Program::hiordtri}) {
+    const fieldcheck::Report r = fieldcheck::check(p, text);
+    EXPECT_EQ(r.errors() + r.warnings(), 0) << shown(r) << text;
+    ASSERT_EQ(r.findings.size(), 1u) << shown(r);
+    EXPECT_EQ(r.findings[0].kind, fieldcheck::Kind::curved_sides);
+    EXPECT_EQ(r.findings[0].severity, Severity::note);
+    EXPECT_EQ(r.findings[0].line, 17);  // the first element
+    EXPECT_NE(r.findings[0].message.find("elements 1 2 3 4 (4 triangles)"), std::string::npos) << shown(r);
   }
 }
 
