@@ -222,7 +222,7 @@ TEST(FieldplotPicture, SatmagIronAndFluxDensity) {
   const std::size_t border = potential.find("class=\"iron-border\" d=\"");
   ASSERT_NE(border, std::string::npos);
   EXPECT_EQ(occurrences(potential.substr(border, potential.find('"', border + 24) - border), "M"), 3u);
-  EXPECT_NE(potential.find("iron (material other than 0), outlined"), std::string::npos);
+  EXPECT_NE(potential.find("iron (material other than 0), hatched and outlined"), std::string::npos);
   EXPECT_TRUE(fills_of(potential, "flux").empty());
   EXPECT_NE(potential.find(">vector potential A<"), std::string::npos);
 
@@ -231,7 +231,10 @@ TEST(FieldplotPicture, SatmagIronAndFluxDensity) {
   EXPECT_EQ(fills_of(flux, "flux"), (std::vector<std::string>{"#fde725", "#440154"}));
   EXPECT_NE(flux.find(">flux density |B|<"), std::string::npos);
   EXPECT_NE(flux.find("satmag: flux density and flux lines"), std::string::npos);
-  EXPECT_EQ(occurrences(flux, "class=\"iron\""), 1u);
+  // Over the flux density the iron is outlined, not hatched: the colours stay as they are.
+  EXPECT_EQ(occurrences(flux, "class=\"iron\""), 0u);
+  EXPECT_EQ(occurrences(flux, "class=\"iron-border\""), 1u);
+  EXPECT_NE(flux.find("iron (material other than 0), outlined"), std::string::npos);
 
   // lintri has no materials: nothing is hatched.
   EXPECT_EQ(occurrences(fieldplot::draw(report_of(lintri_report), fieldplot::Options{}), "class=\"iron\""), 0u);
