@@ -481,7 +481,8 @@ std::vector<Point> prescribed_marks(const std::string& svg) {
 TEST(FieldplotPicture, HighOrderLinesFollowTheExactCurve) {
   // The ten levels 2k/11 of x^2 + y^2 are quarter circles of radius sqrt(2k/11) about (0, 0).  Drawn
   // on the node lattice alone, the lines are chords between the lattice lines, two to four hundredths
-  // off the circle; drawn by the elements' own polynomial they stay within a thousandth of the side.
+  // off the circle; drawn by the elements' own polynomial, points and chords alike stay within a
+  // thousandth of the side.
   const std::string svg = fieldplot::draw(report_of(fifteen_node_quadratic()), fieldplot::Options{});
   const std::vector<Point> marks = prescribed_marks(svg);
   ASSERT_GE(marks.size(), 2u);
@@ -491,11 +492,16 @@ TEST(FieldplotPicture, HighOrderLinesFollowTheExactCurve) {
   for (std::size_t k = 0; k < lines.size(); ++k) {
     const double level = 2.0 * static_cast<double>(k + 1) / 11.0;
     SCOPED_TRACE(::testing::Message() << "level " << level);
-    EXPECT_GT(lines[k].size(), 40u);
+    ASSERT_GE(lines[k].size(), 2u);
+    // The points of the line and the middles of its pieces, where a chord strays furthest.
     double worst = 0.0;
-    for (const Point& p : lines[k]) {
+    auto off = [&](Point p) {
       const double x = (p.x - origin.x) / (corner.x - origin.x), y = (p.y - origin.y) / (corner.y - origin.y);
       worst = std::max(worst, std::abs(std::hypot(x, y) - std::sqrt(level)));
+    };
+    for (std::size_t i = 0; i < lines[k].size(); ++i) {
+      off(lines[k][i]);
+      if (i > 0) off({(lines[k][i - 1].x + lines[k][i].x) / 2.0, (lines[k][i - 1].y + lines[k][i].y) / 2.0});
     }
     EXPECT_LT(worst, 1e-3);
   }

@@ -854,6 +854,33 @@ class FieldPicture {
     stroke_path(svg, border, ink, 1.6, "", "iron-border");
   }
 
+  // A polyline without the points that lie within a twentieth of a unit of the chord that would replace
+  // them: the fine pieces that keep a line smooth give many points where it is nearly straight.
+  static std::vector<Point> thinned(const std::vector<Point>& line) {
+    constexpr double tolerance = 0.05;
+    if (line.size() < 3) return line;
+    auto off_chord = [&](std::size_t from, std::size_t to) {
+      const Point a = line[from], b = line[to];
+      const double dx = b.x - a.x, dy = b.y - a.y, length = std::hypot(dx, dy);
+      for (std::size_t k = from + 1; k < to; ++k) {
+        const double distance = length == 0.0 ? std::hypot(line[k].x - a.x, line[k].y - a.y)
+                                              : std::abs(dx * (line[k].y - a.y) - dy * (line[k].x - a.x)) / length;
+        if (distance > tolerance) return true;
+      }
+      return false;
+    };
+    std::vector<Point> kept{line.front()};
+    std::size_t from = 0;
+    for (std::size_t to = 2; to < line.size(); ++to) {
+      if (off_chord(from, to)) {
+        from = to - 1;
+        kept.push_back(line[from]);
+      }
+    }
+    kept.push_back(line.back());
+    return kept;
+  }
+
   // Each line is drawn dark over a pale halo, so it reads on the dark and the light end of the colours.
   void equipotentials(Svg& svg) const {
     std::vector<PathData> lines;
@@ -861,8 +888,11 @@ class FieldPicture {
       PathData d;
       const std::vector<Segment> segments = contour(contour_pieces_, level);
       for (const std::vector<Point>& l : polylines(segments, join_tolerance_)) {
-        d.move(at(l.front()));
-        for (std::size_t k = 1; k < l.size(); ++k) d.line(at(l[k]));
+        std::vector<Point> on_picture;
+        for (const Point& p : l) on_picture.push_back(at(p));
+        const std::vector<Point> kept = thinned(on_picture);
+        d.move(kept.front());
+        for (std::size_t k = 1; k < kept.size(); ++k) d.line(kept[k]);
       }
       if (!d.empty()) lines.push_back(d);
     }
@@ -1078,7 +1108,7 @@ class FieldPicture {
   // The pieces of the colour field, and the finer ones that the equipotential lines follow: a piece of
   // the lines is at most `contour_piece` units long, so a curved line stays smooth at every size of
   // element, while the colours, which vary little across a piece, take fewer.
-  static constexpr double box_side = 560.0, fill_piece = 45.0, contour_piece = 3.0;
+  static constexpr double box_side = 560.0, fill_piece = 100.0, contour_piece = 3.0;
   std::vector<Piece> pieces_, contour_pieces_;
   double join_tolerance_ = 1.0;
   std::vector<Drawn> drawn_;
