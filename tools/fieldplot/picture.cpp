@@ -238,7 +238,8 @@ std::vector<std::string> untrusted(const Report& r) {
   if (count > 0) {
     why.push_back("Not to be trusted: the solve stepped over " +
                   std::string(count == 1 ? "a non-positive pivot, at node " : "non-positive pivots, at nodes ") +
-                  pivots + " (CHLSKY): check that every node belongs to an element and that some potential is prescribed");
+                  pivots + " (CHLSKY): check that every node belongs to an element, that some potential is prescribed and "
+                  "that the nodes of every element go round it counterclockwise");
   }
   const std::vector<NewtonStep>& steps = r.field.newton;
   if (r.program == Program::satmag && !steps.empty() && steps.back().convgc &&
