@@ -507,6 +507,20 @@ TEST(FieldplotPicture, HighOrderLinesFollowTheExactCurve) {
   }
 }
 
+TEST(FieldplotPicture, NodesOffTheirRegularPlacesAreNamed) {
+  // The six-node triangle's node 2 belongs halfway between (0, 0) and (2, 0); given at (1, -0.3), as a
+  // mesher puts it on a curved side, it is one node off its place, which the program does not use.
+  Records r = hiorder_report;
+  for (std::string& line : r) {
+    if (line == "   2     1.00000     0.00000") line = "   2     1.00000    -0.30000";
+    if (line == "   2     1.00000   0.00000      1.00000") line = "   2     1.00000  -0.30000      1.00000";
+  }
+  const std::string moved = fieldplot::draw(report_of(r), fieldplot::Options{});
+  EXPECT_NE(moved.find(">1 node other than vertices lies off the regular places of its triangle"), std::string::npos);
+  EXPECT_EQ(occurrences(fieldplot::draw(report_of(hiorder_report), fieldplot::Options{}), "off-lattice"), 0u);
+  EXPECT_EQ(occurrences(fieldplot::draw(report_of(fifteen_node_quadratic()), fieldplot::Options{}), "off-lattice"), 0u);
+}
+
 TEST(FieldplotPicture, FluxDensityRangeAndSourceRegions) {
   // satmag's sample with A = 0.0005 at node 2 (see above): |B| is 0.000622896 in element 1 and
   // 0.000456070 in element 2, so the flux density picture states |B| from 0.00045607 to 0.000622896.

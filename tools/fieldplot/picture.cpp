@@ -417,6 +417,7 @@ class FieldPicture {
         ++unplaced_;
         continue;
       }
+      count_off_lattice(nodes, count);
       drawn_.push_back({nodes, values, count});
       ++kinds_[count];
     }
@@ -485,6 +486,25 @@ class FieldPicture {
     for (const Element& e : field_.elements) iron_ = iron_ || is_iron(e);
     if (report_.program == Program::satmag) source_regions();
     warnings_ = untrusted(report_);
+  }
+
+  // The nodes of a high-order triangle that were given away from their regular places on the
+  // straight-sided triangle through its vertices, beyond the rounding of their printed coordinates.
+  void count_off_lattice(const std::vector<Point>& nodes, int count) {
+    const int order = triangle_order(count);
+    if (order < 2) return;
+    const Point v1 = nodes[0], v2 = nodes[static_cast<std::size_t>(count - 1 - order)], v3 = nodes.back();
+    const double size = std::max({std::hypot(v2.x - v1.x, v2.y - v1.y), std::hypot(v3.x - v1.x, v3.y - v1.y),
+                                  std::hypot(v3.x - v2.x, v3.y - v2.y)});
+    const double tolerance = std::max(1e-4 * size, 2e-5);
+    std::size_t k = 0;
+    for (int r = 0; r <= order; ++r) {
+      for (int c = 0; c <= r; ++c, ++k) {
+        const double a = order - r, b = r - c;
+        const Point regular{(a * v1.x + b * v2.x + c * v3.x) / order, (a * v1.y + b * v2.y + c * v3.y) / order};
+        if (std::hypot(nodes[k].x - regular.x, nodes[k].y - regular.y) > tolerance) ++off_lattice_;
+      }
+    }
   }
 
   // satmag's regions of one source density other than 0 (the coils): elements of that density joined
@@ -684,9 +704,17 @@ class FieldPicture {
     double end = legend_end_ + 6.0;
     if (!report_.errors.empty()) end += 4.0 + block_height(error_summary(report_.errors), 12, title_left);
     if (unsupported_ + unplaced_ > 0) end += 4.0 + block_height(not_drawn(), 12, title_left);
+    if (off_lattice_ > 0) end += 4.0 + block_height(off_lattice(), 12, title_left);
     newton_y_ = end + 36.0;
     if (!field_.newton.empty()) end = newton_y_ + 14.0 + newton_h_ + 70.0;
     height_ = end + 14.0;
+  }
+
+  std::string off_lattice() const {
+    return plural(off_lattice_, "node", "nodes") + " other than vertices " + (off_lattice_ == 1 ? "lies" : "lie") +
+           " off the regular places of " + (off_lattice_ == 1 ? "its triangle" : "their triangles") +
+           ", where hiorder and hiordtri take them: the colours and lines are drawn on the straight-sided "
+           "triangles, the marks of the nodes stand where they were given";
   }
 
   std::string not_drawn() const {
@@ -1026,7 +1054,10 @@ class FieldPicture {
     if (!report_.errors.empty()) {
       below += text_block(svg, {title_left, below - 1}, error_summary(report_.errors), 12, {{"fill", std::string(red)}});
     }
-    if (unsupported_ + unplaced_ > 0) text_block(svg, {title_left, below - 1}, not_drawn(), 12, {{"fill", std::string(red)}});
+    if (unsupported_ + unplaced_ > 0) {
+      below += 4.0 + text_block(svg, {title_left, below - 1}, not_drawn(), 12, {{"fill", std::string(red)}});
+    }
+    if (off_lattice_ > 0) text_block(svg, {title_left, below - 1}, off_lattice(), 12, {{"class", "off-lattice"}});
   }
 
   // Convergence per Newton step on a logarithmic axis (left) and the largest flux density (right).
@@ -1114,7 +1145,7 @@ class FieldPicture {
   double join_tolerance_ = 1.0;
   std::vector<Drawn> drawn_;
   std::map<int, std::size_t> kinds_;
-  std::size_t unsupported_ = 0, unplaced_ = 0;
+  std::size_t unsupported_ = 0, unplaced_ = 0, off_lattice_ = 0;
   bool missing_ = false, known_ = false, iron_ = false, missing_flux_ = false;
   const bool flux_ = options_.field == Shown::flux_density;
   const std::vector<std::optional<Point>> flux_density_ = flux_ ? flux_density(field_) : std::vector<std::optional<Point>>{};
