@@ -127,10 +127,12 @@ TEST_F(FieldmeshCommand, CurvedSidesOfHighOrderTrianglesWarnedOfOnceAndTheProble
 }
 
 TEST_F(FieldmeshCommand, AProblemRenumberedWithTheProfilesOnRequest) {
+  // Node 1 is prescribed, so only nodes 2 and 3 couple: neighbours in the input's order (profile 1), two
+  // rows apart in reverse Cuthill-McKee's (3: the row between them is taken from the first too).
   const Outcome renumbered = fieldmesh("lintri problem.txt --verbose -o renumbered.in");
   EXPECT_EQ(renumbered.status, 0);
   EXPECT_EQ(renumbered.err,
-            "fieldmesh: 3 nodes, 1 elements, 1 prescribed potentials; profile of the global matrix 3 in the input's "
+            "fieldmesh: 3 nodes, 1 elements, 1 prescribed potentials; profile of the global matrix 1 in the input's "
             "node order, 3 after reverse Cuthill-McKee, so the first order is kept\n");
   EXPECT_EQ(read_file(dir_ / "renumbered.in"), "0 0\n1 0\n0 1\n0 1\n1 2 3 1\n1 2 3 1\n1 0\n1 0\n");
 }
