@@ -169,7 +169,7 @@ TEST_F(FieldmeshCommand, TheProblemToEveryKindOfFile) {
   const Outcome problem = fieldmesh("satmag ccore.geo --fix box=0 --material iron=1 --source coil-out=0.01 --source "
                                     "coil-in=-0.01");
   ASSERT_EQ(problem.status, 0) << problem.err;
-  fc_test::check_output_targets(dir_, {"square.geo", "square.msh", "ccore.geo"},
+  fc_test::check_output_targets(dir_,
                                 [&](const std::string& name) { return command + " -o '" + name + "'"; }, problem.out);
   const Outcome gone = fc_test::run_into_closed_pipe(dir_, command);
   EXPECT_EQ(gone.status, 3);

@@ -187,14 +187,14 @@ TEST(FieldplotCommand, ThePictureAndTheVtkFileToEveryKindOfFile) {
   ASSERT_TRUE(grid.starts_with("<?xml")) << grid.substr(0, 100);
   {
     SCOPED_TRACE("the picture");
-    fc_test::check_output_targets(folder.dir(), {"report.txt", "-x"},
+    fc_test::check_output_targets(folder.dir(),
                                   [&](const std::string& name) { return fieldplot + "report.txt -o '" + name + "'"; },
                                   picture);
   }
   const ReportFolder other;
   {
     SCOPED_TRACE("the VTK file");
-    fc_test::check_output_targets(other.dir(), {"report.txt", "-x"},
+    fc_test::check_output_targets(other.dir(),
                                   [&](const std::string& name) { return fieldplot + "--vtu '" + name + "' -- -x"; },
                                   grid);
   }

@@ -36,6 +36,13 @@ inline struct stat stat_of(const std::filesystem::path& path) {
   return st;
 }
 
+// The names in the folder.
+inline std::vector<std::string> names_in(const std::filesystem::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  return names;
+}
+
 // The names in the folder that the test did not make: the tool's temporary files, had it left any.
 inline std::string strangers(const std::filesystem::path& dir, const std::vector<std::string>& known) {
   std::string names;
@@ -48,14 +55,14 @@ inline std::string strangers(const std::filesystem::path& dir, const std::vector
 
 }  // namespace output_targets
 
-// Runs the tool in `dir` (which holds its inputs, named in `inputs`) against every kind of target; it is
-// to write `expected`, more than 1024 bytes.
-inline void check_output_targets(const std::filesystem::path& dir, const std::vector<std::string>& inputs,
-                                 const WritingTo& writing_to, const std::string& expected) {
+// Runs the tool in `dir`, which holds its inputs, against every kind of target; it is to write
+// `expected`, more than 1024 bytes.
+inline void check_output_targets(const std::filesystem::path& dir, const WritingTo& writing_to,
+                                 const std::string& expected) {
   using output_targets::stat_of;
   namespace fs = std::filesystem;
   ASSERT_GT(expected.size(), 1024u);
-  std::vector<std::string> known = inputs;
+  std::vector<std::string> known = output_targets::names_in(dir);
   known.insert(known.end(), {"out.txt", "err.txt"});
   auto make = [&](const std::string& name, const std::string& text, mode_t mode) {
     std::ofstream(dir / name, std::ios::binary) << text;
