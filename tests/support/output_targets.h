@@ -152,7 +152,9 @@ inline void check_output_targets(const std::filesystem::path& dir, const Writing
   if (run("command -v strace").status == 0) {
     SCOPED_TRACE("every file the tool makes is made exclusively: none at a name planted beforehand is used");
     known.insert(known.end(), {"traced.out", "trace.txt"});
-    written("strace -f -qq -e trace=open,openat,creat -o trace.txt " + writing_to("traced.out"));
+    // The leak check of a sanitized build cannot work under strace.
+    written("ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" strace -f -qq -e trace=open,openat,creat "
+            "-o trace.txt " + writing_to("traced.out"));
     EXPECT_EQ(read_file(dir / "traced.out"), expected);
     std::istringstream trace(read_file(dir / "trace.txt"));
     int made = 0;
