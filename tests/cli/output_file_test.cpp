@@ -193,6 +193,19 @@ TEST_F(OutputFile, AFifoIsWrittenForTheProcessThatReadsIt) {
   EXPECT_EQ(names(), "fifo ");
 }
 
+TEST_F(OutputFile, ANameOfAnOpenDescriptorIsWrittenThroughIt) {
+  // As /dev/stdout is: a link into /proc, whose target ("pipe:[N]") is no path.
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  const auto failed = cli::write_output("/proc/self/fd/" + std::to_string(ends[1]), text);
+  close(ends[1]);
+  std::string got(64, '\0');
+  got.resize(static_cast<std::size_t>(std::max<ssize_t>(read(ends[0], got.data(), got.size()), 0)));
+  close(ends[0]);
+  ASSERT_FALSE(failed) << *failed;
+  EXPECT_EQ(got, text);
+}
+
 TEST_F(OutputFile, ADeviceIsWrittenInPlaceAndStaysADevice) {
   if (!make_device("null", 3) || !make_device("full", 7)) GTEST_SKIP() << "no devices can be made here";
   ASSERT_FALSE(cli::write_output(at("null"), text));

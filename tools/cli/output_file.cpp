@@ -60,9 +60,16 @@ void escape(std::string& out, unsigned char c) {
 }
 
 // The file a path names once the symbolic links that the path ends in are followed (a link's target
-// read relative to the link's folder); a file that is not there yet is named as it will be made.  The
+// read relative to the link's folder); a file that is not there yet is named as it will be made.  A link
+// into /proc (/dev/stdout, /dev/fd/N) names an open descriptor of the process, and stays as it is.  The
 // errno when the links cannot be followed.
 constexpr int most_links = 40;
+
+bool in_proc(const fs::path& file) {
+  std::error_code ec;
+  const std::string folder = fs::canonical(file.has_parent_path() ? file.parent_path() : fs::path("."), ec).string();
+  return !ec && (folder == "/proc" || folder.starts_with("/proc/"));
+}
 
 std::optional<fs::path> final_file(std::string_view path, int& error) {
   fs::path file(path);
@@ -73,7 +80,7 @@ std::optional<fs::path> final_file(std::string_view path, int& error) {
       error = errno;
       return std::nullopt;
     }
-    if (!S_ISLNK(st.st_mode)) return file;
+    if (!S_ISLNK(st.st_mode) || in_proc(file)) return file;
     std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1, '\0');
     const ssize_t n = readlink(file.c_str(), target.data(), target.size());
     if (n < 0 || static_cast<std::size_t>(n) >= target.size()) {
@@ -148,7 +155,7 @@ int reserve(int fd, std::size_t size) {
 // The file rewritten where it is.  A regular file keeps its name, mode, owner and other names; its room
 // is made before a byte of it changes, and what lies beyond the new text is cut off after.
 std::optional<std::string> write_in_place(const fs::path& file, std::string_view text) {
-  const int fd = open(file.c_str(), O_WRONLY | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+  const int fd = open(file.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return reason(errno);
   struct stat st {};
   const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
@@ -264,7 +271,7 @@ std::optional<std::string> write_output(std::string_view path, std::string_view 
     if (errno != ENOENT) return reason(errno);
     return replace(*file, nullptr, text);
   }
-  if (!S_ISREG(st.st_mode) || st.st_nlink > 1) return write_in_place(*file, text);
+  if (S_ISLNK(st.st_mode) || !S_ISREG(st.st_mode) || st.st_nlink > 1) return write_in_place(*file, text);
   return replace(*file, &st, text);
 }
 

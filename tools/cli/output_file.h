@@ -28,7 +28,8 @@ struct NamedFile {
 std::optional<std::string> one_file_twice(std::span<const NamedFile> inputs, std::span<const NamedFile> outputs);
 
 // Writes `text` to `path` ("-": standard output).  A symbolic link is followed to the file it names.
-//  - A file that is not a regular file (device, FIFO, terminal) is written in place.
+//  - A file that is not a regular file (device, FIFO, terminal) is written in place, and so is the file
+//    of an open descriptor named through /proc (/dev/stdout, /dev/fd/1).
 //  - A regular file of one name, or a new file, is written whole to a temporary file created exclusively
 //    in its folder, given the mode (and, where it can, the owner) of the file it replaces, or the mode the
 //    umask gives a new file, and renamed over it; a failure leaves the file untouched and no temporary
