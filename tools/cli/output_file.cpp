@@ -59,17 +59,19 @@ void escape(std::string& out, unsigned char c) {
   out += static_cast<char>('0' + (c & 7u));
 }
 
-// The file a path names once the symbolic links that the path ends in are followed (a link's target
-// read relative to the link's folder); a file that is not there yet is named as it will be made.  A link
-// into /proc (/dev/stdout, /dev/fd/N) names an open descriptor of the process, and stays as it is.  The
-// errno when the links cannot be followed.
 constexpr int most_links = 40;
 
+// A name in a folder of /proc: a link there names an open descriptor of the process (/dev/stdout,
+// /dev/fd/N lead there), and its target ("pipe:[N]") is no path.
 bool in_proc(const fs::path& file) {
   std::error_code ec;
   const std::string folder = fs::canonical(file.has_parent_path() ? file.parent_path() : fs::path("."), ec).string();
   return !ec && (folder == "/proc" || folder.starts_with("/proc/"));
 }
+
+// The file a path names once the symbolic links that the path ends in are followed (a link's target
+// read relative to the link's folder), up to a link in /proc, which stays as it is; a file that is not
+// there yet is named as it will be made.  The errno when the links cannot be followed.
 
 std::optional<fs::path> final_file(std::string_view path, int& error) {
   fs::path file(path);
