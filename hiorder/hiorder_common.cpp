@@ -63,7 +63,7 @@ const char* kind_of(mode_t mode) {
   if (S_ISCHR(mode)) return "a character device";
   if (S_ISBLK(mode)) return "a block device";
   if (S_ISSOCK(mode)) return "a socket";
-  return "not a regular file";
+  return "a file of another kind";
 }
 
 [[noreturn]] void data_fault(const std::string& what) { throw fc::Fatal(fc::FatalKind::data, "data file " + what); }
