@@ -36,7 +36,7 @@ struct Refused {
 constexpr Refused refused_calls[] = {
     {SYS_execve, "run the program ", 0, ""},
     {SYS_execveat, "run the program ", 1, ""},
-    {SYS_clone, "start a process (as SystemCall does)", -1, ""},
+    {SYS_clone, "start a process", -1, ""},
 #ifdef SYS_fork
     {SYS_fork, "start a process", -1, ""},
 #endif

@@ -304,7 +304,7 @@ Mesh gmsh_mesh(const MeshRequest& request, const Pipe& pipe) {
   report_refusals(true);
 
   pipe.send(stage_record, "loading " + request.input);
-  pipe.send(options_record, options_in_force(request));
+  pipe.send(options_record, "Gmsh's defaults, the command line's set after loading");
   session.run("Gmsh cannot read " + request.input, [&] { gmsh::open(request.input); });
 
   std::vector<std::pair<int, int>> volumes;
@@ -456,6 +456,9 @@ Mesh gmsh_mesh(const MeshRequest& request, const Pipe& pipe) {
 
 // --- fieldmesh's side ----------------------------------------------------------------------------------
 
+// The wall-clock time that the confined process may take: it may wait, but not for ever.
+int wall_limit(const Limits& limits) { return 2 * limits.time_s + 2; }
+
 // What the confined process sent, and how it ended.
 struct Run {
   std::string bytes;
@@ -553,9 +556,9 @@ Mesh outcome(const MeshRequest& request, const Run& run, std::vector<std::string
   const std::string where = while_(stage);
   const Limits& limits = request.limits;
   if (run.too_long) {
-    throw MeshError("Gmsh did not finish within " + std::to_string(2 * limits.time_s + 5) + " s " + where +
+    throw MeshError("Gmsh did not finish within " + std::to_string(wall_limit(limits)) + " s " + where +
                     ", though its processor time lasted: it may wait for input that never comes (the limit is "
-                    "twice --time, plus 5 s)");
+                    "twice --time, plus 2 s)");
   }
   if (run.too_much) {
     throw MeshError("the confined Gmsh process sent more than " + std::to_string(most_bytes >> 20) + " MiB " + where);
@@ -648,7 +651,7 @@ Mesh load_mesh(const MeshRequest& request, std::vector<std::string>& log) {
     run_confined(ends[1], request);
   }
   close(ends[1]);
-  const Run run = collect(ends[0], child, 2 * request.limits.time_s + 5);
+  const Run run = collect(ends[0], child, wall_limit(request.limits));
   close(ends[0]);
   return outcome(request, run, log);
 }
