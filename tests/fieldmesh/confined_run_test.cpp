@@ -152,7 +152,7 @@ TEST_F(ConfinedRun, RunawayGeometriesEndWithinTheirLimits) {
       {"a geometry that waits for input", {"lintri", file("waits.geo", "Include \"fifo.geo\";\n"), "--fix", "a=0", "--time", "1"},
        "Gmsh did not finish within 4 s while loading", 7},
       {"a geometry that ends Gmsh", {"lintri", file("exit.geo", square + "Exit;\n"), "--fix", "left=0"},
-       "Gmsh ended its process itself (exit status 0) while loading", 3},
+       "Gmsh ended its process itself while loading", 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.checks);
@@ -201,9 +201,10 @@ TEST_F(ConfinedRun, FrontalDelaunayForQuadrilateralsMeshesAndAGmshCrashIsReporte
                                       "Mesh.CrossFieldClosestPoint=1"});
   EXPECT_EQ(crashed.status, 1);
   EXPECT_EQ(crashed.signal, 0);
-  EXPECT_NE(crashed.err.find("fieldmesh: Gmsh crashed (Segmentation fault, signal 11) while meshing"), std::string::npos)
+  // A segmentation fault, which AddressSanitizer reports and turns into an abort.
+  EXPECT_NE(crashed.err.find("fieldmesh: Gmsh crashed ("), std::string::npos) << crashed.err;
+  EXPECT_NE(crashed.err.find(") while meshing " + coax + ", with the options Mesh.Algorithm=8,"), std::string::npos)
       << crashed.err;
-  EXPECT_NE(crashed.err.find("with the options Mesh.Algorithm=8,"), std::string::npos) << crashed.err;
   EXPECT_NE(crashed.err.find("Mesh.CrossFieldClosestPoint=1"), std::string::npos) << crashed.err;
 }
 

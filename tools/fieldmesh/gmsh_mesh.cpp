@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -32,6 +33,7 @@
 // the Gmsh library, and only those.  An allocation beyond the confined process's memory limit fails as it
 // does in an ordinary build, with std::bad_alloc, instead of ending the process.
 #if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
 extern "C" const char* __lsan_default_suppressions() { return "leak:libgmsh.so\n"; }
 extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
 #endif
@@ -96,6 +98,24 @@ void on_no_memory() {
     }
   }
   std::abort();
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer ends the process at a failed operator new instead of throwing: its report says so.
+void on_sanitizer_report(const char* report) {
+  if (std::strstr(report, "out of memory") || std::strstr(report, "allocation-size-too-big")) report_no_memory();
+}
+#endif
+
+// Gmsh ending the process itself (a geometry's Exit) is reported, and the process ends there, without
+// running the destructors and the checks of a program's end in a copy of fieldmesh that Gmsh has left
+// in any state.
+void on_exit() {
+  char r[record_header];
+  frame_record(r, exit_record, 0);
+  const ssize_t n = write(pipe_fd, r, sizeof r);
+  static_cast<void>(n);
+  _exit(0);
 }
 
 // One use of the Gmsh library in the confined process, with its messages collected and sent instead of
@@ -437,6 +457,10 @@ Mesh gmsh_mesh(const MeshRequest& request, const Pipe& pipe) {
   const Pipe pipe(3);
   std::set_new_handler(on_no_memory);
   std::set_terminate(on_terminate);
+  std::atexit(on_exit);
+#if defined(__SANITIZE_ADDRESS__)
+  __asan_set_error_report_callback(on_sanitizer_report);
+#endif
   try {
     confine(3, request.limits);
     pipe.send(mesh_record, mesh_bytes(gmsh_mesh(request, pipe)));
@@ -526,7 +550,7 @@ Mesh outcome(const MeshRequest& request, const Run& run, std::vector<std::string
   const std::vector<Record> records = records_of(run.bytes, cut);
   // The stage of each thing that went wrong is that in which the confined process reported it.
   std::string stage = "starting", options, refusal, refusal_stage, error, memory_stage;
-  bool memory = false;
+  bool memory = false, ended = false;
   const Record* result = nullptr;
   std::size_t messages = 0;
   for (const Record& r : records) {
@@ -542,6 +566,7 @@ Mesh outcome(const MeshRequest& request, const Run& run, std::vector<std::string
           refusal_stage = stage;
         }
         break;
+      case exit_record: ended = true; break;
       case memory_record:
         if (!memory) memory_stage = stage;
         memory = true;
@@ -586,10 +611,10 @@ Mesh outcome(const MeshRequest& request, const Run& run, std::vector<std::string
                     (options.empty() ? std::string() : ", with the options " + options));
   }
   if (!error.empty()) throw MeshError(error);
+  if (ended) throw MeshError("Gmsh ended its process itself " + where + ", without a mesh, as a geometry's Exit does");
   if (!result) {
     const int status = WIFEXITED(run.status) ? WEXITSTATUS(run.status) : -1;
-    throw MeshError("Gmsh ended its process itself (exit status " + std::to_string(status) + ") " + where +
-                    ", without a mesh, as a geometry's Exit does");
+    throw MeshError("Gmsh's process ended (exit status " + std::to_string(status) + ") " + where + " without a mesh");
   }
   const MeshCapacity& cap = request.capacity;
   const std::string capacity = "the capacity of this build of " + cap.program + ", " + std::to_string(cap.nodes) +

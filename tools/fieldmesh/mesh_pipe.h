@@ -21,6 +21,7 @@ constexpr char options_record = 'O';  // the Gmsh options in force, as text
 constexpr char log_record = 'L';      // one of Gmsh's messages
 constexpr char refusal_record = 'R';  // what the filter refused, as text
 constexpr char memory_record = 'M';   // an allocation failed at the memory limit
+constexpr char exit_record = 'X';     // Gmsh ended the process itself
 constexpr char error_record = 'E';    // the refusal of the geometry or mesh, as text
 constexpr char beyond_record = 'B';   // a mesh far beyond the capacity: its counts instead of itself
 constexpr char mesh_record = 'G';     // the mesh
