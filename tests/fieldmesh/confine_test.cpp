@@ -155,6 +155,10 @@ TEST(MeshPipe, BytesThatCannotBeTrustedAreRefused) {
     m.nodes[2][1] = bad;
     EXPECT_NE(refusal(m).find("node 2 of the mesh lies at (1, "), std::string::npos) << bad;
   }
+  fieldmesh::Mesh named = mesh;
+  named.groups[0].name = "left\nfieldmesh: forged\033[2J";
+  EXPECT_EQ(fieldmesh::mesh_of_bytes(fieldmesh::mesh_bytes(named), {10, 10}).groups.at(0).name,
+            "left?fieldmesh: forged?[2J");
   fieldmesh::Mesh wrong_count = mesh;
   wrong_count.elements[0].nodes.push_back(1);
   EXPECT_NE(refusal(wrong_count).find("is not one of the 3 nodes of its type"), std::string::npos);

@@ -52,10 +52,14 @@ class Reader {
     need(n * each);
     return n;
   }
+  // A name, its control characters as '?': fieldmesh's messages quote names, one message a line.
   std::string text() {
     const std::size_t n = count(most_name, 1, "bytes in a name");
     std::string t(bytes_.substr(at_, n));
     at_ += n;
+    for (char& c : t) {
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    }
     return t;
   }
   void finish() const {
