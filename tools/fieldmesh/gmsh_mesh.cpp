@@ -370,6 +370,7 @@ Mesh gmsh_mesh(const MeshRequest& request, const Pipe& pipe) {
   }
 
   pipe.send(stage_record, "reading the mesh of " + request.input);
+  pipe.send(options_record, options_in_force(request));
   Mesh mesh;
   {
     std::vector<int> types;
