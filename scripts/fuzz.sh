@@ -11,7 +11,8 @@
 # A target's seeds are its own in fuzz/corpus/<target> and, for a program's target, the program's examples,
 # bench inputs and bad inputs of the recorded runs (for fieldcheck's target, those of every program), copied
 # from their folders into FUZZ_BUILD/seeds/<target> at every run, so that the repository holds each input
-# once.  Seeds are only read: new inputs go to
+# once.  fieldmesh's seeds are meshes of its test geometries as its Gmsh process sends them, after a byte
+# that chooses the program.  Seeds are only read: new inputs go to
 # FUZZ_BUILD/corpus/<target>, the inputs of failures to FUZZ_BUILD/artifacts.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -25,7 +26,7 @@ cmake -S fuzz -B "$build" -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build "$build" -j "${FUZZ_JOBS:-2}"
 
 if (($# == 0)); then
-  set -- reader format lintri hiorder hiordtri satmag lin1d stripq fieldcheck
+  set -- reader format lintri hiorder hiordtri satmag lin1d stripq fieldcheck fieldmesh
 fi
 
 # The folders whose inputs seed a program's target besides its folder of fuzz/corpus.  hiorder reads every
@@ -33,7 +34,7 @@ fi
 # hiordtri alone has no bad input recorded.
 seed_folders() {
   case "$1" in
-    reader | format) ;;
+    reader | format | fieldmesh) ;;
     hiorder) echo examples/hiorder bench/inputs/hiorder tests/golden/errors/hiorder \
                   examples/hiordtri bench/inputs/hiordtri fuzz/corpus/hiordtri ;;
     hiordtri) echo examples/hiordtri bench/inputs/hiordtri ;;

@@ -7,6 +7,8 @@ packages=()
 [ -f /usr/include/gmsh.h ] || packages+=(libgmsh-dev)
 command -v gmsh >/dev/null 2>&1 || packages+=(gmsh)
 [ -f /usr/include/boost/graph/cuthill_mckee_ordering.hpp ] || packages+=(libboost-graph-dev)
+# fieldmesh runs Gmsh in a process of its own under a seccomp filter.
+[ -f /usr/include/seccomp.h ] || packages+=(libseccomp-dev)
 if [ "${1:-}" != build ]; then
 command -v rsvg-convert >/dev/null 2>&1 || packages+=(librsvg2-bin)
 # The tests of the installation: groff and man render the manual pages, the Debian package's dependencies

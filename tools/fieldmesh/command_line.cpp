@@ -26,6 +26,8 @@ const char* const usage =
     "  --quad                  eight-node quadrilaterals, triangles where they remain (hiorder)\n"
     "  --size H                elements of about size H, whatever sizes the geometry gives (.geo only)\n"
     "  --set NAME=VALUE        any other Gmsh option, such as Mesh.Algorithm=8\n"
+    "  --memory MB             memory for Gmsh, beyond what it takes at start (default 1024)\n"
+    "  --time S                processor time for Gmsh, in seconds (default 30)\n"
     "  -o FILE, --output FILE  write the problem to FILE (default: standard output)\n"
     "  --verbose               Gmsh's messages and the node numbering's profile on standard error\n"
     "  -h, --help              show this text\n"
@@ -144,6 +146,18 @@ Command command_of(int argc, const char* const* argv) {
       const double h = real_of(name, value());
       if (!(h > 0)) throw UsageError("--size takes a positive length");
       c.size = h;
+    } else if (name == "--memory" || name == "--time") {
+      const std::string_view text = value();
+      const auto n = number_of<int>(text);
+      if (!n || *n < 1 || *n > (name == "--memory" ? 1 << 20 : 86400)) {
+        throw UsageError(std::string(name) + " takes a whole number of " + (name == "--memory" ? "MB" : "seconds") +
+                         " from 1 to " + (name == "--memory" ? "1048576" : "86400") + ", not '" + std::string(text) + "'");
+      }
+      if (name == "--memory") {
+        c.limits.memory_mb = static_cast<std::size_t>(*n);
+      } else {
+        c.limits.time_s = *n;
+      }
     } else if (name == "--set") {
       auto [option, text] = group_and_value(name, value());
       c.settings.emplace_back(option, std::string(text));

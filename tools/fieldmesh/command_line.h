@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "confine.h"
+
 namespace fieldmesh {
 
 enum class Program { lintri, hiorder, hiordtri, satmag };
@@ -30,6 +32,7 @@ struct Command {
   bool quad = false;           // eight-node quadrilaterals (hiorder)
   std::optional<double> size;  // element size for meshing a geometry
   std::vector<std::pair<std::string, std::string>> settings;  // Gmsh options, in command-line order
+  Limits limits;               // of the process that runs Gmsh
   std::vector<GroupValue<double>> fix;
   std::vector<GroupValue<double>> source;
   std::vector<GroupValue<std::int32_t>> material;

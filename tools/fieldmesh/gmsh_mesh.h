@@ -1,5 +1,6 @@
 // The mesh as Gmsh gives it: a geometry meshed in two dimensions, or a mesh file read, through the Gmsh
-// C++ API.  This module alone talks to Gmsh; what it returns is plain data.
+// C++ API.  This module alone talks to Gmsh, and only in a confined process of its own (confine.h), which
+// sends the mesh back through a pipe (mesh_pipe.h); what it returns is plain data.
 #pragma once
 
 #include <array>
@@ -11,6 +12,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "confine.h"
 
 namespace fieldmesh {
 
@@ -47,6 +50,13 @@ struct Mesh {
   std::vector<PhysicalGroup> groups;
 };
 
+// The program's capacity, for refusing at once a mesh far beyond it.
+struct MeshCapacity {
+  std::string program;
+  std::size_t nodes = 0;
+  std::size_t elements = 0;
+};
+
 // What to ask of Gmsh.  For a geometry: mesh it in two dimensions with elements of the given order
 // (first when none), quadrilaterals of eight nodes where it can recombine, of about the given size; for a
 // mesh file: raise or lower its order when an order or quadrilaterals are asked for.  `settings` are
@@ -57,6 +67,8 @@ struct MeshRequest {
   bool quad = false;
   std::optional<double> size;
   std::vector<std::pair<std::string, std::string>> settings;
+  Limits limits;
+  MeshCapacity capacity;
 };
 
 // A geometry or mesh that Gmsh cannot read or mesh, or that is no two-dimensional mesh.
@@ -64,10 +76,20 @@ struct MeshError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A mesh of more nodes or elements than the program holds.
+struct CapacityError : MeshError {
+  CapacityError(const std::string& what, std::size_t nodes, std::size_t elements, double size)
+      : MeshError(what), nodes(nodes), elements(elements), size(size) {}
+  std::size_t nodes, elements;
+  double size;  // about the size of the elements
+};
+
 // The file's extension in lower case: ".geo" for a geometry, ".msh" for a mesh.
 std::string extension_of(const std::string& path);
 
-// The mesh of the request; Gmsh's messages are appended to `log`.  Throws MeshError.
+// The mesh of the request, made by Gmsh in a confined process; Gmsh's messages are appended to `log`.
+// Throws MeshError, for a crash, a limit or a refused system call too, and CapacityError for a mesh,
+// estimated before meshing or counted after, of more than ten times the capacity.
 Mesh load_mesh(const MeshRequest& request, std::vector<std::string>& log);
 
 }  // namespace fieldmesh

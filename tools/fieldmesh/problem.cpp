@@ -197,7 +197,11 @@ double excess(const Capacity& cap, std::size_t nodes, std::size_t elements) {
   return std::max(static_cast<double>(nodes) / cap.nodes, static_cast<double>(elements) / cap.elements);
 }
 
-MeshRequest request_of(const Command& c) { return {c.input, c.order, c.quad, c.size, c.settings}; }
+MeshRequest request_of(const Command& c) {
+  const Capacity cap = capacity_of(c.program);
+  return {c.input, c.order, c.quad, c.size, c.settings, c.limits,
+          {name_of(c.program), static_cast<std::size_t>(cap.nodes), static_cast<std::size_t>(cap.elements)}};
+}
 
 std::pair<std::size_t, std::size_t> counts_of(const Mesh& mesh) {
   std::set<std::size_t> nodes;
@@ -491,9 +495,8 @@ Problem make_problem(const Mesh& mesh, const Command& command) {
 
 Problem problem_of(const Command& command, std::vector<std::string>& log) {
   if (command.renumber) return renumbered(read_problem(command.input, command.program));
-  const Mesh mesh = load_mesh(request_of(command), log);
   try {
-    return make_problem(mesh, command);
+    return make_problem(load_mesh(request_of(command), log), command);
   } catch (const CapacityError& e) {
     throw MeshError(std::string(e.what()) + ": " + fitting_size(command, e) + std::string(fc::larger_build));
   }

@@ -47,14 +47,6 @@ struct Problem {
 // its order nor the eight-node quadrilateral.
 std::vector<int> node_order(const ElementType& t, bool counterclockwise);
 
-// A mesh of more nodes or elements than the program holds.
-struct CapacityError : MeshError {
-  CapacityError(const std::string& what, std::size_t nodes, std::size_t elements, double size)
-      : MeshError(what), nodes(nodes), elements(elements), size(size) {}
-  std::size_t nodes, elements;
-  double size;  // about the size of the elements
-};
-
 // The problem for the command's program from the mesh; throws MeshError for a mesh or groups that the
 // program cannot take, with what to do about it, CapacityError for one that it cannot hold.
 Problem make_problem(const Mesh& mesh, const Command& command);
