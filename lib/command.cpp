@@ -1,5 +1,6 @@
 #include "command.h"
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -61,7 +62,9 @@ bool write_out(std::FILE* stream, std::string_view text) {
   return std::fwrite(text.data(), 1, text.size(), stream) == text.size();
 }
 
+// A reader that has gone is a failed write like any other, not a death by SIGPIPE.
 int written(std::string_view command, std::string_view text) {
+  std::signal(SIGPIPE, SIG_IGN);
   if (write_out(stdout, text) && std::fflush(stdout) == 0) return 0;
   const std::string message = std::string(command) + ": cannot write to standard output\n";
   write_out(stderr, message);

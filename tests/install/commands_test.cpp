@@ -4,6 +4,8 @@
 // the commands name the build's manual pages and, for hiorder and hiordtri, the data files beside them.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -57,12 +59,12 @@ std::string slurp(const std::string& path) {
 }
 
 // The command from bin/ with the given arguments.  Its standard input is a pipe that stays open and empty,
-// so a command that reads it waits there until the deadline.  Standard output goes to out_path, or to a
-// temporary file when that is empty.
-Outcome run(const std::string& name, const std::vector<std::string>& args, std::string out_path = "") {
+// so a command that reads it waits there until the deadline.  Standard output goes to the descriptor
+// `out`, which the run closes, or to a temporary file when there is none.  SIGPIPE is as it is by default.
+Outcome run(const std::string& name, const std::vector<std::string>& args, int out = -1) {
   char out_name[] = "/tmp/commands-outXXXXXX";
   char err_name[] = "/tmp/commands-errXXXXXX";
-  const int out_fd = out_path.empty() ? mkstemp(out_name) : ::open(out_path.c_str(), O_WRONLY);
+  const int out_fd = out < 0 ? mkstemp(out_name) : out;
   const int err_fd = mkstemp(err_name);
   int in[2];
   if (out_fd < 0 || err_fd < 0 || pipe(in) != 0) throw std::runtime_error("cannot set up the run of " + name);
@@ -74,6 +76,7 @@ Outcome run(const std::string& name, const std::vector<std::string>& args, std::
   if (pid < 0) throw std::runtime_error("cannot start " + exe);
   if (pid == 0) {
     ::close(in[1]);
+    signal(SIGPIPE, SIG_DFL);
     if (dup2(in[0], 0) < 0 || dup2(out_fd, 1) < 0 || dup2(err_fd, 2) < 0) _exit(126);
     execv(exe.c_str(), argv.data());
     _exit(127);
@@ -95,7 +98,7 @@ Outcome run(const std::string& name, const std::vector<std::string>& args, std::
   ::close(out_fd);
   ::close(err_fd);
   if (ws != -1) o.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
-  if (out_path.empty()) {
+  if (out < 0) {
     o.out = slurp(out_name);
     ::unlink(out_name);
   }
@@ -148,14 +151,34 @@ TEST_P(CommandLine, ABadCommandLineEndsWithTheUsageOnStandardError) {
   }
 }
 
+// Standard output a full device (made in a folder of the test) or a pipe whose reader has gone.
 TEST_P(CommandLine, HelpThatCannotBeWrittenIsAFailure) {
   const Command& c = GetParam();
+  char dir[] = "/tmp/commands-fullXXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string full = std::string(dir) + "/full";
+  const bool device = mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0;
   for (const char* arg : {"--help", "--version"}) {
-    SCOPED_TRACE(arg);
-    const Outcome o = run(c.name, {arg}, "/dev/full");
-    EXPECT_EQ(o.status, 3);
-    EXPECT_EQ(o.err, c.name + ": cannot write to standard output\n");
+    for (const bool pipe_gone : {false, true}) {
+      if (!pipe_gone && !device) continue;
+      SCOPED_TRACE(std::string(arg) + (pipe_gone ? " to a closed pipe" : " to a full device"));
+      int out = -1;
+      if (pipe_gone) {
+        int ends[2];
+        ASSERT_EQ(pipe(ends), 0);
+        ::close(ends[0]);
+        out = ends[1];
+      } else {
+        out = ::open(full.c_str(), O_WRONLY);
+        ASSERT_GE(out, 0);
+      }
+      const Outcome o = run(c.name, {arg}, out);
+      EXPECT_EQ(o.status, 3);
+      EXPECT_EQ(o.err, c.name + ": cannot write to standard output\n");
+    }
   }
+  ::unlink(full.c_str());
+  ::rmdir(dir);
 }
 
 // A command that takes no argument besides --help, -h or --version names the argument after one of them
