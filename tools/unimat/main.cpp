@@ -36,6 +36,14 @@ constexpr std::string_view usage =
 }  // namespace
 
 int main(int argc, char** argv) {
+  // --help or --version alone is answered; an argument after one is named, escaped, as the stray one.
+  if (argc > 2) {
+    const std::string_view first = argv[1];
+    if (first == "--help" || first == "-h" || first == "--version") {
+      return fc::refuse("unimat", "unexpected argument '" + cli::printable(argv[2]) + "' after " + std::string(first),
+                        usage);
+    }
+  }
   if (const auto answered = fc::answer_help_or_version(argc, argv, "unimat", usage)) return *answered;
   std::vector<std::string_view> operands;
   cli::OptionWords words(argc, argv);
