@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,7 @@
 
 #include "capacity.h"
 #include "capacity_note.h"
+#include "files.h"
 #include "harness.h"
 
 namespace {
@@ -176,6 +178,54 @@ TEST_F(FieldmeshRefusal, BeyondTheCapacityWithASizeThatFits) {
                                          g.input);
     EXPECT_TRUE(s.normal_end());
     EXPECT_EQ(s.check.errors() + s.check.warnings(), 0) << s.findings();
+  }
+}
+
+// A coordinate that no program can take, in a mesh file of each format that Gmsh reads as it is: node 2,
+// at (0.5, 0, 0) in every fixture, moved to it.  Single precision ends below 3.5e38.
+TEST_F(FieldmeshRefusal, ANodeWhoseCoordinateIsNotAFiniteSingleIsNamed) {
+  struct Case {
+    const char* fixture;
+    std::string node;  // the bytes of node 2's coordinates, and their place: after the first $Nodes
+  };
+  auto bytes_of = [](double x, double y, double z) {
+    const double xyz[] = {x, y, z};
+    return std::string(reinterpret_cast<const char*>(xyz), sizeof xyz);
+  };
+  const Case formats[] = {
+      {"square-v2.msh", "\n2 0.5 0 0\n"},
+      {"square-v4.msh", "\n2\n0.5 0 0\n"},
+      {"square-v4-binary.msh", bytes_of(0.5, 0, 0)},
+  };
+  struct Value {
+    const char* text;
+    double value;
+  };
+  const Value values[] = {{"nan", std::nan("")}, {"1e39", 1e39}, {"-inf", -HUGE_VAL}, {"3.5e38", 3.5e38}};
+  for (const Case& c : formats) {
+    for (const Value& v : values) {
+      for (int axis = 0; axis < 3; ++axis) {
+        SCOPED_TRACE(std::string(c.fixture) + ": " + v.text + " as coordinate " + std::to_string(axis));
+        std::string bytes = fc_test::read_file(mesh_file(c.fixture));
+        const std::size_t at = bytes.find(c.node, bytes.find("$Nodes"));
+        ASSERT_NE(at, std::string::npos);
+        std::string moved;
+        if (c.node.front() == '\n') {
+          const std::string xyz[] = {axis == 0 ? v.text : "0.5", axis == 1 ? v.text : "0", axis == 2 ? v.text : "0"};
+          moved = c.node.substr(0, c.node.find('0')) + xyz[0] + " " + xyz[1] + " " + xyz[2] + "\n";
+        } else {
+          moved = bytes_of(axis == 0 ? v.value : 0.5, axis == 1 ? v.value : 0, axis == 2 ? v.value : 0);
+        }
+        bytes.replace(at, c.node.size(), moved);
+        const std::string msh = (dir_ / "moved.msh").string();
+        std::ofstream(msh, std::ios::binary) << bytes;
+        const std::string message = refusal({"lintri", msh, "--fix", "left=0"});
+        EXPECT_TRUE(message.starts_with("node 2 of the mesh lies at (")) << message;
+        EXPECT_NE(message.find("the programs take coordinates that are finite numbers of single precision"),
+                  std::string::npos)
+            << message;
+      }
+    }
   }
 }
 
