@@ -31,6 +31,30 @@ std::size_t MemorySource::read(char* buf, std::size_t n) {
   return count;
 }
 
+bool BoundedText::add(std::string_view bytes) {
+  // A line of longest_line + 1 characters may still be one of longest_line and a CR LF terminator; one of
+  // more is too long whatever follows.
+  constexpr std::size_t kept = longest_line + 1;
+  while (!complete_ && !bytes.empty()) {
+    const std::size_t lf = bytes.find('\n');
+    const std::size_t length = std::min(lf, bytes.size());
+    const std::size_t room = kept - line_length_;
+    if (length > room) {
+      text_.append(bytes.substr(0, room));
+      complete_ = true;
+    } else if (lf == std::string_view::npos) {
+      text_.append(bytes);
+      line_length_ += length;
+      bytes = {};
+    } else {
+      text_.append(bytes.substr(0, lf + 1));
+      line_length_ = 0;
+      bytes.remove_prefix(lf + 1);
+    }
+  }
+  return !complete_;
+}
+
 namespace {
 
 constexpr char ctrl_z = '\x1A';

@@ -50,6 +50,21 @@ class MemorySource : public ByteSource {
   std::size_t pos_ = 0;
 };
 
+// The text of an input taken whole, as a tool reads it before it looks at its lines: the taking stops
+// within the first line longer than longest_line, which is kept cut to its first longest_line + 1
+// characters, so that a reader of the text still finds it too long, and nothing beyond it is asked for.
+class BoundedText {
+ public:
+  // Takes the next bytes of the input; false once the text is complete.
+  bool add(std::string_view bytes);
+  std::string& text() { return text_; }
+
+ private:
+  std::string text_;
+  std::size_t line_length_ = 0;  // characters of the last line so far, a carriage return included
+  bool complete_ = false;
+};
+
 enum class ItemResult {
   filled,  // the item received a value
   kept,    // a null value, or the statement was ended by a slash: the item keeps its contents
