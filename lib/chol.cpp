@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstddef>
+#include <limits>
 #include <span>
 #include <string>
 #include <string_view>
@@ -40,13 +41,15 @@ std::string zero_pivot(const void* context, std::string_view what) {
 
 }  // namespace
 
-void CHLSOL(Console& con, RealArray a, RealArray x, RealArray b, std::int32_t n, std::int32_t ld, PivotCause cause) {
+PivotFindings CHLSOL(Console& con, RealArray a, RealArray x, RealArray b, std::int32_t n, std::int32_t ld,
+                     PivotCause cause) {
   // The substitutions start with element 1 and element n unconditionally; an empty system has nothing
   // to solve, so nothing is touched.
-  if (n < 1) return;
+  if (n < 1) return {};
+  PivotFindings findings;
   {
     const FaultPlace place("CHLSKY");
-    CHLSKY(con, a, a, n, ld);
+    findings = CHLSKY(con, a, a, n, ld);
   }
   const Pivots forward{a, n, ld, true, cause};
   {
@@ -58,6 +61,7 @@ void CHLSOL(Console& con, RealArray a, RealArray x, RealArray b, std::int32_t n,
     const FaultPlace place("BAKSUB", zero_pivot, &backward);
     BAKSUB(a, b, x, n, ld);
   }
+  return findings;
 }
 
 // The profile of the factor.  A zero before the first non-zero of a row of a stays zero in L (its
@@ -150,8 +154,12 @@ class LastReaching {
 // element in ascending k; the diagonal's products l(j, k) l(j, k) are those of the elements below it with
 // i = j, so the column is taken from the diagonal down, and the elements below are written only where the
 // pivot is positive.  Only the rows that a column of a or of L before it reaches are computed: below
-// them the method's values are zeros, and so are the transpose's right of them.
-void CHLSKY(Console& con, RealArray a, RealArray l, std::int32_t n, std::int32_t ld) {
+// them the method's values are zeros, and so are the transpose's right of them.  A positive pivot that
+// is no larger than epsilon times its diagonal element has lost every digit to the subtractions: it is
+// taken as the method takes it, and only counted.
+PivotFindings CHLSKY(Console& con, RealArray a, RealArray l, std::int32_t n, std::int32_t ld) {
+  const Real epsilon = Real::from_float(std::numeric_limits<float>::epsilon());
+  PivotFindings findings;
   FirstReaching left(l, n, ld);
   std::int32_t bottom = 0;  // the last row that a column so far reaches
   bool stepped_over = false;
@@ -165,6 +173,8 @@ void CHLSKY(Console& con, RealArray a, RealArray l, std::int32_t n, std::int32_t
       if (!stepped_over || l(k, k, ld) > 0.0_r) l(k, j, ld) = 0.0_r;
     }
     const std::int32_t rows = bottom - j + 1;
+    // Read before the column overwrites it, where a and l are the same array.
+    const Real diagonal = a(j, j, ld);
     // Columns 1 .. j - 1 from row j down; the first element of each is l(j, k).
     const Columns columns = l.columns(j, 1, ld, rows, j - 1);
     const bool positive = side_by_side_chain(
@@ -175,9 +185,15 @@ void CHLSKY(Console& con, RealArray a, RealArray l, std::int32_t n, std::int32_t
     if (!positive) {
       // The column stays unreduced; later columns use its values as they are.
       ERRMSG(con, "CHLSKY", j);
+      if (findings.not_positive == 0) findings.first_not_positive = j;
+      ++findings.not_positive;
       stepped_over = true;
       bottom = std::max(bottom, last_nonzero(l, j, bottom + 1, n, ld));
       continue;
+    }
+    if (l(j, j, ld) <= epsilon * diagonal) {
+      if (findings.lost_digits == 0) findings.first_lost_digits = j;
+      ++findings.lost_digits;
     }
     l(j, j, ld) = sqrt(l(j, j, ld));
     const std::span<Real> below = l.column(j + 1, j, ld, bottom - j);
@@ -185,6 +201,7 @@ void CHLSKY(Console& con, RealArray a, RealArray l, std::int32_t n, std::int32_t
     std::ranges::fill(l.column(bottom + 1, j, ld, n - bottom), 0.0_r);
     for (std::int32_t i = j + 1; i <= bottom; ++i) l(j, i, ld) = l(i, j, ld);
   }
+  return findings;
 }
 
 // The rows go in blocks: the products of a block's rows with the y(j) before the block do not depend on

@@ -73,6 +73,23 @@ const Format& Console::format(std::string_view text) {
   return *formats_->entries.back().second;
 }
 
+std::string edited(std::string_view format, Real value) {
+  struct Capture : RecordSink {
+    std::string text;
+    void record(std::string_view rec) override { text += rec; }
+  } capture;
+  const Format parsed(format);
+  WriteStatement st(parsed, capture);
+  st.put(value.to_float());
+  st.finish();
+  return capture.text;
+}
+
+void Console::distrust(const std::string& cause) {
+  if (!doubt_.empty()) doubt_ += "; and ";
+  doubt_ += cause;
+}
+
 void Console::end_of_input() {
   int line = reader_.line_number();
   throw Fatal(FatalKind::input, reader_.source_name() + " ended" +
@@ -81,6 +98,8 @@ void Console::end_of_input() {
 }
 
 namespace {
+
+constexpr std::string_view untrustworthy = "the solution is not to be trusted: ";
 
 std::string output_failure(const ByteSink& out) {
   std::string text = "standard output could not be written";
@@ -98,9 +117,11 @@ int run(std::string_view program, MainRoutine main_routine, ByteSource& in, Byte
   Output output(out, mode);
   int status = 0;
   std::string diagnostic;
+  std::string doubt;
   try {
     Console con(program, in, output);
     main_routine(con);
+    doubt = con.doubt();
   } catch (const Fatal& fatal) {
     status = fatal.exit_status();
     diagnostic = fatal.what();
@@ -112,17 +133,21 @@ int run(std::string_view program, MainRoutine main_routine, ByteSource& in, Byte
     if (status == 0) {
       status = static_cast<int>(FatalKind::output);
       diagnostic = output_failure(out);
+      if (!doubt.empty()) diagnostic += " (and " + std::string(untrustworthy) + doubt + ")";
     } else {
       diagnostic += " (and " + output_failure(out) + ")";
     }
   }
+  // In terminal mode the last line of output is still open: a diagnostic ends it first.
+  const std::string open_line = mode == OutputMode::terminal ? "\r\n" : "";
   if (status == 0) {
+    if (!doubt.empty()) {
+      status = untrustworthy_status;
+      err.write(open_line + std::string(program) + ": " + std::string(untrustworthy) + doubt + "\n");
+    }
     err.write("\r\nSTOP \r\n");
   } else {
-    // In terminal mode the last line of output is still open: end it first.
-    std::string line = mode == OutputMode::terminal ? "\r\n" : "";
-    line += std::string(program) + ": " + diagnostic + "\n";
-    err.write(line);
+    err.write(open_line + std::string(program) + ": " + diagnostic + "\n");
   }
   return status;
 }

@@ -94,8 +94,15 @@ class Console {
   // The parsed form of a format text; each distinct text is parsed once per run.
   const Format& format(std::string_view text);
 
+  // The run will end normally, but its solution is not to be trusted: `cause` says why and what to check
+  // ("the pivot of node 6 ...; check ...").  Said on standard error before the end message, and the
+  // status becomes untrustworthy_status.  Several causes stand on the one line, joined by "; and ".
+  void distrust(const std::string& cause);
+  const std::string& doubt() const { return doubt_; }  // empty while the solution is trusted
+
  private:
   std::string program_;
+  std::string doubt_;
   FreeReader reader_;
   Output& output_;
   struct FormatCache;
@@ -105,13 +112,22 @@ class Console {
   ~Console();
 };
 
+// A value as a format text edits it, for a diagnostic that quotes a table: edited("(1p e8.2)", convgc) is
+// "3.27E-02".  The format must take the one value and make one record.
+std::string edited(std::string_view format, Real value);
+
 // The exit status of an internal fault of a program (an index outside its storage, a bad format text).
 inline constexpr int internal_fault_status = 70;
+
+// The exit status of a run that ended normally with a solution not to be trusted (Console::distrust).
+inline constexpr int untrustworthy_status = 5;
 
 using MainRoutine = void (*)(Console& con);
 
 // Runs main_routine on the given input and output.  Normal end: the output is flushed, CR LF "STOP " CR LF
-// goes to err and the status is 0.  A fatal error: the output written so far is flushed, one diagnostic line
+// goes to err and the status is 0; where the routine distrusted its solution, the line "program: the
+// solution is not to be trusted: cause" comes before the end message and the status is
+// untrustworthy_status.  A fatal error: the output written so far is flushed, one diagnostic line
 // "program: what happened" goes to err, and the status is that of its kind (fatal.h).  Output that could
 // not be written ends with a diagnostic and the output status, never 0.
 int run(std::string_view program, MainRoutine main_routine, ByteSource& in, ByteSink& out,

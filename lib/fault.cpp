@@ -1,5 +1,7 @@
 #include "fault.h"
 
+#include "chol.h"
+
 namespace fc {
 
 namespace {
@@ -34,5 +36,32 @@ bool is_division_by_zero(const Fatal& fault) { return is_fault_of(fault, "divisi
 std::string node_pivot_cause(std::int32_t j) {
   return "node " + std::to_string(j) + " may belong to no element, or a part of the mesh may have no prescribed potential";
 }
+
+namespace {
+
+// " (3 such pivots in all)" where there were more than one.
+std::string how_many(std::int32_t count) {
+  return count > 1 ? " (" + std::to_string(count) + " such pivots in all)" : std::string();
+}
+
+}  // namespace
+
+std::string pivot_doubt(const PivotFindings& found, std::string (*pivot)(std::int32_t j), std::string_view check) {
+  std::string text;
+  if (found.not_positive > 0) {
+    text = "CHLSKY stepped over the pivot of " + pivot(found.first_not_positive) + ", which was not positive" +
+           how_many(found.not_positive);
+  }
+  if (found.lost_digits > 0) {
+    if (!text.empty()) text += ", and ";
+    text += "the pivot of " + pivot(found.first_lost_digits) +
+            " lost all its significant digits (the matrix is singular to working precision)" +
+            how_many(found.lost_digits);
+  }
+  if (!text.empty()) text += "; check " + std::string(check);
+  return text;
+}
+
+std::string node_pivot(std::int32_t j) { return "node " + std::to_string(j); }
 
 }  // namespace fc

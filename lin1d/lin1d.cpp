@@ -28,6 +28,10 @@ std::string pivot_cause(std::int32_t j) {
   return "node " + std::to_string(j) + " belongs only to elements of no positive length, which DISJNT left out";
 }
 
+// What makes the reduced system not positive definite.
+constexpr std::string_view pivot_check =
+    "the coefficients (p must be positive and q not negative) and that every segment has a positive length";
+
 }  // namespace
 
 // The segments continue one another from x = 0, so L is the sum of the accepted lengths.
@@ -184,9 +188,12 @@ void main_routine(fc::Console& con) {
   p->ASSMBL();
   p->MKRHS();
   // Solve for nodes 1 to N - 1; node N keeps its prescribed potential.
-  fc::CHLSOL(con, p->sysmat.sglob, p->prob.unode, p->sysmat.rhs, p->prob.nnodes - 1, MXNODE, pivot_cause);
+  const fc::PivotFindings found =
+      fc::CHLSOL(con, p->sysmat.sglob, p->prob.unode, p->sysmat.rhs, p->prob.nnodes - 1, MXNODE, pivot_cause);
   // Compare with the analytic solution.
   p->OUTPUT();
+  // The table stands as solved; the end of the run says whether to trust it.
+  if (found.any()) con.distrust(fc::pivot_doubt(found, fc::node_pivot, pivot_check));
 }
 
 }  // namespace lin1d

@@ -286,6 +286,52 @@ constexpr std::string_view newton_heading =
     "(1x/ 16x, 'Newton iteration' // 1x, 'newt', 4x,              'B max', 3x, 'dampg', 3x, 'stepnorm', 4x, 'potnorm',              4x,' convgc')";
 constexpr std::string_view newton_row = "(1x, i3, 2x, 0p2f8.3, 1p5e11.2)";
 constexpr std::int32_t newton_limit = 12;
+constexpr Real newton_tolerance = 1.0e-5_r;
+
+bool Satmag::zero_step() const {
+  for (std::int32_t i = 1; i <= mesh.nnodes; ++i) {
+    if (gsys.step(i) != 0.0_r) return false;
+  }
+  return true;
+}
+
+namespace {
+
+// What the end of the run says of an iteration that stopped at its limit.
+constexpr std::string_view convgc_edit = "(1p e8.2)";
+constexpr std::string_view not_converged_check =
+    "check the material numbers and the source densities (a B max far beyond the material's curve, which ends "
+    "at 1.6, saturates the iron), or use the potentials only as far as a relative change of convgc allows";
+
+std::string not_converged(Real convgc) {
+  return "the Newton iteration ended after " + std::to_string(newton_limit) + " steps without converging: convgc " +
+         fc::edited(convgc_edit, convgc) + " against the tolerance " + fc::edited(convgc_edit, newton_tolerance) +
+         "; " + std::string(not_converged_check);
+}
+
+// The first Newton step whose solve met pivots not to be trusted, and how many such steps there were.
+struct StepPivots {
+  fc::PivotFindings found;
+  std::int32_t step = 0;
+  std::int32_t steps = 0;
+
+  void add(const fc::PivotFindings& f, std::int32_t newt) {
+    if (!f.any()) return;
+    if (steps == 0) {
+      found = f;
+      step = newt;
+    }
+    ++steps;
+  }
+
+  std::string doubt() const {
+    std::string where = "in Newton step " + std::to_string(step);
+    if (steps > 1) where += " (and " + std::to_string(steps - 1) + " later steps)";
+    return where + ", " + fc::pivot_doubt(found, fc::node_pivot, fc::node_pivot_check);
+  }
+};
+
+}  // namespace
 
 void main_routine(fc::Console& con) {
   auto sm = fc::make_record<Satmag>(con);
@@ -296,10 +342,11 @@ void main_routine(fc::Console& con) {
   con.write(newton_heading);
   Real convgc = 1.0_r;
   std::int32_t newt = 0;
+  StepPivots pivots;
   // A fault of the iteration's own arithmetic (the damping and the update) is named by its step; the
   // element routines and the solver name their own.
   try {
-    while (newt < newton_limit && convgc > 1.0e-5_r) {
+    while (newt < newton_limit && convgc > newton_tolerance) {
       newt = newt + 1;
       // The Newton system at the current potentials.
       gsys.bmax2 = 0.0_r;
@@ -309,7 +356,7 @@ void main_routine(fc::Console& con) {
         sm->TRIMAT(ie);
         sm->ADDELM(ie);
       }
-      fc::CHLSOL(con, gsys.gjac, gsys.step, gsys.resid, mesh.nnodes, MXNODE, fc::node_pivot_cause);
+      pivots.add(fc::CHLSOL(con, gsys.gjac, gsys.step, gsys.resid, mesh.nnodes, MXNODE, fc::node_pivot_cause), newt);
       // The step relative to the potentials sets the damping: a step as large as the largest potential is
       // halved, a small one applied almost whole.
       Real potnorm = 1.0e-35_r;
@@ -327,6 +374,11 @@ void main_routine(fc::Console& con) {
     fc::name_fault(fault, "the Newton iteration", "step " + std::to_string(newt), "");
   }
   sm->SOLOUT();
+  // The table stands as the iteration left it; the end of the run says whether to trust it.  A step of
+  // zero at every node leaves nothing to converge, though its convgc (the norms' start values over each
+  // other) is 1.
+  if (pivots.steps > 0) con.distrust(pivots.doubt());
+  if (convgc > newton_tolerance && !sm->zero_step()) con.distrust(not_converged(convgc));
 }
 
 }  // namespace satmag

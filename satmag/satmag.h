@@ -71,6 +71,8 @@ struct Satmag {
   void TRIMAT(std::int32_t ie);
   void ADDELM(std::int32_t ie);
   void SOLOUT();
+  // Whether the last Newton step was zero at every node.
+  bool zero_step() const;
   // "element 2 (nodes 1 2 3)", for the diagnostic of a fault.
   std::string element_place(std::int32_t ie) const;
 };

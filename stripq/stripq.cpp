@@ -26,6 +26,11 @@ std::string pivot_cause(std::int32_t j) {
   return "segment " + std::to_string(j) + " has no positive length, so MKCOEF left it out";
 }
 
+std::string segment_pivot(std::int32_t j) { return "segment " + std::to_string(j); }
+
+// What makes the coefficient matrix not positive definite.
+constexpr std::string_view pivot_check = "the height (it must be positive) and the segment groups' widths and counts";
+
 // A refused group is reported as 1000 + k.  A k within 1000 of the largest integer would overflow that
 // sum; it is reported as the largest integer instead, which prints as the same five asterisks.
 std::int32_t refused_group(std::int32_t k) {
@@ -163,9 +168,12 @@ void main_routine(fc::Console& con) {
   }
   for (std::int32_t i = 1; i <= p->strip.nseg; ++i) p->coefs.vrhs(i) = 1.0_r;
   // Solve for the segment charges.
-  fc::CHLSOL(con, p->coefs.acoef, p->strip.qseg, p->coefs.vrhs, p->strip.nseg, MXNODE, pivot_cause);
+  const fc::PivotFindings found =
+      fc::CHLSOL(con, p->coefs.acoef, p->strip.qseg, p->coefs.vrhs, p->strip.nseg, MXNODE, pivot_cause);
   // The staircase of densities and the total charge.
   p->OUTPUT();
+  // The table stands as solved; the end of the run says whether to trust it.
+  if (found.any()) con.distrust(fc::pivot_doubt(found, segment_pivot, pivot_check));
 }
 
 }  // namespace stripq

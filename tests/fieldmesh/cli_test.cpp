@@ -26,6 +26,8 @@ class FieldmeshCommand : public testing::Test {
     fs::create_directories(dir_);
     fs::copy_file(FIELDMESH_MESHES "/square.geo", dir_ / "square.geo");
     fs::copy_file(FIELDMESH_MESHES "/square-v4.msh", dir_ / "square.msh");
+    fs::copy_file(FIELDMESH_MESHES "/quarter-coax.geo", dir_ / "coax.geo");
+    std::ofstream(dir_ / "problem.txt") << "0 0\n1 0\n0 1\n0 1\n1 2 3 1.\n1 2 3 1.\n1 0.\n1 0.\n";
   }
   void TearDown() override { fs::remove_all(dir_); }
 
@@ -66,6 +68,9 @@ TEST_F(FieldmeshCommand, ExitStatusAndMessage) {
        "a missing file"},
       {"lintri square.geo --fix nowhere=0", 1, "fieldmesh: the mesh has no physical point or curve 'nowhere'",
        "an unknown group"},
+      {"lintri problem.txt --fix left=0", 64, "--fix applies to a geometry or a mesh: problem.txt holds a problem of lintri",
+       "an option of meshes for a problem"},
+      {"hiorder problem.txt --order 2", 64, "--order applies to a geometry or a mesh", "an order for a problem"},
       {"lintri square.geo" + linear + " -o nofolder/p.in", 3, "fieldmesh: cannot write the problem to nofolder/p.in",
        "a file that cannot be made"},
   };
@@ -101,6 +106,33 @@ TEST_F(FieldmeshCommand, StandardOutputHoldsTheProblemAloneAndGmshSpeaksOnlyWhen
   const std::string refusal = fieldmesh("lintri square.geo --size 1").err;
   EXPECT_EQ(std::count(refusal.begin(), refusal.end(), '\n'), 1) << refusal;
   EXPECT_NE(fieldmesh("lintri square.geo --verbose").err.find("Info: "), std::string::npos);
+}
+
+TEST_F(FieldmeshCommand, CurvedSidesOfHighOrderTrianglesWarnedOfOnceAndTheProblemWrittenAllTheSame) {
+  const std::string fix = " --fix inner=1 --fix outer=0 --size 1.2";
+  const Outcome curved = fieldmesh("hiorder coax.geo --order 2" + fix);
+  EXPECT_EQ(curved.status, 0);
+  EXPECT_FALSE(curved.out.empty());
+  EXPECT_EQ(std::count(curved.err.begin(), curved.err.end(), '\n'), 1) << curved.err;
+  EXPECT_TRUE(curved.err.starts_with("fieldmesh: warning: the geometry's curves lie off")) << curved.err;
+  EXPECT_NE(curved.err.find("--quad (eight-node quadrilaterals), or a smaller --size"), std::string::npos) << curved.err;
+  // The first order has no nodes off the vertices, and the quadrilaterals follow the curves.
+  EXPECT_EQ(fieldmesh("hiorder coax.geo" + fix).err, "");
+  EXPECT_EQ(fieldmesh("hiorder coax.geo --quad" + fix).err, "");
+  // A recombination that leaves six-node triangles on the curves.
+  const Outcome mixed = fieldmesh("hiorder coax.geo --quad --fix inner=1 --fix outer=0 --size 1 --set Mesh.RecombinationAlgorithm=0");
+  EXPECT_EQ(mixed.status, 0);
+  EXPECT_NE(mixed.err.find("these are the six-node triangles that remain beside the quadrilaterals"), std::string::npos)
+      << mixed.err;
+}
+
+TEST_F(FieldmeshCommand, AProblemRenumberedWithTheProfilesOnRequest) {
+  const Outcome renumbered = fieldmesh("lintri problem.txt --verbose -o renumbered.in");
+  EXPECT_EQ(renumbered.status, 0);
+  EXPECT_EQ(renumbered.err,
+            "fieldmesh: 3 nodes, 1 elements, 1 prescribed potentials; profile of the global matrix 3 in the input's "
+            "node order, 3 after reverse Cuthill-McKee, so the first order is kept\n");
+  EXPECT_EQ(read_file(dir_ / "renumbered.in"), "0 0\n1 0\n0 1\n0 1\n1 2 3 1\n1 2 3 1\n1 0\n1 0\n");
 }
 
 TEST_F(FieldmeshCommand, TheFileOfOptionOWholeOrUntouched) {

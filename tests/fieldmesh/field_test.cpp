@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -92,7 +93,8 @@ TEST(FieldmeshField, ReproducedToTheLastPrintedDigitByTheElementsThatHoldItEachC
     for (const auto& e : g.problem.elements) EXPECT_GT(signed_area(g.problem, e), 0);
     const auto s = solve(c.program, g.input);
     EXPECT_TRUE(s.normal_end()) << s.run.out << s.run.err;
-    EXPECT_EQ(s.check.errors(), 0) << s.findings();
+    EXPECT_EQ(s.check.errors() + s.check.warnings(), 0) << s.findings();
+    EXPECT_TRUE(g.problem.warnings.empty()) << g.problem.warnings.front();
     ASSERT_EQ(s.potential.size(), g.problem.nodes.size());
     for (std::size_t n = 1; n <= g.problem.nodes.size(); ++n) {
       const double x = g.problem.nodes[n - 1][0];
@@ -129,7 +131,7 @@ double coaxial_error(Program program, const std::string& geo, const std::vector<
   const auto g = generate(args);
   const auto s = solve(program, g.input);
   EXPECT_TRUE(s.normal_end()) << s.run.out;
-  EXPECT_EQ(s.check.errors(), 0) << s.findings();
+  EXPECT_EQ(s.check.errors() + s.check.warnings(), 0) << s.findings();
   EXPECT_EQ(s.potential.size(), g.problem.nodes.size());
   double worst = 0;
   for (const auto& [n, u] : s.potential) {
@@ -166,6 +168,84 @@ TEST(FieldmeshCoaxialLine, NearerWithTheSecondOrderQuadrilateralThatFollowsTheCo
 TEST(FieldmeshCoaxialLine, TheWholeAnnulusOfTheExample) {
   EXPECT_LT(coaxial_error(Program::lintri, fieldmesh_test::example_file("coax.geo"), {"--size", "0.8"}),
             first_order_bound(0.8));
+}
+
+// Gmsh puts the high-order nodes of a curved side on the curve; TRIELM takes them at their regular
+// places on the straight-sided triangle of the vertices.  fieldmesh writes them there, keeps the vertices
+// where Gmsh puts them, and says how far the curve lies off: for a side that is a chord c of a circle of
+// radius R, the sagitta R - sqrt(R^2 - c^2 / 4), where Gmsh puts the middle node of the side.
+TEST(FieldmeshCurvedBoundary, HighOrderNodesWrittenWhereTheProgramTakesThemAndTheCurvesDistanceSaid) {
+  const std::string quarter = mesh_file("quarter-coax.geo");
+  auto problem_of = [&](int order) {
+    return generate({"hiordtri", quarter, "--size", "1.2", "--order", std::to_string(order), "--fix", "inner=1", "--fix",
+                     "outer=0"});
+  };
+  const auto first = problem_of(1);
+  EXPECT_TRUE(first.problem.warnings.empty());
+  const std::set<std::array<float, 2>> gmsh_vertices(first.problem.nodes.begin(), first.problem.nodes.end());
+  for (int order = 2; order <= 4; ++order) {
+    SCOPED_TRACE("order " + std::to_string(order));
+    // The fourth order's 55 nodes need the large build.
+    if (order == 4 && fieldmesh_test::refusal({"hiordtri", quarter, "--size", "1.2", "--order", "4", "--fix", "inner=1"})
+                              .find("beyond the capacity") != std::string::npos) {
+      continue;
+    }
+    const auto g = problem_of(order);
+    const auto& p = g.problem;
+    auto at = [&](int n) { return p.nodes[static_cast<std::size_t>(n - 1)]; };
+    std::set<std::array<float, 2>> vertices;
+    double sagitta = 0;
+    for (const auto& e : p.elements) {
+      const std::size_t n = e.nodes.size();
+      ASSERT_EQ(n, static_cast<std::size_t>((order + 1) * (order + 2) / 2));
+      const std::array<std::array<float, 2>, 3> v = {at(e.nodes[0]), at(e.nodes[n - 1 - static_cast<std::size_t>(order)]),
+                                                     at(e.nodes[n - 1])};
+      vertices.insert(v.begin(), v.end());
+      double longest = 0, off = 0;
+      for (std::size_t i = 0; i < 3; ++i) {
+        const auto& a = v[i];
+        const auto& b = v[(i + 1) % 3];
+        const double c = std::hypot(a[0] - b[0], a[1] - b[1]);
+        longest = std::max(longest, c);
+        for (double R : {1.0, 2.0}) {
+          if (std::fabs(std::hypot(a[0], a[1]) - R) < 1e-6 && std::fabs(std::hypot(b[0], b[1]) - R) < 1e-6) {
+            off = std::max(off, R - std::sqrt(R * R - c * c / 4));
+          }
+        }
+      }
+      sagitta = std::max(sagitta, off / longest);
+      // Node (a, b, c) of triangle coordinates, in row N - a at place c, at (a v1 + b v2 + c v3) / N.
+      for (int r = 0, k = 0; r <= order; ++r) {
+        for (int c = 0; c <= r; ++c, ++k) {
+          const int a = order - r, b = r - c;
+          for (std::size_t d = 0; d < 2; ++d) {
+            const double place = (a * v[0][d] + b * v[1][d] + c * v[2][d]) / order;
+            EXPECT_NEAR(at(e.nodes[static_cast<std::size_t>(k)])[d], place, 1e-6) << "node " << k + 1;
+          }
+        }
+      }
+    }
+    EXPECT_EQ(vertices, gmsh_vertices);
+    ASSERT_EQ(p.warnings.size(), 1u);
+    const std::string& w = p.warnings.front();
+    for (const char* part : {"warning: the geometry's curves lie off the straight sides", "hiorder with --quad",
+                             "a smaller --size"}) {
+      EXPECT_NE(w.find(part), std::string::npos) << w;
+    }
+    const std::string by = "by up to ";
+    ASSERT_NE(w.find(by), std::string::npos) << w;
+    const double said = std::stod(w.substr(w.find(by) + by.size()));
+    // The middle node of a side of even order lies at the sagitta; the nodes of the third order lie nearer.
+    if (order % 2 == 0) {
+      EXPECT_NEAR(said, sagitta, 0.006 * sagitta + 0.0005) << w;
+    } else {
+      EXPECT_LE(said, sagitta * 1.01) << w;
+      EXPECT_GE(said, sagitta * 0.5) << w;
+    }
+    const auto s = solve(Program::hiordtri, g.input);
+    EXPECT_TRUE(s.normal_end()) << s.run.out;
+    EXPECT_EQ(s.check.errors() + s.check.warnings(), 0) << s.findings();
+  }
 }
 
 }  // namespace

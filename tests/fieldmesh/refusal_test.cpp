@@ -42,6 +42,7 @@ TEST_F(FieldmeshRefusal, TheMeshOrTheGroupsThatTheProgramCannotTake) {
     std::vector<std::string> args;
     std::vector<std::string> says;
     const char* checks;
+    std::string not_said = "";  // advice that would not help
   };
   const std::string fix = "--fix";
   const Case cases[] = {
@@ -95,6 +96,19 @@ TEST_F(FieldmeshRefusal, TheMeshOrTheGroupsThatTheProgramCannotTake) {
        "more nodes in an element than the program's elements have"},
       {{"lintri", mesh_file("square-order5.msh"), fix, "left=0"}, {"beyond the 3 nodes of an element of lintri"},
        "the same for lintri"},
+      {{"lintri", mesh_file("square-recombined.geo"), fix, "left=0", "--order", "1"},
+       {"Quadrilateral 4", "the geometry recombines its triangles into quadrilaterals", "lintri has no quadrilateral",
+        "remove the Recombine from", "square-recombined.geo", "hiorder with --quad"},
+       "a geometry that recombines, for a triangle program", "--order 1"},
+      {{"satmag", mesh_file("square-recombined.geo"), fix, "left=0"}, {"recombines", "satmag has no quadrilateral"},
+       "the same for satmag"},
+      {{"hiordtri", mesh_file("square-quads.msh"), fix, "left=0", "--order", "2"},
+       {"the mesh is of quadrilaterals, and hiordtri has no quadrilateral element", "hiorder with --quad"},
+       "a mesh file recombined for a triangle program", "Recombine"},
+      {{"lintri", mesh_file("square-saveall.msh"), fix, "left=0"},
+       {"no physical point or curve 'left' for --fix", "its $PhysicalNames names 7 groups", "curve 1 'left'",
+        "surface 7 'body'", "no element of the mesh carries one", "Mesh.SaveAll", "Physical Curve and Physical Surface"},
+       "groups named that no element carries", "no physical groups at all"},
       {{"lintri", mesh_file("square.geo"), fix, "left=0", "--set", "Mesh.Bogus=1"},
        {"Gmsh refuses an option", "Mesh.Bogus"}, "an option that Gmsh lacks"},
   };
@@ -107,7 +121,12 @@ TEST_F(FieldmeshRefusal, TheMeshOrTheGroupsThatTheProgramCannotTake) {
     const std::string message = refusal(c.args);
     ASSERT_FALSE(message.empty());
     for (const std::string& part : c.says) EXPECT_NE(message.find(part), std::string::npos) << message;
+    if (!c.not_said.empty()) {
+      EXPECT_EQ(message.find(c.not_said), std::string::npos) << message;
+    }
   }
+  // The way out that the recombining geometry's refusal names.
+  EXPECT_EQ(refusal({"hiorder", mesh_file("square-recombined.geo"), "--quad", fix, "left=0"}), "");
 }
 
 // The size that the refusal offers is one at which the same geometry fits.  The sizes asked for are beyond
@@ -156,7 +175,7 @@ TEST_F(FieldmeshRefusal, BeyondTheCapacityWithASizeThatFits) {
                                              : fieldmesh::Program::hiordtri,
                                          g.input);
     EXPECT_TRUE(s.normal_end());
-    EXPECT_EQ(s.check.errors(), 0) << s.findings();
+    EXPECT_EQ(s.check.errors() + s.check.warnings(), 0) << s.findings();
   }
 }
 

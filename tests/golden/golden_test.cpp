@@ -22,6 +22,9 @@ namespace {
 using fc_test::read_file;
 using fc_test::records_of;
 
+// The status of a run that ended normally with a solution not to be trusted.
+constexpr int untrustworthy = 5;
+
 // The numbers of a record, if it holds nothing else.
 std::vector<double> numbers(const std::string& line) {
   std::istringstream in(line);
@@ -103,13 +106,18 @@ TEST(PerfGolden, EveryCaseIsRecordedInFileMode) {
     }
     if (g.status == 0) {
       EXPECT_EQ(g.err, "\r\nSTOP \r\n") << program << " " << input;
+    } else if (g.status == untrustworthy) {
+      // A normal end with a solution not to be trusted: one line naming the program, then the end message.
+      const std::string cause = program + ": the solution is not to be trusted: ";
+      EXPECT_EQ(g.err.rfind(cause, 0), 0u) << g.err;
+      EXPECT_EQ(g.err.substr(g.err.find('\n')), "\n\r\nSTOP \r\n") << g.err;
     } else {
       // A fatal end: one diagnostic line naming the program.
       EXPECT_EQ(g.err.rfind(program + ": ", 0), 0u) << g.err;
       EXPECT_EQ(g.err.find('\n'), g.err.size() - 1) << g.err;
     }
   }
-  EXPECT_EQ(n, 21);
+  EXPECT_EQ(n, 25);
 }
 
 // The bench meshes prescribe u = 1 + x + 2y on their whole boundary and have no source: every element
@@ -178,6 +186,71 @@ TEST(PerfGolden, SaturatedCoreConvergesWithItsBoundaryKept) {
     }
   }
   EXPECT_EQ(boundary, 18);  // 7 + 6 on the sides, 5 more on the top without the cut corner
+}
+
+// Runs that end normally with a solution not to be trusted, each for its own reason, and one that is to be
+// trusted although it takes every step the iteration may make.  What stands on standard error is checked
+// against what the report on standard output shows.
+TEST(PerfGolden, UntrustworthySolutionsEndWithTheirStatusAndCause) {
+  // Two triangles, the second with no prescribed potential: its matrix is singular, the pivot of its last
+  // node is what the rounding left of a zero, and its potentials (a load on a floating part) overflow
+  // the field.  The first triangle keeps its prescribed values.
+  {
+    const Golden& g = golden("lintri", "floating_part");
+    EXPECT_EQ(g.status, untrustworthy);
+    EXPECT_NE(g.err.find("the pivot of node 6 lost all its significant digits"), std::string::npos) << g.err;
+    EXPECT_EQ(g.out.find("CHLSKY"), std::string::npos);
+    const auto solution = table(records_of(g.out), "Final solution", 4);
+    ASSERT_EQ(solution.size(), 3u);  // the rows of nodes 4 to 6 hold asterisks
+    EXPECT_EQ(solution[0][3], 0.0);
+    EXPECT_EQ(solution[1][3], 1.0);
+    EXPECT_EQ(solution[2][3], 0.5);
+    EXPECT_NE(g.out.find("   6     3.50000   1.50000   **********"), std::string::npos);
+  }
+  // An eight-node quadrilateral numbered clockwise: its matrix is negative definite, so the pivots of its
+  // two free nodes (2 and 6, each exactly 0.5 for u = x) are stepped over, and the cause names the first
+  // and the count that CHLSKY reported.
+  {
+    const Golden& g = golden("hiorder", "clockwise_quad");
+    EXPECT_EQ(g.status, untrustworthy);
+    EXPECT_NE(g.err.find("CHLSKY stepped over the pivot of node 2, which was not positive (2 such pivots in all)"),
+              std::string::npos)
+        << g.err;
+    EXPECT_NE(g.err.find("order of each element's nodes"), std::string::npos) << g.err;
+    EXPECT_NE(g.out.find(" Error  in  routine CHLSKY, error number     2\r\n \r\n"
+                         " Error  in  routine CHLSKY, error number     6\r\n"),
+              std::string::npos);
+    const auto solution = table(records_of(g.out), "Final solution", 4);
+    ASSERT_EQ(solution.size(), 8u);
+    EXPECT_GT(std::abs(solution[1][3] - 0.5), 0.5);
+    EXPECT_GT(std::abs(solution[5][3] - 0.5), 0.5);
+  }
+  // The C-core of the example with 300 times its coil's source: all 12 steps are made and the last one
+  // is still far from the tolerance; the cause quotes the table's last convgc.  With 100 times the
+  // source the last step meets the tolerance, and the run is to be trusted.
+  const struct {
+    const char* name;
+    int status;
+  } newton[] = {{"not_converged", untrustworthy}, {"converged_last_step", 0}};
+  for (const auto& c : newton) {
+    SCOPED_TRACE(c.name);
+    const Golden& g = golden("satmag", c.name);
+    EXPECT_EQ(g.status, c.status);
+    const auto rows = table(records_of(g.out), "Newton iteration", 6);
+    ASSERT_EQ(rows.size(), 12u);
+    const double convgc = rows.back()[5];
+    if (c.status == 0) {
+      EXPECT_LE(convgc, 1.0e-5);
+      continue;
+    }
+    EXPECT_GT(convgc, 1.0e-5);
+    char quoted[16];
+    std::snprintf(quoted, sizeof quoted, "%.2E", convgc);
+    EXPECT_NE(g.err.find(std::string("ended after 12 steps without converging: convgc ") + quoted +
+                         " against the tolerance 1.00E-05"),
+              std::string::npos)
+        << g.err;
+  }
 }
 
 // The rod of 30 nodes: V = 10, p = 2, q = 0.5, so alpha = 1 and L = 1.5 + 1 + 0.5 = 3; each line holds

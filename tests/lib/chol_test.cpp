@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <random>
 #include <string>
@@ -177,6 +178,66 @@ TEST(Chlsol, ANegativePivotIsReportedAndTheSolveGoesOn) {
   EXPECT_FLOAT_EQ(f(rhs(2)), 1.0f / 3.0f);
   EXPECT_FLOAT_EQ(f(x(2)), -1.0f / 9.0f);
   EXPECT_FLOAT_EQ(f(x(1)), 11.0f / 9.0f);
+}
+
+// The pivots that make a solution untrustworthy, as the solve tells its caller: those stepped over (the
+// first and the count) and the positive ones that lost all their digits.  [[1, 1], [1, d]] has the second
+// pivot d - 1, exact in single precision: for d = 1 + 2^-23 it is 2^-23, below epsilon times d, a rounding
+// residue; for d = 1 + 2^-22 it is 2^-22, two units of d's last place, which is kept.  Scaled by 2^-100
+// the same holds: the test is relative to the diagonal.
+TEST(Chlsol, ThePivotsNotToBeTrustedAreTold) {
+  const float eps = std::numeric_limits<float>::epsilon();
+  const struct Case {
+    const char* what;
+    std::vector<float> lower;  // a(1,1), a(2,1), a(2,2), a(3,1), a(3,2), a(3,3)
+    std::int32_t n;
+    fc::PivotFindings expected;
+  } cases[] = {
+      {"positive definite", {4.0f, 2.0f, 5.0f}, 2, {0, 0, 0, 0}},
+      {"one unit of the last place left", {1.0f, 1.0f, 1.0f + eps}, 2, {0, 0, 1, 2}},
+      {"two units left", {1.0f, 1.0f, 1.0f + 2.0f * eps}, 2, {0, 0, 0, 0}},
+      {"one unit, scaled", {0x1p-100f, 0x1p-100f, (1.0f + eps) * 0x1p-100f}, 2, {0, 0, 1, 2}},
+      {"two units, scaled", {0x1p-100f, 0x1p-100f, (1.0f + 2.0f * eps) * 0x1p-100f}, 2, {0, 0, 0, 0}},
+      // [[1, 2, 0], [2, 1, 0], [0, 0, -1]]: pivots 1, -3 and -1, both stepped over.
+      {"two negative pivots", {1.0f, 2.0f, 1.0f, 0.0f, 0.0f, -1.0f}, 3, {2, 2, 0, 0}},
+      // [[-1, 0, 0], [0, 1, 1], [0, 1, 1 + eps]]: one of each.
+      {"one of each", {-1.0f, 0.0f, 1.0f, 0.0f, 1.0f, 1.0f + eps}, 3, {1, 1, 1, 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bench b;
+    fc::Mat<Real, 3, 3> a;
+    fc::Vec<Real, 3> x, rhs;
+    const std::int32_t rows[] = {1, 2, 2, 3, 3, 3}, columns[] = {1, 1, 2, 1, 2, 3};
+    for (std::size_t k = 0; k < c.lower.size(); ++k) a(rows[k], columns[k]) = Real::from_float(c.lower[k]);
+    rhs(1) = rhs(2) = rhs(3) = 1.0_r;
+    const fc::PivotFindings found = fc::CHLSOL(b.con, a, x, rhs, c.n, 3);
+    EXPECT_EQ(found.not_positive, c.expected.not_positive);
+    EXPECT_EQ(found.first_not_positive, c.expected.first_not_positive);
+    EXPECT_EQ(found.lost_digits, c.expected.lost_digits);
+    EXPECT_EQ(found.first_lost_digits, c.expected.first_lost_digits);
+    EXPECT_EQ(found.any(), c.expected.not_positive + c.expected.lost_digits > 0);
+    // Only the pivots stepped over are reported on the console.
+    EXPECT_EQ(b.text().find("CHLSKY") != std::string::npos, c.expected.not_positive > 0) << b.text();
+  }
+}
+
+// The residue is taken as the method takes it: the solve goes on with its root.
+TEST(Chlsol, APivotThatLostItsDigitsIsStillTheMethods) {
+  Bench b;
+  fc::Mat<Real, 2, 2> a;
+  fc::Vec<Real, 2> x, rhs;
+  a(1, 1) = 1.0_r;
+  a(2, 1) = 1.0_r;
+  a(2, 2) = Real::from_float(1.0f + std::numeric_limits<float>::epsilon());
+  rhs(1) = 1.0_r;
+  rhs(2) = 2.0_r;
+  fc::CHLSOL(b.con, a, x, rhs, 2, 2);
+  EXPECT_EQ(f(a(2, 2)), std::sqrt(0x1p-23f));
+  // y2 = (2 - 1) / l22 and x2 = y2 / l22: the reciprocal of the residue, 2^23; x1 = 1 - x2.
+  EXPECT_FLOAT_EQ(f(x(2)), 0x1p23f);
+  EXPECT_FLOAT_EQ(f(x(1)), 1.0f - 0x1p23f);
+  EXPECT_EQ(b.text(), "");
 }
 
 TEST(Chlsol, SolvesLargeSystemsToSinglePrecision) {

@@ -140,6 +140,80 @@ TEST(Run, OutputFailureAfterAFatalErrorIsMentionedToo) {
   EXPECT_EQ(err.data, "probe: input ended at once where more numbers were needed\n");
 }
 
+// A normal end with a solution not to be trusted: the output as it stands, the cause on one line before
+// the end message, and a status of its own; causes said twice join on that line.  A fatal error keeps its
+// own status.
+TEST(Run, ASolutionNotToBeTrustedHasItsOwnStatusAndSaysWhy) {
+  const struct Case {
+    const char* what;
+    fc::MainRoutine routine;
+    fc::OutputMode mode;
+    int status;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      {"one cause",
+       [](fc::Console& con) {
+         con.write(pair_format, 1, 1.0_r);
+         con.distrust("the pivot of node 6 lost all its significant digits; check the mesh");
+       },
+       fc::OutputMode::file, fc::untrustworthy_status, "   1     1.00000\r\n",
+       "probe: the solution is not to be trusted: the pivot of node 6 lost all its significant digits; check the "
+       "mesh\n\r\nSTOP \r\n"},
+      {"two causes",
+       [](fc::Console& con) {
+         con.distrust("first");
+         con.write(pair_format, 1, 1.0_r);
+         con.distrust("second");
+       },
+       fc::OutputMode::file, fc::untrustworthy_status, "   1     1.00000\r\n",
+       "probe: the solution is not to be trusted: first; and second\n\r\nSTOP \r\n"},
+      {"terminal mode",
+       [](fc::Console& con) {
+         con.write(pair_format, 1, 1.0_r);
+         con.distrust("why");
+       },
+       fc::OutputMode::terminal, fc::untrustworthy_status, "\r\n  1     1.00000",
+       "\r\nprobe: the solution is not to be trusted: why\n\r\nSTOP \r\n"},
+      {"a fatal error after it",
+       [](fc::Console& con) {
+         con.write(pair_format, 1, 1.0_r);
+         con.distrust("why");
+         con.end_of_input();
+       },
+       fc::OutputMode::file, 1, "   1     1.00000\r\n", "probe: input ended at once where more numbers were needed\n"},
+  };
+  for (const Case& c : cases) {
+    Result r = run_main(c.routine, "", c.mode);
+    EXPECT_EQ(r.status, c.status) << c.what;
+    EXPECT_EQ(r.out, c.out) << c.what;
+    EXPECT_EQ(r.err, c.err) << c.what;
+  }
+  // A status of its own among those of the suite.
+  for (int other : {0, 1, 2, 3, 4, fc::internal_fault_status, fc::usage_status}) EXPECT_NE(fc::untrustworthy_status, other);
+}
+
+TEST(Run, AnOutputFailureOutranksADoubtAndMentionsIt) {
+  fc::MemorySource in("");
+  FailingSink out;
+  fc::StringSink err;
+  int status = fc::run(
+      "probe",
+      [](fc::Console& con) {
+        con.write(pair_format, 1, 1.0_r);
+        con.distrust("why");
+      },
+      in, out, fc::OutputMode::file, err);
+  EXPECT_EQ(status, 3);
+  EXPECT_EQ(err.data, "probe: standard output could not be written (and the solution is not to be trusted: why)\n");
+}
+
+TEST(Edited, AValueAsItsFormatShowsIt) {
+  EXPECT_EQ(fc::edited("(1p e8.2)", 0.0327_r), "3.27E-02");
+  EXPECT_EQ(fc::edited("(1p e8.2)", 1.0e-5_r), "1.00E-05");
+  EXPECT_EQ(fc::edited("(f6.3)", 0.5_r), " 0.500");
+}
+
 TEST(ReadStatements, RealItemsKeepTheirContentsOnNullValues) {
   Result r = run_main(
       [](fc::Console& con) {

@@ -434,6 +434,20 @@ TEST(Lin1dRun, FailuresEndWithTheirStatusAfterTheReportsWritten) {
   }
 }
 
+// p = q = -1 on one element of length 1: alpha = 1 as for p = q = 1, but the element matrix is negative,
+// -(1 + 1/3) on node 1.  The pivot is stepped over, so that x1 = b / a(1,1)^2 = (-5/6) (9/16) = -15/32
+// instead of b / a(1,1) = 5/8; the table is printed as solved, and the end of the run says it is not to be
+// trusted.
+TEST(Lin1dRun, CoefficientsOfTheWrongSignGiveASolutionNotToBeTrusted) {
+  Result r = run_lin1d("1 -1 -1\n1 1.0\n");
+  EXPECT_EQ(r.status, fc::untrustworthy_status);
+  EXPECT_EQ(r.out.rfind(report("CHLSKY", 1) + "   1    0.000000   -0.468750 ", 0), 0u) << r.out;
+  EXPECT_EQ(r.err,
+            "lin1d: the solution is not to be trusted: CHLSKY stepped over the pivot of node 1, which was not positive; "
+            "check the coefficients (p must be positive and q not negative) and that every segment has a positive "
+            "length\n\r\nSTOP \r\n");
+}
+
 TEST(Lin1dRun, OutputThatCannotBeWrittenIsReported) {
   fc::MemorySource in("1 1 1\n1 1.0\n");
   FailingSink out;

@@ -108,6 +108,8 @@ TEST(SatmagWholeRun, InputEndingAfterTheLastPotentialIsReportedAndTheRunGoesOn) 
   EXPECT_EQ(res.err, "\r\nSTOP \r\n");
 }
 
+// Every step is zero at every node: convgc stays 1, the norms' start values over each other, but nothing
+// is left to converge, so the run ends as trusted.
 TEST(SatmagWholeRun, AnAllZeroProblemMakesTwelveHalfSteps) {
   Result res = run_satmag(corner_mesh + "2 0\n3 0\n3 0\n");
   std::vector<std::string> rows;
@@ -123,6 +125,37 @@ TEST(SatmagWholeRun, AnAllZeroProblemMakesTwelveHalfSteps) {
                                           "   2     1.00000   0.00000      0.00000",
                                           "   3     0.00000   1.00000      0.00000"}));
   EXPECT_EQ(res.err, "\r\nSTOP \r\n");
+}
+
+// A second triangle with no prescribed potential: in every Newton step its last pivot is what the
+// rounding left of a zero.  Without a source its potentials stay 0 and the iteration converges at once; with
+// one they grow by the reciprocal of that residue and all 12 steps are made without converging.  The cause
+// names the first step, how many more, and the last convgc against the tolerance.
+TEST(SatmagWholeRun, AFloatingPartIsNotToBeTrusted) {
+  const std::string nodes = "0. 0.\n1. 0.\n0. 1.\n3. 0.\n4. 0.5\n3.5 1.5\n3.5 1.5\n";
+  const std::string fixed = "1 0.\n2 1.\n3 0.5\n3 0.5\n";
+  const std::string residue =
+      "the pivot of node 6 lost all its significant digits (the matrix is singular to working precision); check the "
+      "boundary conditions";
+  const struct Case {
+    const char* source;
+    std::string cause;
+    bool converged;
+  } cases[] = {
+      {"0.", "in Newton step 1, " + residue, true},
+      {"1.", "in Newton step 1 (and 11 later steps), " + residue, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    Result res = run_satmag(nodes + "1 2 3 0. 0\n4 5 6 " + c.source + " 0\n4 5 6 0. 0\n" + fixed);
+    EXPECT_EQ(res.status, fc::untrustworthy_status);
+    EXPECT_EQ(res.err.rfind("satmag: the solution is not to be trusted: " + c.cause, 0), 0u) << res.err;
+    EXPECT_EQ(res.err.find("; and the Newton iteration ended after 12 steps without converging: convgc ") !=
+                  std::string::npos,
+              !c.converged)
+        << res.err;
+    EXPECT_TRUE(res.err.ends_with("\n\r\nSTOP \r\n")) << res.err;
+  }
 }
 
 // No nodes: there is nothing to solve, every step is the all-zero one, and the solution table stops at the

@@ -7,6 +7,7 @@
 
 #include "gmsh_mesh.h"
 #include "option_words.h"
+#include "problem_input.h"
 
 namespace fieldmesh {
 
@@ -15,6 +16,8 @@ const char* const usage =
     "Writes the complete problem input of PROGRAM (lintri, hiorder, hiordtri or satmag) for the mesh of\n"
     "INPUT: a Gmsh geometry (.geo), meshed in two dimensions, or a Gmsh mesh (.msh), used as it is.\n"
     "Boundary and region data come from the mesh's physical groups, given by name or by number.\n"
+    "An INPUT that begins with a number is a problem of PROGRAM, written again with its nodes renumbered\n"
+    "by reverse Cuthill-McKee (the options of meshes and groups do not apply to it).\n"
     "  --fix GROUP=VALUE       potential VALUE at every node of a physical curve or point\n"
     "  --source GROUP=VALUE    source density VALUE in every element of a physical surface (0 elsewhere)\n"
     "  --material GROUP=N      material number N in every element of a physical surface (satmag; 0 elsewhere)\n"
@@ -73,9 +76,22 @@ std::pair<std::string, std::string_view> group_and_value(std::string_view option
   return {std::string(text.substr(0, eq)), text.substr(eq + 1)};
 }
 
-// The options that only some programs take.
+// The options that only some programs take, and those that only a geometry or a mesh takes.
 void check_applies(const Command& c) {
   const std::string program = name_of(c.program);
+  if (c.renumber) {
+    const std::pair<bool, const char*> mesh_options[] = {
+        {c.order.has_value(), "--order"}, {c.quad, "--quad"},           {c.size.has_value(), "--size"},
+        {!c.settings.empty(), "--set"},   {!c.fix.empty(), "--fix"},    {!c.source.empty(), "--source"},
+        {!c.material.empty(), "--material"}};
+    for (const auto& [given, option] : mesh_options) {
+      if (given) {
+        throw UsageError(std::string(option) + " applies to a geometry or a mesh: " + c.input + " holds a problem of " +
+                         program + " (it begins with a number), which fieldmesh renumbers as it is");
+      }
+    }
+    return;
+  }
   const bool high_order = c.program == Program::hiorder || c.program == Program::hiordtri;
   if (c.order && *c.order != 1 && !high_order) {
     throw UsageError(program + " takes first-order triangles only: --order " + std::to_string(*c.order) +
@@ -147,6 +163,7 @@ Command command_of(int argc, const char* const* argv) {
   if (positional.size() != 2) throw UsageError("fieldmesh takes a PROGRAM and an INPUT");
   c.program = program_of(positional[0]);
   c.input = positional[1];
+  c.renumber = holds_problem(c.input);
   check_applies(c);
   return c;
 }

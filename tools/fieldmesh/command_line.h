@@ -25,6 +25,7 @@ struct GroupValue {
 struct Command {
   Program program = Program::lintri;
   std::string input;
+  bool renumber = false;       // the input holds a problem of the program, to be written again renumbered
   std::optional<int> order;    // 1 to 4; none: first order from a geometry, the mesh's own from a .msh
   bool quad = false;           // eight-node quadrilaterals (hiorder)
   std::optional<double> size;  // element size for meshing a geometry

@@ -78,11 +78,13 @@ int main(int argc, char** argv) {
   try {
     const fieldmesh::Problem problem = fieldmesh::problem_of(command, log);
     text = fieldmesh::problem_text(problem, command.program);
+    for (const std::string& warning : problem.warnings) log.push_back("fieldmesh: " + warning);
     if (command.verbose) {
       log.push_back("fieldmesh: " + std::to_string(problem.nodes.size()) + " nodes, " +
                     std::to_string(problem.elements.size()) + " elements, " + std::to_string(problem.fixed.size()) +
-                    " prescribed potentials; profile of the global matrix " + std::to_string(problem.gmsh_profile) +
-                    " in Gmsh's node order, " + std::to_string(problem.profile) + " after reverse Cuthill-McKee");
+                    " prescribed potentials; profile of the global matrix " + std::to_string(problem.given_profile) +
+                    " in " + problem.given_order + ", " + std::to_string(problem.profile) + " after reverse Cuthill-McKee" +
+                    (problem.order_kept ? ", so the first order is kept" : ""));
     }
   } catch (const fieldmesh::MeshError& e) {
     log.push_back(std::string("fieldmesh: ") + e.what());
@@ -90,7 +92,7 @@ int main(int argc, char** argv) {
   }
   // Gmsh's messages only when asked for, without its progress reports; the refusal always.
   for (std::size_t i = 0; i < log.size(); ++i) {
-    const bool shown = command.verbose && !log[i].starts_with("Progress:");
+    const bool shown = (command.verbose && !log[i].starts_with("Progress:")) || log[i].starts_with("fieldmesh: warning:");
     if (shown || (status != written && i + 1 == log.size())) std::cerr << log[i] << "\n";
   }
   if (status != written) return status;

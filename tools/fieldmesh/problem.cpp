@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <fstream>
+#include <iomanip>
 #include <map>
 #include <numbers>
 #include <optional>
@@ -12,9 +14,12 @@
 #include <type_traits>
 #include <utility>
 
+#include "arith.h"
 #include "capacity.h"
+#include "fatal.h"
 #include "hiorder_common.h"
 #include "lintri.h"
+#include "problem_input.h"
 #include "renumber.h"
 #include "satmag.h"
 
@@ -40,8 +45,21 @@ bool complete_triangle(const ElementType& t) {
 }
 bool eight_node_quadrilateral(const ElementType& t) { return t.dim == 2 && t.corners == 4 && t.nodes == 8; }
 
+// What a triangle program says of quadrilaterals: from a geometry, they come of its recombination.
+std::string no_quadrilateral(Program program, const std::string& input) {
+  const std::string name = name_of(program);
+  if (extension_of(input) == ".geo") {
+    return "the geometry recombines its triangles into quadrilaterals (Recombine Surface, or Mesh.RecombineAll), "
+           "and " + name + " has no quadrilateral element: remove the Recombine from " + input +
+           ", or make the problem for hiorder with --quad (eight-node quadrilaterals)";
+  }
+  return "the mesh is of quadrilaterals, and " + name +
+         " has no quadrilateral element: a mesh of triangles, or the problem for hiorder with --quad (eight-node "
+         "quadrilaterals)";
+}
+
 // Whether the program has an element of this kind; otherwise what to do instead.
-std::optional<std::string> unsupported(Program program, const ElementType& t) {
+std::optional<std::string> unsupported(Program program, const std::string& input, const ElementType& t) {
   const std::string name = name_of(program);
   if (complete_triangle(t)) {
     if (t.order == 1) return std::nullopt;
@@ -51,15 +69,10 @@ std::optional<std::string> unsupported(Program program, const ElementType& t) {
     }
     return name + " has first-order triangles only: --order 1 or a first-order mesh";
   }
-  if (eight_node_quadrilateral(t)) {
-    if (program == Program::hiorder) return std::nullopt;
-    return name + " has no quadrilateral: make the mesh of triangles";
-  }
   if (t.dim == 2 && t.corners == 4) {
-    if (program == Program::hiorder) {
-      return "hiorder's quadrilateral has eight nodes: --quad makes them of the corners and the edges' midpoints";
-    }
-    return name + " has no quadrilateral: make the mesh of triangles";
+    if (program != Program::hiorder) return no_quadrilateral(program, input);
+    if (eight_node_quadrilateral(t)) return std::nullopt;
+    return "hiorder's quadrilateral has eight nodes: --quad makes them of the corners and the edges' midpoints";
   }
   if (t.dim == 2 && t.corners == 3) {
     return name + "'s triangles have all the nodes of their order, interior nodes included: "
@@ -81,9 +94,46 @@ std::string dim_noun(int dim) {
   return "volume";
 }
 
+// The groups that the $PhysicalNames section of a mesh file names, as "curve 1 'left'", whether or not an
+// element carries them: Gmsh keeps only the groups that elements carry.  The section is text in binary
+// files too.
+std::vector<std::string> physical_names(const std::string& input) {
+  std::vector<std::string> names;
+  if (extension_of(input) != ".msh") return names;
+  std::ifstream file(input, std::ios::binary);
+  std::string line;
+  while (std::getline(file, line) && !line.starts_with("$PhysicalNames")) {
+  }
+  std::size_t count = 0;
+  if (!(file >> count)) return names;
+  std::getline(file, line);
+  for (std::size_t i = 0; i < count && std::getline(file, line) && !line.starts_with("$"); ++i) {
+    std::istringstream fields(line);
+    int dim = 0, tag = 0;
+    std::string name;
+    if (!(fields >> dim >> tag)) break;
+    std::getline(fields >> std::ws, name);
+    if (name.size() >= 2 && name.front() == '"') name = name.substr(1, name.find('"', 1) - 1);
+    names.push_back(dim_noun(dim) + " " + std::to_string(tag) + (name.empty() ? "" : " '" + name + "'"));
+  }
+  return names;
+}
+
+// Why the mesh has no physical groups, and what to do.
+std::string no_groups(const std::string& input) {
+  const std::vector<std::string> named = physical_names(input);
+  if (named.empty()) return "it has no physical groups at all";
+  std::string text = "its $PhysicalNames names " + std::to_string(named.size()) + " group" +
+                     (named.size() == 1 ? "" : "s") + " (";
+  for (std::size_t i = 0; i < named.size(); ++i) text += (i ? ", " : "") + named[i];
+  return text + "), but no element of the mesh carries one, as Gmsh writes a mesh of format 2 saved with "
+                "Mesh.SaveAll=1 (-save_all): save the mesh again without Mesh.SaveAll, the groups given as "
+                "Physical Curve and Physical Surface on the geometry's entities, or give fieldmesh the .geo itself";
+}
+
 // The groups of the allowed dimensions that a command-line name or number means.
-std::vector<const PhysicalGroup*> groups_named(const Mesh& mesh, const std::string& option, const std::string& group,
-                                               std::initializer_list<int> dims) {
+std::vector<const PhysicalGroup*> groups_named(const Mesh& mesh, const std::string& input, const std::string& option,
+                                               const std::string& group, std::initializer_list<int> dims) {
   int number = 0;
   const auto [ptr, ec] = std::from_chars(group.data(), group.data() + group.size(), number);
   const bool numbered = ec == std::errc{} && ptr == group.data() + group.size();
@@ -103,7 +153,7 @@ std::vector<const PhysicalGroup*> groups_named(const Mesh& mesh, const std::stri
     for (auto d = dims.begin(); d != dims.end(); ++d) text << (d == dims.begin() ? "" : " or ") << dim_noun(*d);
     text << " " << (numbered ? group : "'" + group + "'") << " for " << option << ": ";
     if (mesh.groups.empty()) {
-      text << "it has no physical groups at all";
+      text << no_groups(input);
     } else {
       text << "it has";
       for (std::size_t i = 0; i < mesh.groups.size(); ++i) {
@@ -179,6 +229,81 @@ std::string fitting_size(const Command& command, const CapacityError& e) {
   return "no --size up to " + text_of(h) + " makes it fit: a lower --order or a smaller region";
 }
 
+// A triangle's nodes other than its vertices count, for TRIELM, as lying at their regular places on the
+// straight-sided triangle of its vertices, whatever coordinates they are given; Gmsh puts those of a
+// curved side on the curve.  Each node that Gmsh puts off its place is written at the place instead, formed
+// in the programs' arithmetic as the lattice of the triangle lays it out: node (a, b, c) of triangle
+// coordinates at (a v1 + b v2 + c v3) / N, from the vertices as written.  A node on a side that two
+// triangles share gets the same place from both, as only the side's two vertices enter it.  Nodes that
+// Gmsh puts at their places, up to its own rounding, keep Gmsh's coordinates.  Returns the largest
+// distance from Gmsh's node to its place, relative to the longest side of the element.
+double straighten(const Connectivity& elements, const std::vector<std::array<double, 2>>& gmsh_xy,
+                  std::vector<std::array<float, 2>>& xy) {
+  using fc::Real;
+  std::vector<bool> placed(xy.size(), false);
+  double worst = 0;
+  for (const std::vector<int>& e : elements) {
+    const int n = static_cast<int>(e.size());
+    const int order = hiorder::triangle_order(n);
+    if (order < 2) continue;
+    const std::array<std::size_t, 3> v = {static_cast<std::size_t>(e[0]), static_cast<std::size_t>(e[static_cast<std::size_t>(n - order - 1)]),
+                                          static_cast<std::size_t>(e[static_cast<std::size_t>(n - 1)])};
+    double size = 0;
+    for (int i = 0; i < 3; ++i) {
+      const auto& p = gmsh_xy[v[static_cast<std::size_t>(i)]];
+      const auto& q = gmsh_xy[v[static_cast<std::size_t>((i + 1) % 3)]];
+      size = std::max(size, std::hypot(p[0] - q[0], p[1] - q[1]));
+    }
+    for (int r = 0; r <= order; ++r) {
+      for (int c = 0; c <= r; ++c) {
+        const int a = order - r, b = r - c;
+        if (a == order || b == order || c == order) continue;  // a vertex
+        const auto k = static_cast<std::size_t>(e[static_cast<std::size_t>(r * (r + 1) / 2 + c)]);
+        double off = 0;
+        for (std::size_t d = 0; d < 2; ++d) {
+          const double regular = (a * gmsh_xy[v[0]][d] + b * gmsh_xy[v[1]][d] + c * gmsh_xy[v[2]][d]) / order;
+          off = std::hypot(off, gmsh_xy[k][d] - regular);
+        }
+        if (off <= 1e-9 * size) continue;
+        worst = std::max(worst, off / size);
+        if (placed[k]) continue;
+        placed[k] = true;
+        try {
+          std::array<float, 2> place{};
+          for (std::size_t d = 0; d < 2; ++d) {
+            auto at = [&](std::size_t i) { return Real::from_float(xy[v[i]][d]); };
+            const Real coordinate =
+                (fc::real(a) * at(0) + fc::real(b) * at(1) + fc::real(c) * at(2)) / fc::real(order);
+            place[d] = coordinate.to_float();
+          }
+          xy[k] = place;
+        } catch (const fc::Fatal&) {
+          // Coordinates so near the single range's end that the place cannot be formed: Gmsh's stay.
+        }
+      }
+    }
+  }
+  return worst;
+}
+
+// The warning for nodes moved from the geometry's curves, with what follows the curves instead.
+std::string curved_warning(const Command& command, double worst) {
+  const std::string program = name_of(command.program);
+  std::ostringstream text;
+  text << std::setprecision(2) << "warning: the geometry's curves lie off the straight sides of the triangles, by up "
+       << "to " << worst << " of an element's size: " << program
+       << " takes the nodes of a triangle other than its vertices at their places on the straight-sided triangle, "
+          "and they are written there, so the problem solved is that of the polygon of the vertices, where a "
+          "higher order gains little; ";
+  if (command.quad) {
+    text << "these are the six-node triangles that remain beside the quadrilaterals, whose sides follow the curves";
+  } else {
+    text << "for sides that follow the curves, " << (command.program == Program::hiorder ? "" : "hiorder with ")
+         << "--quad (eight-node quadrilaterals), or a smaller --size";
+  }
+  return text.str();
+}
+
 }  // namespace
 
 std::vector<int> node_order(const ElementType& t, bool counterclockwise) {
@@ -215,12 +340,13 @@ Problem make_problem(const Mesh& mesh, const Command& command) {
   const std::string program = name_of(command.program);
 
   for (const auto& [type, t] : mesh.types) {
-    if (t.nodes > cap.element_nodes) {
+    // A quadrilateral is refused for what it is, whatever its nodes.
+    if (t.nodes > cap.element_nodes && t.corners != 4) {
       throw MeshError("the mesh has elements of " + std::to_string(t.nodes) + " nodes (" + t.name + "), beyond the " +
                       std::to_string(cap.element_nodes) + " nodes of an element of " + program +
                       (cap.element_nodes == 3 ? ": --order 1" : ": --order 4 or lower"));
     }
-    if (const auto why = unsupported(command.program, t)) {
+    if (const auto why = unsupported(command.program, command.input, t)) {
       throw MeshError("the mesh has elements of type " + t.name + ": " + *why);
     }
   }
@@ -231,6 +357,7 @@ Problem make_problem(const Mesh& mesh, const Command& command) {
     for (std::size_t tag : e.nodes) index.emplace(tag, 0);
   }
   std::vector<std::array<float, 2>> xy;
+  std::vector<std::array<double, 2>> gmsh_xy;
   double zlow = 0, zhigh = 0;
   for (auto& [tag, k] : index) {
     const auto at = mesh.nodes.find(tag);
@@ -241,6 +368,7 @@ Problem make_problem(const Mesh& mesh, const Command& command) {
     zhigh = std::max(zhigh, z);
     k = static_cast<int>(xy.size());
     xy.push_back({single(x), single(y)});
+    gmsh_xy.push_back({x, y});
   }
   if (zhigh != zlow) {
     throw MeshError("the mesh's nodes lie at z from " + std::to_string(zlow) + " to " + std::to_string(zhigh) +
@@ -276,10 +404,15 @@ Problem make_problem(const Mesh& mesh, const Command& command) {
                         xy.size(), mesh.elements.size(), size);
   }
 
+  std::vector<std::string> warnings;
+  if (const double worst = straighten(connectivity, gmsh_xy, xy); worst > 1e-3) {
+    warnings.push_back(curved_warning(command, worst));
+  }
+
   // Prescribed potentials, each node's with the group that gave it.
   std::map<int, std::pair<double, std::string>> fixed;
   for (const auto& [group, value] : command.fix) {
-    for (const PhysicalGroup* g : groups_named(mesh, "--fix", group, {0, 1})) {
+    for (const PhysicalGroup* g : groups_named(mesh, command.input, "--fix", group, {0, 1})) {
       std::size_t used = 0;
       for (std::size_t tag : g->nodes) {
         const auto at = index.find(tag);
@@ -311,7 +444,7 @@ Problem make_problem(const Mesh& mesh, const Command& command) {
     using Value = std::decay_t<decltype(assignments.front().value)>;
     std::map<int, std::pair<Value, std::string>> value_of;
     for (const auto& [group, value] : assignments) {
-      for (const PhysicalGroup* g : groups_named(mesh, option, group, {2})) {
+      for (const PhysicalGroup* g : groups_named(mesh, command.input, option, group, {2})) {
         for (int surface : g->entities) {
           const auto [prior, fresh] = value_of.try_emplace(surface, value, group_label(*g));
           if (!fresh && prior->second.first != value) {
@@ -335,7 +468,8 @@ Problem make_problem(const Mesh& mesh, const Command& command) {
   const std::vector<int> position = reverse_cuthill_mckee(static_cast<int>(xy.size()), connectivity);
 
   Problem p;
-  p.gmsh_profile = profile(connectivity, gmsh_position);
+  p.warnings = std::move(warnings);
+  p.given_profile = profile(connectivity, gmsh_position);
   p.profile = profile(connectivity, position);
   p.nodes.resize(xy.size());
   for (std::size_t k = 0; k < xy.size(); ++k) p.nodes[static_cast<std::size_t>(position[k])] = xy[k];
@@ -353,6 +487,7 @@ Problem make_problem(const Mesh& mesh, const Command& command) {
 }
 
 Problem problem_of(const Command& command, std::vector<std::string>& log) {
+  if (command.renumber) return renumbered(read_problem(command.input, command.program));
   const Mesh mesh = load_mesh(request_of(command), log);
   try {
     return make_problem(mesh, command);

@@ -32,8 +32,11 @@ struct Problem {
   std::vector<std::array<float, 2>> nodes;             // node n at nodes[n - 1]
   std::vector<ProblemElement> elements;
   std::vector<std::pair<int, float>> fixed;            // node number and potential, by node number
-  std::int64_t gmsh_profile = 0;                       // the global matrix's profile in Gmsh's node order
-  std::int64_t profile = 0;                            // and in the order written
+  std::int64_t given_profile = 0;                      // the global matrix's profile in the nodes' first order
+  std::string given_order = "Gmsh's node order";       // which order that is
+  std::int64_t profile = 0;                            // and in reverse Cuthill-McKee's order
+  bool order_kept = false;                             // the first order is written, as no worse
+  std::vector<std::string> warnings;                   // for standard error, each a line
 };
 
 // node_order(t, counterclockwise)[p] is the index in Gmsh's node order of the element's node p + 1 as the
@@ -56,7 +59,8 @@ struct CapacityError : MeshError {
 // program cannot take, with what to do about it, CapacityError for one that it cannot hold.
 Problem make_problem(const Mesh& mesh, const Command& command);
 
-// The problem of the command, meshed or read by Gmsh with its messages appended to the log.  A mesh beyond
+// The problem of the command, meshed or read by Gmsh with its messages appended to the log, or the problem
+// that the input holds, renumbered.  A mesh beyond
 // the program's capacity is refused with a size that fits, found by meshing the geometry again.
 Problem problem_of(const Command& command, std::vector<std::string>& log);
 

@@ -67,11 +67,17 @@ std::string problem_text(const Problem& problem, Program program) {
     last = line.str();
     text << last << '\n';
   }
+  // An empty list ends at once on a line of node numbers 0, which hiorder's node count 0 also ends.
+  if (problem.elements.empty()) last = high_order ? "0 0" : program == Program::satmag ? "0 0 0 0 0" : "0 0 0 0";
   text << last << '\n';
 
-  // Prescribed potentials, each node once: the list ends at a repeated node number.
+  // Prescribed potentials, each node once: the list ends at a repeated node number, an empty one at node 0.
   for (const auto& [n, v] : problem.fixed) text << n << ' ' << real_text(v) << '\n';
-  text << problem.fixed.back().first << ' ' << real_text(problem.fixed.back().second) << '\n';
+  if (problem.fixed.empty()) {
+    text << "0 0\n";
+  } else {
+    text << problem.fixed.back().first << ' ' << real_text(problem.fixed.back().second) << '\n';
+  }
   return text.str();
 }
 
