@@ -457,7 +457,11 @@ void FreeReader::finish_line() {
       in_line_ = false;
     }
   }
-  if (in_line_) check_line_length(len_, true);  // the line ends at the physical end
+  if (in_line_) {
+    // The line ends at the physical end, a carriage return kept above included.
+    check_line_length(len_, true);
+    pos_ = len_;
+  }
   in_line_ = false;
 }
 

@@ -475,6 +475,8 @@ TEST_P(Reading, LinesAndValuesUpToTheLimits) {
       {"the longest line ended by CR LF, its end discarded", "5" + blanks + "\r\n7\n",
        {{{filled(0, 5)}, 1}, {{filled(0, 7)}, 2}}},
       {"the longest line at the physical end", "5" + blanks, {{{filled(0, 5)}, 1}, {{ended(3)}, 1}}},
+      {"a CR at the physical end of a discarded line is no further line", "5 6\r",
+       {{{filled(0, 5)}, 1}, {{ended(3)}, 1}}},
       {"the longest value", std::string(98, '0') + "42 " + std::string(97, '0') + "2.5\n",
        {{{filled(0, 42), filled(0.0f, 2.5f)}, 1}}},
       {"the longest value with a repeat count", std::string(96, '0') + "2*16\n",
