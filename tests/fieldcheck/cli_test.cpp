@@ -66,4 +66,29 @@ TEST(FieldcheckCommand, StatusAndStreams) {
   }
 }
 
+// The faults that the programs run on without a word, but whose results are wrong, end a script's
+// "fieldcheck ... && program" before the program: a decimal comma, which makes node 3 (0, 75), and a
+// six-node triangle whose nodes 2 and 3 are swapped.
+TEST(FieldcheckCommand, ErrorsStopAScriptBeforeTheRun) {
+  struct Case {
+    std::string program, input, first;
+  };
+  const Case cases[] = {
+      {"lintri", "0 0\n1 0\n0,75 0,4330127\n0,75 0,4330127\n1 2 3 1.0\n1 2 3 1.0\n1 0.\n1 0.\n",
+       "in.txt:3: error: \"0,75\" has a comma between two digits"},
+      {"hiorder", "0 0\n1 0\n0 1\n2 0\n1 1\n0 2\n0 2\n6 1.0 1 3 2 4 5 6\n6 1.0 1 3 2 4 5 6\n1 0.\n",
+       "in.txt:8: error: element 1 (nodes 1 3 2 4 5 6): its nodes 2 and 3 (counted within the element) are swapped"},
+  };
+  for (const Case& c : cases) {
+    const fs::path dir = fs::temp_directory_path() / ("fieldcheck-cli-errors-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    std::ofstream(dir / "in.txt", std::ios::binary) << c.input;
+    const Outcome o = fc_test::run_command(dir, "('" FIELDCHECK_EXE "' " + c.program + " in.txt && echo ran)");
+    fs::remove_all(dir);
+    EXPECT_EQ(o.status, 1) << c.program << "\n" << o.out;
+    EXPECT_TRUE(o.out.starts_with(c.first)) << o.out;
+    EXPECT_EQ(o.out.find("ran"), std::string::npos) << o.out;
+  }
+}
+
 }  // namespace

@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <initializer_list>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -106,9 +108,9 @@ inline std::vector<Fixture> fixtures() {
       // Lines that hold fewer or more values than their read takes, and decimal commas.
       {Program::satmag, "an element line without its material", nodes3 + "1 2 3 1.0\n0\n1 2 3 1.0 0\n" + fix1, 5, W, {"4 of the 5 values", "the material number from line 6"}},
       {Program::lintri, "a third value on a node line", "0 0 5\n1 0\n0 1\n0 1\n" + tri + fix1, 1, W, {"more values than the 2"}},
-      {Program::lintri, "a decimal comma", "0 0\n1,5 0\n0 1\n0 1\n" + tri + fix1, 2, W, {"\"1,5\"", "comma between two digits"}},
+      {Program::lintri, "a decimal comma", "0 0\n1,5 0\n0 1\n0 1\n" + tri + fix1, 2, E, {"\"1,5\"", "comma between two digits", "\"1.5\" is probably meant"}},
       // Lists that end where the user may not have meant.
-      {Program::lintri, "a node repeated by mistake", "0 0\n1 0\n1 0\n0 1\n" + tri + fix1, 3, W, {"node list ends at this line", "node 2", "line 4"}},
+      {Program::lintri, "a node repeated by mistake", "0 0\n1 0\n1 0\n0 1\n" + tri + fix1, 3, E, {"node list ends at this line", "node 2", "line 4 after it looks like a node line"}},
       {Program::lintri, "an element repeated by mistake", nodes3 + tri + "2 3 1 1.0\n" + fix1, 6, W, {"element list ends at this line", "line 7"}},
       {Program::lintri, "lines after the last list", nodes3 + tri + fix1 + "2 1.\n", 8, W, {"node 1 repeated", "line 9", "not read"}},
       // Repetitions.
@@ -116,7 +118,10 @@ inline std::vector<Fixture> fixtures() {
       {Program::satmag, "an element given twice", nodes3 + "1 2 3 1.0 0\n3 2 1 1.0 0\n3 2 1 1.0 0\n" + fix1, 6, W, {"element 2 has the nodes of element 1"}},
       {Program::lintri, "a node prescribed twice", nodes3 + tri + "1 0.\n2 1.\n1 5.\n1 5.\n", 9, W, {"node 1 is prescribed again", "later value 5"}},
       // Values the programs take otherwise than meant.
-      {Program::hiorder, "a six-node triangle with two nodes swapped", six_nodes + "6 1.0 1 3 2 4 5 6\n6 1.0 1 3 2 4 5 6\n1 0.\n", 8, W, {"nodes 2 3", "regular places"}},
+      {Program::hiorder, "a six-node triangle with two nodes swapped", six_nodes + "6 1.0 1 3 2 4 5 6\n6 1.0 1 3 2 4 5 6\n1 0.\n", 8, E, {"nodes 2 and 3", "are swapped", "the order 1 2 3 4 5 6 would put them"}},
+      {Program::hiordtri, "a six-node triangle with its mid-side nodes rotated", six_nodes + "6 1.0 1 5 2 4 3 6\n6 1.0 1 5 2 4 3 6\n1 0.\n", 8, E, {"nodes 2 3 5", "at the place of another", "the order 1 2 3 4 5 6"}},
+      {Program::hiorder, "a six-node triangle with a node far off", "0 0\n1 0\n5 5\n2 0\n1 1\n0 2\n0 2\n6 1.0 1 2 3 4 5 6\n6 1.0 1 2 3 4 5 6\n1 0.\n", 8, W, {"node 3 (counted within the element)", "nor near them"}},
+      {Program::hiorder, "a six-node triangle with a side node off its place by a curve", "0 0\n1 -0.1\n0 1\n2 0\n1 1\n0 2\n0 2\n6 1.0 1 2 3 4 5 6\n6 1.0 1 2 3 4 5 6\n1 0.\n", 8, Severity::note, {"element 1 has nodes off the straight sides", "by up to 3.5%", "fieldmesh --quad"}},
       {Program::satmag, "material number 2", nodes3 + "1 2 3 1.0 2\n1 2 3 1.0 2\n" + fix1, 5, W, {"material number 2"}},
       {Program::lin1d, "a null value for p", "1,,1\n2 1.0\n", 1, W, {"p is not given", "stands for 1.0"}},
       {Program::lin1d, "a segment without its length", "1 1 1\n2 /\n2 1.0\n", 2, W, {"length is not given", "takes it as 0"}},
@@ -169,6 +174,48 @@ inline std::vector<Sample> project_inputs(std::initializer_list<const char*> fol
     // A folder moved or renamed must not make the tests check less without notice.
     if (samples.size() == before) ADD_FAILURE() << "no inputs in " << folder;
   }
+  return samples;
+}
+
+// The problems of the project that are valid: every recorded run of tests/golden/cases.txt but those of
+// its bad inputs (tests/golden/errors/), the examples and bench problems, and the problems that
+// examples/fieldmesh/run.sh makes with fieldmesh, each for the program named beside it.
+inline std::vector<Sample> valid_inputs() {
+  namespace fs = std::filesystem;
+  const fs::path project(FIELDCHECK_PROJECT_DIR);
+  std::vector<Sample> samples = project_inputs({"examples", "bench/inputs"});
+  std::vector<fs::path> seen;
+  for (const Sample& s : samples) seen.push_back(fs::weakly_canonical(s.path));
+  auto add = [&](const std::string& program, const fs::path& path) {
+    const auto p = fieldcheck::program_named(program);
+    if (!p) {
+      ADD_FAILURE() << "no program " << program << " for " << path;
+      return;
+    }
+    if (std::find(seen.begin(), seen.end(), fs::weakly_canonical(path)) != seen.end()) return;
+    seen.push_back(fs::weakly_canonical(path));
+    samples.push_back({*p, path});
+  };
+  std::ifstream cases(project / "tests/golden/cases.txt");
+  EXPECT_TRUE(cases.is_open());
+  for (std::string line; std::getline(cases, line);) {
+    std::istringstream words(line);
+    std::string program, input;
+    if (!(words >> program >> input) || program.starts_with("#") || input.starts_with("tests/golden/errors/")) continue;
+    add(program, project / input);
+  }
+  // "example coax lintri --fix inner=1 ...": examples/fieldmesh/coax.in, for lintri.
+  std::ifstream script(project / "examples/fieldmesh/run.sh");
+  EXPECT_TRUE(script.is_open());
+  int made = 0;
+  for (std::string line; std::getline(script, line);) {
+    std::istringstream words(line);
+    std::string word, name, program;
+    if (!(words >> word >> name >> program) || word != "example") continue;
+    add(program, project / "examples/fieldmesh" / (name + ".in"));
+    ++made;
+  }
+  EXPECT_GT(made, 0) << "no example in examples/fieldmesh/run.sh";
   return samples;
 }
 

@@ -32,8 +32,9 @@ using Point = std::array<float, 2>;
 
 // A problem on the unit square, its nodes numbered at random: a grid of cells, each cut into two
 // triangles along the same diagonal (lintri, satmag: three nodes; hiordtri: six) or whole (hiorder: the
-// eight-node quadrilateral); source density 1, and in satmag the upper half of the saturable material;
-// potential 0 on the left, bottom and top sides and 1 on the right.  One node is prescribed twice, the
+// eight-node quadrilateral); potential 0 on the left, bottom and top sides; source density 1 and
+// potential 1 on the right, but in satmag, whose upper half is of the saturable material, 0.01 for both,
+// so that its Newton iteration converges within its twelve steps.  One node is prescribed twice, the
 // later value holding, as the programs read it.
 struct Scrambled {
   std::vector<Point> nodes;               // node n at nodes[n - 1]
@@ -42,6 +43,9 @@ struct Scrambled {
   std::map<int, float> fixed;             // the values that hold
   std::string text;                       // the program's input
 };
+
+// The source density of every element and the potential of the right side.
+float load(Program program) { return program == Program::satmag ? 0.01f : 1.0f; }
 
 Scrambled scrambled(Program program, int cells) {
   const bool six = program == Program::hiordtri, eight = program == Program::hiorder;
@@ -95,7 +99,7 @@ Scrambled scrambled(Program program, int cells) {
   for (int j = 0; j < g; ++j) {
     for (int i = 0; i < g; ++i) {
       if (i == 0 || j == 0 || j == g - 1) lines.emplace_back(node(i, j), 0.0f);
-      else if (i == g - 1) lines.emplace_back(node(i, j), 1.0f);
+      else if (i == g - 1) lines.emplace_back(node(i, j), load(program));
     }
   }
   // The first boundary node, prescribed again at the end: its first value does not hold.
@@ -112,11 +116,11 @@ Scrambled scrambled(Program program, int cells) {
   for (std::size_t e = 0; e < s.elements.size(); ++e) {
     std::ostringstream line;
     if (six || eight) {
-      line << s.elements[e].size() << " 1.";
+      line << s.elements[e].size() << ' ' << load(program);
       for (int n : s.elements[e]) line << ' ' << n;
     } else {
       for (int n : s.elements[e]) line << n << ' ';
-      line << "1.";
+      line << load(program);
       if (program == Program::satmag) line << ' ' << s.material[e];
     }
     last = line.str();
@@ -157,7 +161,7 @@ void renumbered_alike(Program program, const Scrambled& s, const std::string& pa
   EXPECT_EQ(std::set<Point>(p.nodes.begin(), p.nodes.end()), std::set<Point>(s.nodes.begin(), s.nodes.end()));
   ASSERT_EQ(p.elements.size(), s.elements.size());
   for (std::size_t e = 0; e < s.elements.size(); ++e) {
-    Seen given{{}, 1.0f, s.material[e]}, written{{}, p.elements[e].source, p.elements[e].material};
+    Seen given{{}, load(program), s.material[e]}, written{{}, p.elements[e].source, p.elements[e].material};
     for (int n : s.elements[e]) std::get<0>(given).push_back(s.nodes[static_cast<std::size_t>(n - 1)]);
     for (int n : p.elements[e].nodes) std::get<0>(written).push_back(p.nodes[static_cast<std::size_t>(n - 1)]);
     EXPECT_EQ(written, given) << "element " << e + 1;

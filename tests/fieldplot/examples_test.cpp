@@ -2,6 +2,8 @@
 // the reader finds is held against the example's input and against facts of the solutions.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -210,6 +212,59 @@ TEST(FieldplotExamples, FluxDensityInTheAirGap) {
     EXPECT_NEAR(std::hypot(b[e]->x, b[e]->y), mu0_ni / gap_length, 0.05 * mu0_ni / gap_length);
     EXPECT_LT(std::abs(b[e]->x), 0.05 * std::abs(b[e]->y)) << "the flux crosses the gap straight";
   }
+}
+
+TEST(FieldplotExamples, FluxDensityPictureStatesTheReportsRangeOfB) {
+  // The subtitle's greatest |B| is the one of the final potentials, which a converged run's last Newton
+  // step, assembled just before its small last update, prints as B max to its three decimals.
+  for (const char* example : {"satmag/ccore.in", "satmag/ccore-half.in"}) {
+    SCOPED_TRACE(example);
+    const Report r = fieldplot::read_report(run(FIELDPLOT_SATMAG, fs::path(FIELDPLOT_EXAMPLES) / example));
+    fieldplot::Options options;
+    options.field = fieldplot::Shown::flux_density;
+    const std::string svg = fieldplot::draw(r, options);
+    const std::size_t at = svg.find("|B| ");
+    ASSERT_NE(at, std::string::npos);
+    double lo = 0.0, hi = 0.0;
+    ASSERT_EQ(std::sscanf(svg.c_str() + at, "|B| %lf to %lf", &lo, &hi), 2);
+    ASSERT_FALSE(r.field.newton.empty());
+    const fieldplot::Number bmax = r.field.newton.back().bmax;
+    ASSERT_TRUE(bmax.has_value());
+    EXPECT_NEAR(hi, *bmax, 0.0015);
+    EXPECT_GT(lo, 0.0);
+    EXPECT_LT(lo, hi / 100.0) << "the air far from the core carries almost no flux";
+  }
+}
+
+TEST(FieldplotExamples, ANewtonIterationThatDoesNotConvergeIsMarked) {
+  // The C-core at a thousand times its current: the iron saturates so deeply that twelve steps leave
+  // convgc far above the tolerance.  The element lines are "i j k source material"; only the coil
+  // sides carry a source.
+  std::ifstream in(fs::path(FIELDPLOT_EXAMPLES) / "satmag/ccore.in");
+  std::string text;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line);
+    std::vector<std::string> w;
+    for (std::string word; words >> word;) w.push_back(word);
+    if (w.size() == 5 && std::stod(w[3]) != 0.0) {
+      line = w[0] + " " + w[1] + " " + w[2] + " " + std::to_string(std::stod(w[3]) * 1000) + " " + w[4];
+    }
+    text += line + "\n";
+  }
+  const fs::path strong = fs::temp_directory_path() / ("fieldplot-strong-" + std::to_string(getpid()) + ".in");
+  std::ofstream(strong) << text;
+  const Report r = fieldplot::read_report(run(FIELDPLOT_SATMAG, strong));
+  fs::remove(strong);
+  ASSERT_EQ(r.field.newton.size(), 12u);
+  ASSERT_GT(*r.field.newton.back().convgc, 1.0e-5);
+  const std::string svg = fieldplot::draw(r, fieldplot::Options{});
+  EXPECT_NE(svg.find("Not converged: the Newton iteration ended after 12 steps"), std::string::npos);
+  EXPECT_NE(svg.find("untrusted-frame"), std::string::npos);
+  // The example itself converges: no mark.
+  const std::string plain =
+      fieldplot::draw(fieldplot::read_report(run(FIELDPLOT_SATMAG, fs::path(FIELDPLOT_EXAMPLES) / "satmag/ccore.in")),
+                      fieldplot::Options{});
+  EXPECT_EQ(plain.find("untrusted"), std::string::npos);
 }
 #endif
 

@@ -68,6 +68,45 @@ TEST(FieldplotSplitElement, TrianglePiecesTileTheElement) {
   }
 }
 
+TEST(FieldplotSplitElement, RefinedTrianglesCarryTheirPolynomial) {
+  // On a triangle of order N the potential is the polynomial of degree N through the nodal values, so a
+  // polynomial of that degree comes back exactly at every point of the refined lattice.  The pieces lie
+  // on the straight-sided triangle through the vertices, where the program takes the other nodes,
+  // whatever coordinates those were given.
+  const Point v1{2, 1}, v2{-1, 3}, v3{4, 5};
+  auto u = [](int order, Point p) { return std::pow(p.x, order) - 3.0 * std::pow(p.y, order - 1) * p.x + p.y; };
+  for (int order = 2; order <= 4; ++order) {
+    for (int cuts : {1, 3, 5}) {
+      SCOPED_TRACE(::testing::Message() << "order " << order << ", cut " << cuts << " times");
+      const std::vector<Point> regular = lagrange_nodes(order, v1, v2, v3);
+      std::vector<Number> values;
+      for (const Point& p : regular) values.push_back(u(order, p));
+      std::vector<Point> given = regular;
+      given[1] = {given[1].x + 0.3, given[1].y - 0.2};  // a node off its regular place
+      const std::vector<Piece> pieces = split_element(given, values, cuts);
+      ASSERT_EQ(pieces.size(), static_cast<std::size_t>(order * order * cuts * cuts));
+      const double each = signed_area(v1, v2, v3) / (order * order * cuts * cuts);
+      for (const Piece& p : pieces) {
+        EXPECT_NEAR(signed_area(p), each, 1e-12);
+        for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(*p.v[k], u(order, p.p[k]), 1e-9);
+      }
+    }
+  }
+  // A first-order triangle is linear: one piece, however finely cut.
+  const std::vector<Number> three{0.0, 1.0, 2.0};
+  EXPECT_EQ(split_element(lagrange_nodes(1, v1, v2, v3), three, 7).size(), 1u);
+}
+
+TEST(FieldplotSplitElement, AnUnknownValueLeavesTheTriangleUnknown) {
+  // The polynomial needs every nodal value: with one printed as asterisks no point of it is known.
+  const std::vector<Point> nodes = lagrange_nodes(2, {0, 0}, {1, 0}, {0, 1});
+  std::vector<Number> values(6, 1.0);
+  values[4] = std::nullopt;
+  for (const Piece& p : split_element(nodes, values, 2)) {
+    for (const Number& v : p.v) EXPECT_FALSE(v.has_value());
+  }
+}
+
 TEST(FieldplotSplitElement, CornerNodes) {
   struct Case {
     int count;
@@ -114,6 +153,21 @@ TEST(FieldplotSplitElement, QuadrilateralReproducesItsQuadratics) {
       EXPECT_GE(p.p[k].x, 1.0);
       EXPECT_LE(p.p[k].x, 5.0);
     }
+  }
+  EXPECT_NEAR(area, 8.0, 1e-12);
+}
+
+TEST(FieldplotSplitElement, RefinedQuadrilateralReproducesItsQuadratics) {
+  auto u = [](Point p) { return p.x * p.x - 2.0 * p.x * p.y + p.y; };
+  const std::vector<Point> nodes = rectangle_nodes();
+  std::vector<Number> values;
+  for (const Point& p : nodes) values.push_back(u(p));
+  const std::vector<Piece> pieces = split_element(nodes, values, 3);
+  ASSERT_EQ(pieces.size(), 2u * 12u * 12u);
+  double area = 0.0;
+  for (const Piece& p : pieces) {
+    area += signed_area(p);
+    for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(*p.v[k], u(p.p[k]), 1e-12);
   }
   EXPECT_NEAR(area, 8.0, 1e-12);
 }
@@ -297,6 +351,28 @@ TEST(FieldplotTicks, RoundValuesInsideTheRange) {
     for (std::size_t k = 0; k < c.values.size(); ++k) EXPECT_NEAR(t.values[k], c.values[k], 1e-12);
     EXPECT_EQ(fieldplot::decimals(t.step), c.decimals);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FieldplotContour, SegmentsJoinIntoPolylines) {
+  // u = x^2 + y^2 on a refined quadratic triangle: each level line is one arc, so its segments join
+  // into one polyline, whose points all lie on the circle.
+  const std::vector<Point> nodes = lagrange_nodes(2, {0, 0}, {1, 0}, {0, 1});
+  std::vector<Number> values;
+  for (const Point& p : nodes) values.push_back(p.x * p.x + p.y * p.y);
+  const std::vector<Piece> pieces = split_element(nodes, values, 8);
+  const std::vector<Segment> segments = contour(pieces, 0.25);
+  ASSERT_GT(segments.size(), 10u);
+  const std::vector<std::vector<Point>> lines = fieldplot::polylines(segments, 1e-9);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].size(), segments.size() + 1);
+  for (const Point& p : lines[0]) EXPECT_NEAR(std::hypot(p.x, p.y), 0.5, 2e-3);
+  // Two segments apart stay two lines.
+  const Segment apart[] = {{{0, 0}, {1, 0}}, {{2, 0}, {3, 0}}};
+  EXPECT_EQ(fieldplot::polylines(apart, 1e-9).size(), 2u);
 }
 
 }  // namespace

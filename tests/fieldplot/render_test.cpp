@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "files.h"
+#include "geometry.h"
 #include "picture_check.h"
 #include "png_image.h"
 #include "report.h"
@@ -28,6 +29,7 @@ namespace {
 using namespace fieldplot_test;
 
 using fc_test::read_file;
+using fieldplot::Point;
 
 // The PNG that the renderer makes of an SVG document; empty when the renderer fails.
 std::string rendered(const std::string& svg) {
@@ -222,7 +224,7 @@ TEST(FieldplotPicture, SatmagIronAndFluxDensity) {
   const std::size_t border = potential.find("class=\"iron-border\" d=\"");
   ASSERT_NE(border, std::string::npos);
   EXPECT_EQ(occurrences(potential.substr(border, potential.find('"', border + 24) - border), "M"), 3u);
-  EXPECT_NE(potential.find("iron (material other than 0), outlined"), std::string::npos);
+  EXPECT_NE(potential.find("iron (material other than 0), hatched and outlined"), std::string::npos);
   EXPECT_TRUE(fills_of(potential, "flux").empty());
   EXPECT_NE(potential.find(">vector potential A<"), std::string::npos);
 
@@ -231,7 +233,10 @@ TEST(FieldplotPicture, SatmagIronAndFluxDensity) {
   EXPECT_EQ(fills_of(flux, "flux"), (std::vector<std::string>{"#fde725", "#440154"}));
   EXPECT_NE(flux.find(">flux density |B|<"), std::string::npos);
   EXPECT_NE(flux.find("satmag: flux density and flux lines"), std::string::npos);
-  EXPECT_EQ(occurrences(flux, "class=\"iron\""), 1u);
+  // Over the flux density the iron is outlined, not hatched: the colours stay as they are.
+  EXPECT_EQ(occurrences(flux, "class=\"iron\""), 0u);
+  EXPECT_EQ(occurrences(flux, "class=\"iron-border\""), 1u);
+  EXPECT_NE(flux.find("iron (material other than 0), outlined"), std::string::npos);
 
   // lintri has no materials: nothing is hatched.
   EXPECT_EQ(occurrences(fieldplot::draw(report_of(lintri_report), fieldplot::Options{}), "class=\"iron\""), 0u);
@@ -399,6 +404,195 @@ TEST(FieldplotLayout, TextsStayInsideAndApart) {
     }
     EXPECT_EQ(drawn_outside(svg, 60.0), 0.0) << "the renderer drew beyond the canvas";
   }
+}
+
+// hiorder's report of the unit square as two fifteen-node triangles carrying u = x^2 + y^2, which they
+// hold exactly: the nodes on the grid of spacing 1/4, node 5j + i + 1 at (i/4, j/4), every value a
+// multiple of 1/16 and so printed exactly.  The square's corners (0, 0) and (1, 1) are the first two
+// prescribed nodes; the other boundary nodes follow.
+Records fifteen_node_quadratic() {
+  char line[96];
+  Records r{" ", "", "        Input node list", "", "  Node      x           y", " "};
+  for (int n = 0; n < 25; ++n) {
+    std::snprintf(line, sizeof line, " %3d  %10.5f  %10.5f", n + 1, (n % 5) / 4.0, (n / 5) / 4.0);
+    r.push_back(line);
+  }
+  r.insert(r.end(), {" ", "", "         Input element list", "", "  No   Nodes  Source  Element node numbers", " "});
+  // Triangle coordinates (a, b, c), a + b + c = 4: row 4 - a, position c, at (a V1 + b V2 + c V3) / 4.
+  const int vertices[2][3][2] = {{{0, 0}, {4, 0}, {4, 4}}, {{0, 0}, {4, 4}, {0, 4}}};
+  for (int e = 0; e < 2; ++e) {
+    std::string nodes;
+    for (int row = 0; row <= 4; ++row) {
+      for (int c = 0; c <= row; ++c) {
+        const int a = 4 - row, b = row - c;
+        const int i = (a * vertices[e][0][0] + b * vertices[e][1][0] + c * vertices[e][2][0]) / 4;
+        const int j = (a * vertices[e][0][1] + b * vertices[e][1][1] + c * vertices[e][2][1]) / 4;
+        std::snprintf(line, sizeof line, "%3d", 5 * j + i + 1);
+        nodes += line;
+      }
+    }
+    std::snprintf(line, sizeof line, " %3d  %4d%10.5f ", e + 1, 15, -4.0);
+    r.push_back(line + nodes);
+  }
+  r.insert(r.end(), {" ", "", "    Input fixed potentials", "", "      Node            Value", " "});
+  auto u = [](int n) { return ((n % 5) * (n % 5) + (n / 5) * (n / 5)) / 16.0; };
+  std::vector<int> fixed{0, 24};
+  for (int n = 1; n < 24; ++n) {
+    if (n % 5 == 0 || n % 5 == 4 || n / 5 == 0 || n / 5 == 4) fixed.push_back(n);
+  }
+  for (int n : fixed) {
+    std::snprintf(line, sizeof line, "      %3d         %10.5f", n + 1, u(n));
+    r.push_back(line);
+  }
+  r.insert(r.end(), {" ", "", "", "            Final solution", "", "   i        x         y       Potential", ""});
+  for (int n = 0; n < 25; ++n) {
+    std::snprintf(line, sizeof line, " %3d  %10.5f%10.5f   %10.5f", n + 1, (n % 5) / 4.0, (n / 5) / 4.0, u(n));
+    r.push_back(line);
+  }
+  return r;
+}
+
+// The points of each path of a class, in the picture's units, path by path.
+std::vector<std::vector<Point>> path_points(const std::string& svg, const std::string& role) {
+  std::vector<std::vector<Point>> paths;
+  const std::string lead = "class=\"" + role + "\" d=\"";
+  for (std::size_t p = svg.find(lead); p != std::string::npos; p = svg.find(lead, p + 1)) {
+    const std::size_t begin = p + lead.size();
+    std::istringstream d(svg.substr(begin, svg.find('"', begin) - begin));
+    std::vector<Point> points;
+    std::string command;
+    double y = 0;
+    while (d >> command >> y) points.push_back({std::stod(command.substr(1)), y});
+    paths.push_back(points);
+  }
+  return paths;
+}
+
+// The centres of the prescribed nodes' marks, in the order of the fixed potential list.
+std::vector<Point> prescribed_marks(const std::string& svg) {
+  std::vector<Point> marks;
+  const std::regex mark("class=\"prescribed\" x=\"([-0-9.]+)\" y=\"([-0-9.]+)\"");
+  for (auto m = std::sregex_iterator(svg.begin(), svg.end(), mark); m != std::sregex_iterator(); ++m) {
+    marks.push_back({std::stod((*m)[1]) + 3.5, std::stod((*m)[2]) + 3.5});
+  }
+  return marks;
+}
+
+TEST(FieldplotPicture, HighOrderLinesFollowTheExactCurve) {
+  // The ten levels 2k/11 of x^2 + y^2 are quarter circles of radius sqrt(2k/11) about (0, 0).  Drawn
+  // on the node lattice alone, the lines are chords between the lattice lines, two to four hundredths
+  // off the circle; drawn by the elements' own polynomial, points and chords alike stay within a
+  // thousandth of the side.
+  const std::string svg = fieldplot::draw(report_of(fifteen_node_quadratic()), fieldplot::Options{});
+  const std::vector<Point> marks = prescribed_marks(svg);
+  ASSERT_GE(marks.size(), 2u);
+  const Point origin = marks[0], corner = marks[1];  // (0, 0) and (1, 1)
+  const std::vector<std::vector<Point>> lines = path_points(svg, "equipotential");
+  ASSERT_EQ(lines.size(), 10u);
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    const double level = 2.0 * static_cast<double>(k + 1) / 11.0;
+    SCOPED_TRACE(::testing::Message() << "level " << level);
+    ASSERT_GE(lines[k].size(), 2u);
+    // The points of the line and the middles of its pieces, where a chord strays furthest.
+    double worst = 0.0;
+    auto off = [&](Point p) {
+      const double x = (p.x - origin.x) / (corner.x - origin.x), y = (p.y - origin.y) / (corner.y - origin.y);
+      worst = std::max(worst, std::abs(std::hypot(x, y) - std::sqrt(level)));
+    };
+    for (std::size_t i = 0; i < lines[k].size(); ++i) {
+      off(lines[k][i]);
+      if (i > 0) off({(lines[k][i - 1].x + lines[k][i].x) / 2.0, (lines[k][i - 1].y + lines[k][i].y) / 2.0});
+    }
+    EXPECT_LT(worst, 1e-3);
+  }
+}
+
+TEST(FieldplotPicture, NodesOffTheirRegularPlacesAreNamed) {
+  // The six-node triangle's node 2 belongs halfway between (0, 0) and (2, 0); given at (1, -0.3), as a
+  // mesher puts it on a curved side, it is one node off its place, which the program does not use.
+  Records r = hiorder_report;
+  for (std::string& line : r) {
+    if (line == "   2     1.00000     0.00000") line = "   2     1.00000    -0.30000";
+    if (line == "   2     1.00000   0.00000      1.00000") line = "   2     1.00000  -0.30000      1.00000";
+  }
+  const std::string moved = fieldplot::draw(report_of(r), fieldplot::Options{});
+  EXPECT_NE(moved.find(">1 node other than vertices lies off the regular places of its triangle"), std::string::npos);
+  EXPECT_EQ(occurrences(fieldplot::draw(report_of(hiorder_report), fieldplot::Options{}), "off-lattice"), 0u);
+  EXPECT_EQ(occurrences(fieldplot::draw(report_of(fifteen_node_quadratic()), fieldplot::Options{}), "off-lattice"), 0u);
+}
+
+TEST(FieldplotPicture, FluxDensityRangeAndSourceRegions) {
+  // satmag's sample with A = 0.0005 at node 2 (see above): |B| is 0.000622896 in element 1 and
+  // 0.000456070 in element 2, so the flux density picture states |B| from 0.00045607 to 0.000622896.
+  Records r = satmag_report;
+  for (std::string& line : r) {
+    if (line == "   2     1.00000   0.00000      0.00000") line = "   2     1.00000   0.00000      0.00050";
+  }
+  fieldplot::Options options;
+  options.field = fieldplot::Shown::flux_density;
+  const std::string flux = fieldplot::draw(report_of(r), options);
+  const std::regex range("\\|B\\| ([0-9.e-]+) to ([0-9.e-]+)<");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(flux, m, range));
+  EXPECT_NEAR(std::stod(m[1]), std::hypot(0.00044, 0.00012), 1e-9);
+  EXPECT_NEAR(std::stod(m[2]), std::hypot(0.00062, 0.00006), 1e-9);
+  EXPECT_EQ(flux.find("vector potential A 0"), std::string::npos);
+  // The two elements carry the sources 0.01 and -0.01: two regions, each outlined by its three sides
+  // and labelled with its density.
+  for (const std::string& picture : {flux, fieldplot::draw(report_of(r), fieldplot::Options{})}) {
+    const std::vector<std::vector<Point>> border = path_points(picture, "source-border");
+    ASSERT_EQ(border.size(), 1u);
+    EXPECT_EQ(border[0].size(), 12u) << "six sides of two points each";
+    EXPECT_EQ(occurrences(picture, ">source 0.01<"), 1u);
+    EXPECT_EQ(occurrences(picture, ">source \u22120.01<"), 1u);
+  }
+  // lintri's sources are charge densities over the whole region, not marked.
+  EXPECT_EQ(occurrences(fieldplot::draw(report_of(lintri_report), fieldplot::Options{}), "source-border"), 0u);
+}
+
+TEST(FieldplotPicture, ResultsNotToBeTrustedAreMarked) {
+  Records converged = satmag_report;
+  converged[satmag_nodes.size() + satmag_elements.size() + satmag_fixed.size() + 5] =
+      "   2     0.000   0.944   1.11E-09   4.44E-04   1.00E-05";
+  const Records pivot = joined({lintri_nodes, lintri_elements, lintri_fixed,
+                                error_report(" Error  in  routine CHLSKY, error number     3"), lintri_solution});
+  const Records two_pivots = joined({lin1d_records(), error_report(" Error  in  routine CHLSKY, error number     2"),
+                                     error_report(" Error  in  routine CHLSKY, error number    17")});
+  struct Case {
+    Records report;
+    std::string says;  // empty: no mark
+    const char* checks;
+  };
+  const Case cases[] = {
+      {satmag_report, "Not converged: the Newton iteration ended after 2 steps with convgc 2.50E-01, above the tolerance",
+       "the last step's convgc above the tolerance"},
+      {converged, "", "the last step meets the tolerance exactly"},
+      {pivot, "stepped over a non-positive pivot, at node 3 (CHLSKY)", "CHLSKY's report in lintri's report"},
+      {two_pivots, "non-positive pivots, at nodes 2, 17 (CHLSKY)", "two of them in lin1d's"},
+      {lintri_report, "", "a clean run"},
+      {joined({lintri_nodes, lintri_elements, lintri_fixed,
+               error_report(" Error  in  routine MESHIN, error number     3"), lintri_solution}),
+       "", "another routine's report is listed, not marked"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.checks);
+    const std::string svg = fieldplot::draw(report_of(c.report), fieldplot::Options{});
+    const std::size_t marked = occurrences(svg, "class=\"untrusted\"");
+    if (c.says.empty()) {
+      EXPECT_EQ(marked, 0u);
+      EXPECT_EQ(occurrences(svg, "untrusted-frame"), 0u);
+    } else {
+      EXPECT_GE(marked, 1u);
+      EXPECT_EQ(occurrences(svg, "untrusted-frame"), 1u);
+      std::string shown;
+      const std::regex line("class=\"untrusted\"[^>]*>([^<]*)<");
+      for (auto m = std::sregex_iterator(svg.begin(), svg.end(), line); m != std::sregex_iterator(); ++m) {
+        shown += std::string((*m)[1]) + " ";
+      }
+      EXPECT_NE(shown.find(c.says), std::string::npos) << shown;
+    }
+  }
+  EXPECT_EQ(occurrences(fieldplot::draw(report_of(satmag_report), fieldplot::Options{}), "not-converged"), 1u);
 }
 
 }  // namespace

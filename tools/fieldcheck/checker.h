@@ -2,11 +2,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "arith.h"
+#include "fatal.h"
 #include "fieldcheck.h"
 #include "reader.h"
 
@@ -26,18 +28,37 @@ class Input {
   fc::FreeReader& reader() { return reader_; }
   Report& report() { return report_; }
 
-  void error(int line, std::string message);
-  void warning(int line, std::string message);
+  // Each adds a finding and returns its number, by which follows() names it.
+  std::size_t error(Kind kind, int line, std::string message);
+  std::size_t warning(Kind kind, int line, std::string message);
+  std::size_t note(Kind kind, int line, std::string message);
   // An error at which the program ends the run while it reads: the checking stops too.
-  [[noreturn]] void stop(int line, std::string message);
+  [[noreturn]] void stop(Kind kind, int line, std::string message);
   // An arithmetic fault of the program while it reads: the checking stops too.
-  [[noreturn]] void fault(int line, std::string message);
+  [[noreturn]] void fault(Kind kind, int line, std::string message);
+  // Text that the reader cannot take: the program ends the run there.
+  void unreadable(const fc::Fatal& fatal);
+
+  // The findings so far, by number.
+  std::size_t finding_count() const { return report_.findings.size(); }
+  const Finding& finding(std::size_t k) const { return report_.findings.at(k); }
+  // Finding `consequence` follows from finding `cause`: the report shows it under the cause.  A finding
+  // follows from one cause only, the first named.
+  void follows(std::size_t consequence, std::size_t cause);
+  // The finding of the kind on line n, if any.
+  std::optional<std::size_t> found_on(Kind kind, int n) const;
+  // The decimal comma found on line n, if any.
+  std::optional<std::size_t> comma_on(int n) const;
+  // The report: the findings that explain others first, each with its consequences, then the rest.
+  Report arranged();
 
   // The line last read (at least 1, so that every finding has a line).
   int last_line() const;
   // The number of values on line n before a slash, counted as the reader separates them; 0 for a line
   // that does not exist.
   int values_on_line(int n) const;
+  // The values on line n before a slash, as the reader separates them.
+  std::vector<std::string_view> values(int n) const;
   // The first line after line n that holds a value, or 0.
   int next_line_with_values(int n) const;
   // Warns once per line about a comma between two digits on the lines up to `through`.
@@ -50,6 +71,9 @@ class Input {
   fc::FreeReader reader_;
   Report report_;
   int commas_checked_ = 0;
+  std::vector<std::size_t> commas_;                    // the findings of decimal commas
+  static constexpr std::size_t no_cause = static_cast<std::size_t>(-1);
+  std::vector<std::size_t> cause_of_;                  // by finding, its cause or no_cause
 };
 
 // One read statement of the program, item by item, watched for lines that hold fewer or more values than
@@ -92,6 +116,8 @@ void check_strip(Input& input);  // stripq
 
 // "node 3", "nodes 1 2 3"; at most a dozen numbers, then "...".
 std::string numbered(std::string_view one, std::string_view many, const std::vector<std::int32_t>& numbers);
+// Text from the input in quotes, safe to print: other bytes than printable ASCII as \xNN, cut after 40.
+std::string quoted(std::string_view text);
 // A real as a user wrote it, to about seven digits.
 std::string shown(fc::Real v);
 

@@ -24,8 +24,25 @@ constexpr std::string_view reader_source = "input";
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
+// The lines as the reader counts them: ended by LF (a CR before it belongs to the terminator); a line
+// that starts with Ctrl-Z ends the input.
+std::vector<std::string_view> split_lines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  while (!text.empty() && text.front() != '\x1A') {
+    const std::size_t lf = text.find('\n');
+    std::string_view line = text.substr(0, lf);
+    if (lf != std::string_view::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.push_back(line);
+    if (lf == std::string_view::npos) break;
+    text.remove_prefix(lf + 1);
+  }
+  return lines;
+}
+
+}  // namespace
+
 // Text from the input in quotes, safe to print: other bytes than printable ASCII as \xNN, cut after 40.
-std::string shown_text(std::string_view text) {
+std::string quoted(std::string_view text) {
   constexpr std::size_t longest = 40;
   constexpr char hex[] = "0123456789abcdef";
   std::string shown(1, '"');
@@ -44,23 +61,6 @@ std::string shown_text(std::string_view text) {
   return shown + '"';
 }
 
-// The lines as the reader counts them: ended by LF (a CR before it belongs to the terminator); a line
-// that starts with Ctrl-Z ends the input.
-std::vector<std::string_view> split_lines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  while (!text.empty() && text.front() != '\x1A') {
-    const std::size_t lf = text.find('\n');
-    std::string_view line = text.substr(0, lf);
-    if (lf != std::string_view::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.push_back(line);
-    if (lf == std::string_view::npos) break;
-    text.remove_prefix(lf + 1);
-  }
-  return lines;
-}
-
-}  // namespace
-
 std::optional<Program> program_named(std::string_view name) {
   for (const auto& [program, program_name] : programs) {
     if (program_name == name) return program;
@@ -75,49 +75,153 @@ std::string_view name_of(Program program) {
   return "";
 }
 
-int Report::errors() const {
+namespace {
+
+int count_of(const std::vector<Finding>& findings, Severity severity) {
   return static_cast<int>(std::count_if(findings.begin(), findings.end(),
-                                        [](const Finding& f) { return f.severity == Severity::error; }));
+                                        [&](const Finding& f) { return f.severity == severity; }));
 }
 
-int Report::warnings() const { return static_cast<int>(findings.size()) - errors(); }
+}  // namespace
+
+int Report::errors() const { return count_of(findings, Severity::error); }
+int Report::warnings() const { return count_of(findings, Severity::warning); }
+int Report::notes() const { return count_of(findings, Severity::note); }
+
+int Report::consequences() const {
+  int n = 0;
+  for (const Finding& f : findings) n += static_cast<int>(f.consequences.size());
+  return n;
+}
 
 Input::Input(Program program, std::string_view text)
     : program_(program), lines_(split_lines(text)), source_(text), reader_(source_, std::string(reader_source)) {}
 
-void Input::error(int line, std::string message) {
-  report_.findings.push_back({line, Severity::error, std::move(message)});
+std::size_t Input::error(Kind kind, int line, std::string message) {
+  report_.findings.push_back({line, Severity::error, std::move(message), kind, {}});
+  cause_of_.push_back(no_cause);
+  return report_.findings.size() - 1;
 }
 
-void Input::warning(int line, std::string message) {
-  report_.findings.push_back({line, Severity::warning, std::move(message)});
+std::size_t Input::warning(Kind kind, int line, std::string message) {
+  report_.findings.push_back({line, Severity::warning, std::move(message), kind, {}});
+  cause_of_.push_back(no_cause);
+  return report_.findings.size() - 1;
 }
 
-void Input::stop(int line, std::string message) {
-  error(line, std::move(message));
+std::size_t Input::note(Kind kind, int line, std::string message) {
+  report_.findings.push_back({line, Severity::note, std::move(message), kind, {}});
+  cause_of_.push_back(no_cause);
+  return report_.findings.size() - 1;
+}
+
+void Input::stop(Kind kind, int line, std::string message) {
+  error(kind, line, std::move(message));
   report_.outline.stop_line = line;
   throw Stopped{};
 }
 
-void Input::fault(int line, std::string message) {
-  error(line, std::move(message));
+void Input::fault(Kind kind, int line, std::string message) {
+  error(kind, line, std::move(message));
   throw Stopped{};
+}
+
+void Input::unreadable(const fc::Fatal& fatal) {
+  // The reader's own diagnostic, without the place, which the finding gives.
+  const int line = last_line();
+  std::string what = fatal.what();
+  const std::string place = std::string(reader_source) + " line " + std::to_string(reader_.line_number()) + ": ";
+  if (what.starts_with(place)) what.erase(0, place.size());
+  report_.outline.stop_line = line;
+  error(Kind::unreadable, line, what + ": " + std::string(program_name()) + " stops here");
+}
+
+void Input::follows(std::size_t consequence, std::size_t cause) {
+  if (consequence == cause || cause_of_.at(consequence) != no_cause) return;
+  cause_of_.at(consequence) = cause;
+}
+
+std::optional<std::size_t> Input::found_on(Kind kind, int n) const {
+  for (std::size_t k = 0; k < report_.findings.size(); ++k) {
+    if (report_.findings[k].kind == kind && report_.findings[k].line == n) return k;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::size_t> Input::comma_on(int n) const {
+  for (std::size_t k : commas_) {
+    if (report_.findings[k].line == n) return k;
+  }
+  return std::nullopt;
+}
+
+Report Input::arranged() {
+  // A decimal comma explains what its line holds too many or too few values for.
+  for (std::size_t k = 0; k < report_.findings.size(); ++k) {
+    const Kind kind = report_.findings[k].kind;
+    if (kind != Kind::long_line && kind != Kind::short_line) continue;
+    if (const auto comma = comma_on(report_.findings[k].line)) follows(k, *comma);
+  }
+  // Each consequence goes under the cause that is itself no consequence.
+  const std::size_t n = report_.findings.size();
+  std::vector<std::size_t> root(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    std::size_t r = k;
+    for (std::size_t steps = 0; cause_of_[r] != no_cause && steps < n; ++steps) r = cause_of_[r];
+    root[k] = r;
+  }
+  auto by_line = [](const Finding& a, const Finding& b) { return a.line < b.line; };
+  std::vector<Finding> causes, others;
+  std::vector<std::vector<Finding>> under(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    if (root[k] != k) under[root[k]].push_back(std::move(report_.findings[k]));
+  }
+  for (std::size_t k = 0; k < n; ++k) {
+    if (root[k] != k) continue;
+    Finding f = std::move(report_.findings[k]);
+    if (under[k].empty()) {
+      others.push_back(std::move(f));
+      continue;
+    }
+    std::stable_sort(under[k].begin(), under[k].end(), by_line);
+    for (const Finding& c : under[k]) f.severity = std::min(f.severity, c.severity);
+    f.consequences = std::move(under[k]);
+    causes.push_back(std::move(f));
+  }
+  std::stable_sort(causes.begin(), causes.end(), by_line);
+  std::stable_sort(others.begin(), others.end(), by_line);
+  Report report;
+  report.outline = std::move(report_.outline);
+  report.findings = std::move(causes);
+  for (Finding& f : others) report.findings.push_back(std::move(f));
+  report_ = Report{};
+  cause_of_.clear();
+  commas_.clear();
+  return report;
 }
 
 int Input::last_line() const { return std::max(reader_.line_number(), 1); }
 
-int Input::values_on_line(int n) const {
-  if (n < 1 || n > static_cast<int>(lines_.size())) return 0;
-  int count = 0;
-  bool in_value = false;
-  for (char c : lines_[static_cast<std::size_t>(n - 1)]) {
-    if (c == '/') break;
-    const bool separator = c == ' ' || c == '\t' || c == ',';
-    if (!separator && !in_value) ++count;
-    in_value = !separator;
+std::vector<std::string_view> Input::values(int n) const {
+  std::vector<std::string_view> found;
+  if (n < 1 || n > static_cast<int>(lines_.size())) return found;
+  const std::string_view line = lines_[static_cast<std::size_t>(n - 1)];
+  std::size_t begin = std::string_view::npos;
+  for (std::size_t i = 0; i <= line.size(); ++i) {
+    const bool end = i == line.size() || line[i] == '/';
+    const bool separator = end || line[i] == ' ' || line[i] == '\t' || line[i] == ',';
+    if (separator && begin != std::string_view::npos) {
+      found.push_back(line.substr(begin, i - begin));
+      begin = std::string_view::npos;
+    } else if (!separator && begin == std::string_view::npos) {
+      begin = i;
+    }
+    if (end) break;
   }
-  return count;
+  return found;
 }
+
+int Input::values_on_line(int n) const { return static_cast<int>(values(n).size()); }
 
 int Input::next_line_with_values(int n) const {
   for (int k = n + 1; k <= static_cast<int>(lines_.size()); ++k) {
@@ -137,10 +241,13 @@ void Input::check_commas(int through) {
       while (begin > 0 && line[begin - 1] != ' ' && line[begin - 1] != '\t') --begin;
       std::size_t end = i + 1;
       while (end < slash && line[end] != ' ' && line[end] != '\t') ++end;
-      std::string message = shown_text(line.substr(begin, end - begin));
-      message += " has a comma between two digits, which separates two values: write a decimal point, or a "
-                 "blank after the comma if two values are meant";
-      warning(commas_checked_ + 1, std::move(message));
+      const std::string_view before = line.substr(begin, i - begin), after = line.substr(i + 1, end - i - 1);
+      std::string message = quoted(line.substr(begin, end - begin)) + " has a comma between two digits: " +
+                            std::string(program_name()) + " reads the two values " + quoted(before) + " and " +
+                            quoted(after) + " where " + quoted(std::string(before) + "." + std::string(after)) +
+                            " is probably meant; write a decimal point, or a blank after the comma if two values "
+                            "are meant";
+      commas_.push_back(error(Kind::decimal_comma, commas_checked_ + 1, std::move(message)));
       break;
     }
   }
@@ -192,19 +299,22 @@ void Read::complete() {
     while (k + 1 < taken_.size() && taken_[k + 1].line == t.line) names += ", " + taken_[++k].name;
     later += (later.empty() ? "" : "; ") + names + " from line " + std::to_string(t.line);
   }
+  std::optional<std::size_t> short_line;
   if (!later.empty()) {
     int on_first = 0;
     for (const Taken& t : taken_) on_first += t.line == first ? 1 : 0;
-    input_.warning(first, "this line holds " + std::to_string(on_first) + " of the " + std::to_string(taken_.size()) +
+    short_line = input_.warning(Kind::short_line, first, "this line holds " + std::to_string(on_first) + " of the " + std::to_string(taken_.size()) +
                               " values of " + what_ + ", so the read goes on into the next lines: " + later +
                               "; complete the line");
   }
   if (input_.reader().more_on_line()) {
     const int last = last_line();
-    input_.warning(last, last == first ? "this line holds more values than the " + std::to_string(taken_.size()) +
+    // What is left on the last line of a read that went on into it follows from the first line's shortness.
+    const std::size_t left = input_.warning(Kind::long_line, last, last == first ? "this line holds more values than the " + std::to_string(taken_.size()) +
                                              " of " + what_ + ": the rest of the line is ignored"
                                        : "the read of " + what_ + " that begins on line " + std::to_string(first) +
                                              " ends inside this line: the rest of the line is ignored");
+    if (short_line) input_.follows(left, *short_line);
   }
 }
 
@@ -235,32 +345,121 @@ Report check(Program program, std::string_view text) {
     }
   } catch (const Stopped&) {
   } catch (const fc::Fatal& fatal) {
-    // Text the reader cannot take: its own diagnostic, without the place, which the finding gives.
     if (fatal.kind() != fc::FatalKind::input) throw;
-    const int line = input.last_line();
-    std::string what = fatal.what();
-    const std::string place = std::string(reader_source) + " line " + std::to_string(input.reader().line_number()) + ": ";
-    if (what.starts_with(place)) what.erase(0, place.size());
-    input.report().outline.stop_line = line;
-    input.error(line, what + ": " + std::string(input.program_name()) + " stops here");
+    input.unreadable(fatal);
   }
-  Report report = std::move(input.report());
-  std::stable_sort(report.findings.begin(), report.findings.end(),
-                   [](const Finding& a, const Finding& b) { return a.line < b.line; });
-  return report;
+  return input.arranged();
 }
+
+namespace {
+
+// What a kind of finding is called in the note of a cause, for one and for more.
+struct KindName {
+  Kind kind;
+  std::string_view one, many;
+};
+
+constexpr std::array<KindName, 22> kind_names = {{
+    {Kind::unreadable, "text that cannot be read", "texts that cannot be read"},
+    {Kind::input_ended, "the end of the input inside a list", "ends of the input inside a list"},
+    {Kind::capacity, "a capacity exceeded", "capacities exceeded"},
+    {Kind::node_number, "a node number out of range", "node numbers out of range"},
+    {Kind::node_count, "an element of a node count without element matrices",
+     "elements of node counts without element matrices"},
+    {Kind::shape, "an element of no area, folded or numbered clockwise",
+     "elements of no area, folded or numbered clockwise"},
+    {Kind::unused_node, "a node in no element", "nodes in no element"},
+    {Kind::unheld_part, "a part of the mesh without a prescribed potential",
+     "parts of the mesh without a prescribed potential"},
+    {Kind::short_line, "a line with fewer values than its read takes", "lines with fewer values than their read takes"},
+    {Kind::long_line, "a line with more values than its read takes", "lines with more values than their read takes"},
+    {Kind::decimal_comma, "a decimal comma", "decimal commas"},
+    {Kind::list_end, "a list that ends where it may not be meant to", "lists that end where they may not be meant to"},
+    {Kind::unread_lines, "lines that are not read", "lines that are not read"},
+    {Kind::repetition, "a repetition", "repetitions"},
+    {Kind::node_order, "a triangle with its nodes out of order", "triangles with their nodes out of order"},
+    {Kind::node_places, "a triangle with nodes off their places", "triangles with nodes off their places"},
+    {Kind::curved_sides, "triangles with curved sides", "triangles with curved sides"},
+    {Kind::material, "a material number other than 0 and 1", "material numbers other than 0 and 1"},
+    {Kind::not_given, "a value not given", "values not given"},
+    {Kind::segment, "a segment refused or of no length", "segments refused or of no length"},
+    {Kind::parameters, "a value of the first line out of range", "values of the first line out of range"},
+    {Kind::numbering, "a numbering of large profile", "numberings of large profile"},
+}};
+
+std::string lines_of(int first, int last) {
+  return first == last ? "line " + std::to_string(first)
+                       : "lines " + std::to_string(first) + " to " + std::to_string(last);
+}
+
+// "33 findings follow from this and are not shown one by one: 28 nodes in no element (lines 18 to 45), ..."
+std::string consequences_note(const Finding& cause) {
+  std::string text = std::to_string(cause.consequences.size()) +
+                     (cause.consequences.size() == 1 ? " finding follows" : " findings follow") +
+                     " from this: ";
+  // Kind by kind, in the order of their first lines.
+  struct Group {
+    const KindName* name;
+    int count, first, last;
+  };
+  std::vector<Group> groups;
+  for (const KindName& name : kind_names) {
+    Group g{&name, 0, 0, 0};
+    for (const Finding& f : cause.consequences) {
+      if (f.kind != name.kind) continue;
+      g.first = g.count == 0 ? f.line : std::min(g.first, f.line);
+      g.last = std::max(g.last, f.line);
+      ++g.count;
+    }
+    if (g.count > 0) groups.push_back(g);
+  }
+  std::stable_sort(groups.begin(), groups.end(), [](const Group& a, const Group& b) { return a.first < b.first; });
+  for (std::size_t k = 0; k < groups.size(); ++k) {
+    const Group& g = groups[k];
+    text += k == 0 ? "" : ", ";
+    text += g.count == 1 ? std::string(g.name->one) : std::to_string(g.count) + " " + std::string(g.name->many);
+    text += " (" + lines_of(g.first, g.last) + ")";
+  }
+  return text + "; check again once it is mended";
+}
+
+std::string_view severity_word(Severity s) {
+  switch (s) {
+    case Severity::error: return "error: ";
+    case Severity::warning: return "warning: ";
+    case Severity::note: return "note: ";
+  }
+  return "";
+}
+
+}  // namespace
 
 std::string format_report(const Report& report, std::string_view file_name) {
   std::string text;
+  auto line = [&](int n, Severity s, const std::string& message) {
+    text += std::string(file_name) + ":" + std::to_string(n) + ": " + std::string(severity_word(s)) + message + "\n";
+  };
   for (const Finding& f : report.findings) {
-    text += std::string(file_name) + ":" + std::to_string(f.line) + ": " +
-            (f.severity == Severity::error ? "error: " : "warning: ") + f.message + "\n";
+    line(f.line, f.severity, f.message);
+    if (!f.consequences.empty()) line(f.line, Severity::note, consequences_note(f));
   }
   auto counted = [](int n, std::string_view what) {
     return std::to_string(n) + " " + std::string(what) + (n == 1 ? "" : "s");
   };
-  text += "fieldcheck: " + counted(report.errors(), "error") + ", " + counted(report.warnings(), "warning") + "\n";
-  return text;
+  text += "fieldcheck: " + counted(report.errors(), "error") + ", " + counted(report.warnings(), "warning");
+  if (report.notes() > 0) text += ", " + counted(report.notes(), "note");
+  if (const int more = report.consequences(); more > 0) {
+    std::vector<int> causes;
+    for (const Finding& f : report.findings) {
+      if (!f.consequences.empty()) causes.push_back(f.line);
+    }
+    text += "; " + std::to_string(more) + (more == 1 ? " more follows" : " more follow") + " from line" +
+            (causes.size() == 1 ? " " : "s ");
+    for (std::size_t k = 0; k < causes.size(); ++k) {
+      text += (k == 0 ? "" : k + 1 == causes.size() ? " and " : ", ") + std::to_string(causes[k]);
+    }
+  }
+  return text + "\n";
 }
 
 }  // namespace fieldcheck

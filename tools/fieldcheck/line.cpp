@@ -56,7 +56,7 @@ void read_segments(Input& in, Nodes& nodes, std::int32_t capacity, std::string_v
     const bool count_given = rd.item(k, "the number of " + std::string(piece) + "s");
     if (!(count_given && rd.item(w, "the length"))) {
       if (count_given) {
-        in.warning(rd.first_line(), "the input ends inside this segment's read, before its length: " + name +
+        in.warning(Kind::input_ended, rd.first_line(), "the input ends inside this segment's read, before its length: " + name +
                                         " leaves the segment out; give both numbers");
       }
       return;
@@ -64,16 +64,16 @@ void read_segments(Input& in, Nodes& nodes, std::int32_t capacity, std::string_v
     rd.complete();
     const int line = rd.first_line();
     if (rd.kept("the number of " + std::string(piece) + "s")) {
-      in.warning(line, "the number of " + std::string(piece) + "s is not given (a null value or a slash): " + name +
+      in.warning(Kind::not_given, line, "the number of " + std::string(piece) + "s is not given (a null value or a slash): " + name +
                            " takes it as 0");
     }
     if (rd.kept("the length")) {
-      in.warning(line, "the length is not given (a null value or a slash): " + name + " takes it as 0");
+      in.warning(Kind::not_given, line, "the length is not given (a null value or a slash): " + name + " takes it as 0");
     }
     if (k <= 0 || k > capacity - nodes.count) {
       const std::int32_t number = refused(k);
       in.report().outline.input_reports.push_back(std::string(routine) + " " + to_s(number));
-      in.error(line, "a segment of " + to_s(k) + " " + std::string(piece) + "s: " + std::string(routine) +
+      in.error(Kind::segment, line, "a segment of " + to_s(k) + " " + std::string(piece) + "s: " + std::string(routine) +
                          " rejects it (error " + to_s(number) + ") and goes on without it; " +
                          (k <= 0 ? "the number must be at least 1"
                                  : "it would make " + std::to_string(static_cast<std::int64_t>(nodes.count) + k) +
@@ -83,7 +83,7 @@ void read_segments(Input& in, Nodes& nodes, std::int32_t capacity, std::string_v
     try {
       nodes.subdivide(k, w, line);
     } catch (const fc::Fatal&) {
-      in.fault(line, "the end of this segment is beyond the single-precision range: " + std::string(routine) +
+      in.fault(Kind::segment, line, "the end of this segment is beyond the single-precision range: " + std::string(routine) +
                          " ends the run here; check the length");
     }
     in.report().outline.nodes = nodes.count;
@@ -97,13 +97,13 @@ void check_line(Input& in) {
   {
     Read rd(in, "the first line (the end potential, p and q)");
     if (!(rd.item(vlast, "the end potential") && rd.item(pcoef, "p") && rd.item(qcoef, "q"))) {
-      in.stop(in.last_line(), "the input ends before the end potential, p and q: lin1d stops here; give the three "
+      in.stop(Kind::input_ended, in.last_line(), "the input ends before the end potential, p and q: lin1d stops here; give the three "
                               "numbers on the first line");
     }
     rd.complete();
     for (const char* item : {"the end potential", "p", "q"}) {
       if (rd.kept(item)) {
-        in.warning(rd.first_line(), std::string(item) + " is not given (a null value or a slash): lin1d takes 0, "
+        in.warning(Kind::not_given, rd.first_line(), std::string(item) + " is not given (a null value or a slash): lin1d takes 0, "
                                     "which stands for 1.0");
       }
     }
@@ -114,7 +114,7 @@ void check_line(Input& in) {
   read_segments(in, nodes, lin1d::MXNODE, "PRBLEM", "element", [](std::int32_t) { return 1; });
   if (nodes.count <= 1) {
     in.report().outline.input_reports.push_back("PRBLEM 2");
-    in.error(in.last_line(), "no segment is accepted: PRBLEM reports error 2 and there is no element to solve on; "
+    in.error(Kind::segment, in.last_line(), "no segment is accepted: PRBLEM reports error 2 and there is no element to solve on; "
                              "give at least one segment line (the number of elements and the length)");
     return;
   }
@@ -128,7 +128,7 @@ void check_line(Input& in) {
     try {
       h = nodes.x.at(static_cast<std::size_t>(e + 1)) - nodes.x.at(static_cast<std::size_t>(e));
     } catch (const fc::Fatal&) {
-      in.error(line, "the length of element " + to_s(e) + " is beyond the single-precision range: DISJNT ends the "
+      in.error(Kind::segment, line, "the length of element " + to_s(e) + " is beyond the single-precision range: DISJNT ends the "
                      "run there; check the lengths of the segments");
       break;
     }
@@ -137,7 +137,7 @@ void check_line(Input& in) {
   for (const auto& [line, elements] : failing) {
     std::vector<std::int32_t> numbers;
     for (std::int32_t e : elements) numbers.push_back(2 * e - 1);
-    in.error(line, numbered("element", "elements", elements) + " of this segment" +
+    in.error(Kind::segment, line, numbered("element", "elements", elements) + " of this segment" +
                        (elements.size() == 1 ? " has" : " have") + " no positive length: DISJNT " +
                        numbered("reports error", "reports errors", numbers) +
                        (elements.size() == 1 ? " and leaves it out" : " and leaves them out") +
@@ -148,14 +148,14 @@ void check_line(Input& in) {
   if (pcoef == 0.0_r) pcoef = 1.0_r;
   if (qcoef == 0.0_r) qcoef = 1.0_r;
   if (pcoef * qcoef < fc::Wide(0.0_r)) {
-    in.error(parameters_line, "p and q have opposite signs: OUTPUT takes the square root of p q and the run ends "
+    in.error(Kind::parameters, parameters_line, "p and q have opposite signs: OUTPUT takes the square root of p q and the run ends "
                               "there; give p and q of one sign");
     return;
   }
   try {
     fc::exp(nodes.x.at(static_cast<std::size_t>(nodes.count)) * fc::sqrt(qcoef * pcoef));
   } catch (const fc::Fatal&) {
-    in.error(parameters_line, "alpha L = sqrt(p q) L is above 88.37: cosh(alpha L) of the analytic solution is "
+    in.error(Kind::parameters, parameters_line, "alpha L = sqrt(p q) L is above 88.37: cosh(alpha L) of the analytic solution is "
                               "beyond the single-precision range, and OUTPUT ends the run there; use a shorter rod "
                               "or smaller p and q");
   }
@@ -166,15 +166,15 @@ void check_strip(Input& in) {
   {
     Read rd(in, "the height");
     if (!rd.item(height, "the height")) {
-      in.stop(in.last_line(), "the input ends before the height: stripq stops here; give the strip's height above "
+      in.stop(Kind::input_ended, in.last_line(), "the input ends before the height: stripq stops here; give the strip's height above "
                               "the ground plane on the first line");
     }
     rd.complete();
     if (rd.kept("the height")) {
-      in.warning(rd.first_line(), "the height is not given (a null value or a slash): stripq takes 0");
+      in.warning(Kind::not_given, rd.first_line(), "the height is not given (a null value or a slash): stripq takes 0");
     }
     if (height == 0.0_r) {
-      in.error(rd.first_line(), "the height is 0: MKCOEF divides by the distance to the ground plane and the run "
+      in.error(Kind::parameters, rd.first_line(), "the height is 0: MKCOEF divides by the distance to the ground plane and the run "
                                 "ends there; give the strip's height above the ground plane");
     }
   }
@@ -188,12 +188,12 @@ void check_strip(Input& in) {
   const std::int32_t nseg = nodes.count - 1;
   if (nseg <= 1) in.report().outline.input_reports.push_back("INPROB 2");
   if (nseg == 0) {
-    in.error(in.last_line(), "no segment is accepted: INPROB reports error 2 and there is no charge to compute; give "
+    in.error(Kind::segment, in.last_line(), "no segment is accepted: INPROB reports error 2 and there is no charge to compute; give "
                              "at least one group line (the number of segments and the length)");
     return;
   }
   if (nseg == 1) {
-    in.warning(in.last_line(), "the strip is one segment: INPROB reports error 2 and the density is that of a single "
+    in.warning(Kind::segment, in.last_line(), "the strip is one segment: INPROB reports error 2 and the density is that of a single "
                                "uniform charge; cut the strip into more segments");
   }
 
@@ -208,7 +208,7 @@ void check_strip(Input& in) {
     try {
       h = b - a;
     } catch (const fc::Fatal&) {
-      in.error(line, "the length of segment " + to_s(i) + " is beyond the single-precision range: MKCOEF ends the "
+      in.error(Kind::segment, line, "the length of segment " + to_s(i) + " is beyond the single-precision range: MKCOEF ends the "
                      "run there; check the lengths of the groups");
       break;
     }
@@ -216,13 +216,13 @@ void check_strip(Input& in) {
     if (!(h > 0.0_r)) failing[line].push_back(i);
     for (std::int32_t j = 1; j < i; ++j) {
       if (mid.at(static_cast<std::size_t>(j)) != mid.at(static_cast<std::size_t>(i))) continue;
-      in.error(line, "segments " + to_s(j) + " and " + to_s(i) + " have the same midpoint: MKCOEF takes the logarithm "
+      in.error(Kind::segment, line, "segments " + to_s(j) + " and " + to_s(i) + " have the same midpoint: MKCOEF takes the logarithm "
                          "of their distance, 0, and the run ends there; give every group a positive length");
       break;
     }
   }
   for (const auto& [line, segments] : failing) {
-    in.error(line, numbered("segment", "segments", segments) + " of this group" +
+    in.error(Kind::segment, line, numbered("segment", "segments", segments) + " of this group" +
                        (segments.size() == 1 ? " has" : " have") + " no positive length: MKCOEF " +
                        numbered("reports error", "reports errors", segments) +
                        (segments.size() == 1 ? " and leaves it out" : " and leaves them out") +

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <map>
 
 namespace fieldplot {
 
@@ -34,18 +35,69 @@ namespace {
 // side: rows are numbered on from the first vertex, so it is node r(r+1)/2 + c, counted from 0.
 std::size_t lagrange_node(int r, int c) { return static_cast<std::size_t>(r * (r + 1) / 2 + c); }
 
-std::vector<Piece> split_triangle(int order, std::span<const Point> nodes, std::span<const Number> values) {
+// The Lagrange factor of a triangle coordinate: the product over q = 0 .. m-1 of (t - q) / (q + 1), which
+// is 1 at t = m and 0 at t = 0 .. m-1.
+double lagrange_factor(int m, double t) {
+  double f = 1.0;
+  for (int q = 0; q < m; ++q) f *= (t - q) / (q + 1);
+  return f;
+}
+
+struct Sample {
+  Point p;
+  Number v;
+};
+
+// Small triangles between the points of a grid of samples; rows[R][C] is the sample in fine row R at
+// fine position C, rows numbered on from the first vertex as the element's nodes are.
+std::vector<Piece> triangle_pieces(const std::vector<std::vector<Sample>>& rows) {
   std::vector<Piece> pieces;
-  auto piece = [&](std::size_t a, std::size_t b, std::size_t c) {
-    pieces.push_back({{nodes[a], nodes[b], nodes[c]}, {values[a], values[b], values[c]}});
+  auto piece = [&](const Sample& a, const Sample& b, const Sample& c) {
+    pieces.push_back({{a.p, b.p, c.p}, {a.v, b.v, c.v}});
   };
-  // Between rows r and r+1: r+1 triangles pointing away from the first vertex, r pointing towards it,
+  // Between rows R and R+1: R+1 triangles pointing away from the first vertex, R pointing towards it,
   // all with the orientation of the element.
-  for (int r = 0; r < order; ++r) {
-    for (int c = 0; c <= r; ++c) piece(lagrange_node(r, c), lagrange_node(r + 1, c), lagrange_node(r + 1, c + 1));
-    for (int c = 0; c < r; ++c) piece(lagrange_node(r, c), lagrange_node(r + 1, c + 1), lagrange_node(r, c + 1));
+  for (std::size_t r = 0; r + 1 < rows.size(); ++r) {
+    for (std::size_t c = 0; c <= r; ++c) piece(rows[r][c], rows[r + 1][c], rows[r + 1][c + 1]);
+    for (std::size_t c = 0; c < r; ++c) piece(rows[r][c], rows[r + 1][c + 1], rows[r][c + 1]);
   }
   return pieces;
+}
+
+// The triangle of order N as the program computes it: straight-sided through its three vertices, its
+// other nodes at their regular positions, the potential the polynomial of degree N through the nodal
+// values.  Each side of the node lattice is cut into `cuts` pieces.
+std::vector<Piece> split_triangle(int order, int cuts, std::span<const Point> nodes, std::span<const Number> values) {
+  const int n = static_cast<int>(nodes.size());
+  const Point v1 = nodes[0], v2 = nodes[static_cast<std::size_t>(n - 1 - order)], v3 = nodes[static_cast<std::size_t>(n - 1)];
+  const bool known = std::all_of(values.begin(), values.end(), [](const Number& v) { return v.has_value(); });
+  const int fine = order * cuts;
+  std::vector<std::vector<Sample>> rows(static_cast<std::size_t>(fine + 1));
+  for (int r = 0; r <= fine; ++r) {
+    for (int c = 0; c <= r; ++c) {
+      // Triangle coordinates of the point, in steps of the fine lattice and from 0 to 1.
+      const double a = fine - r, b = r - c, cc = c;
+      const double l1 = a / fine, l2 = b / fine, l3 = cc / fine;
+      Sample s{{(a * v1.x + b * v2.x + cc * v3.x) / fine, (a * v1.y + b * v2.y + cc * v3.y) / fine}, std::nullopt};
+      if (r % cuts == 0 && c % cuts == 0) {
+        // A node: its printed value, free of rounding.
+        s.v = values[lagrange_node(r / cuts, c / cuts)];
+      } else if (known) {
+        double u = 0.0;
+        for (int nr = 0; nr <= order; ++nr) {
+          for (int nc = 0; nc <= nr; ++nc) {
+            const double phi = lagrange_factor(order - nr, order * l1) * lagrange_factor(nr - nc, order * l2) *
+                               lagrange_factor(nc, order * l3);
+            u += phi * *values[lagrange_node(nr, nc)];
+          }
+        }
+        s.v = u;
+      }
+      if (!known) s.v = std::nullopt;
+      rows[static_cast<std::size_t>(r)].push_back(s);
+    }
+  }
+  return triangle_pieces(rows);
 }
 
 // Positions of the quadrilateral's nodes in its reference square: counterclockwise from the corner (1, 1),
@@ -70,19 +122,17 @@ std::array<double, quad_nodes> quad_shape(double xi, double eta) {
   return alpha;
 }
 
-std::vector<Piece> split_quad(std::span<const Point> nodes, std::span<const Number> values) {
-  // Points every half node spacing: the grid holds the nodes at its even positions.
-  constexpr int cuts = 4;
+// The quadrilateral by its own isoparametric map: position and potential both from the shape functions,
+// on a grid of the reference square through its nodes and halfway between them, each step cut into `cuts`.
+std::vector<Piece> split_quad(int cuts, std::span<const Point> nodes, std::span<const Number> values) {
+  const int steps = 4 * cuts;
   const bool known = std::all_of(values.begin(), values.end(), [](const Number& v) { return v.has_value(); });
-  struct Sample {
-    Point p;
-    Number v;
-  };
-  std::array<std::array<Sample, cuts + 1>, cuts + 1> grid{};
-  for (int i = 0; i <= cuts; ++i) {
-    for (int j = 0; j <= cuts; ++j) {
-      const double xi = -1.0 + 2.0 * i / cuts;
-      const double eta = -1.0 + 2.0 * j / cuts;
+  const std::size_t size = static_cast<std::size_t>(steps + 1);
+  std::vector<Sample> grid(size * size);
+  for (int i = 0; i <= steps; ++i) {
+    for (int j = 0; j <= steps; ++j) {
+      const double xi = -1.0 + 2.0 * i / steps;
+      const double eta = -1.0 + 2.0 * j / steps;
       const std::array<double, quad_nodes> alpha = quad_shape(xi, eta);
       Sample s{{0.0, 0.0}, known ? Number(0.0) : std::nullopt};
       for (std::size_t m = 0; m < quad_nodes; ++m) {
@@ -94,17 +144,19 @@ std::vector<Piece> split_quad(std::span<const Point> nodes, std::span<const Numb
       for (std::size_t m = 0; m < quad_nodes; ++m) {
         if (quad_reference[m].x == xi && quad_reference[m].y == eta) s = {nodes[m], values[m]};
       }
-      grid[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] = s;
+      grid[static_cast<std::size_t>(i) * size + static_cast<std::size_t>(j)] = s;
     }
   }
   std::vector<Piece> pieces;
   auto piece = [&](const Sample& a, const Sample& b, const Sample& c) {
     pieces.push_back({{a.p, b.p, c.p}, {a.v, b.v, c.v}});
   };
-  for (std::size_t i = 0; i < cuts; ++i) {
-    for (std::size_t j = 0; j < cuts; ++j) {
-      piece(grid[i][j], grid[i + 1][j], grid[i + 1][j + 1]);
-      piece(grid[i][j], grid[i + 1][j + 1], grid[i][j + 1]);
+  for (std::size_t i = 0; i + 1 < size; ++i) {
+    for (std::size_t j = 0; j + 1 < size; ++j) {
+      const Sample &a = grid[i * size + j], &b = grid[(i + 1) * size + j], &c = grid[(i + 1) * size + j + 1],
+                   &d = grid[i * size + j + 1];
+      piece(a, b, c);
+      piece(a, c, d);
     }
   }
   return pieces;
@@ -112,12 +164,14 @@ std::vector<Piece> split_quad(std::span<const Point> nodes, std::span<const Numb
 
 }  // namespace
 
-std::vector<Piece> split_element(std::span<const Point> nodes, std::span<const Number> values) {
+std::vector<Piece> split_element(std::span<const Point> nodes, std::span<const Number> values, int cuts) {
   const int count = static_cast<int>(nodes.size());
-  if (count == quad_nodes) return split_quad(nodes, values);
+  cuts = std::max(cuts, 1);
+  if (count == quad_nodes) return split_quad(cuts, nodes, values);
   const int order = triangle_order(count);
   if (order == 0) return {};
-  return split_triangle(order, nodes, values);
+  // A first-order triangle's potential is linear: one piece is exact.
+  return split_triangle(order, order == 1 ? 1 : cuts, nodes, values);
 }
 
 std::vector<Segment> contour(std::span<const Piece> pieces, double level) {
@@ -138,6 +192,43 @@ std::vector<Segment> contour(std::span<const Piece> pieces, double level) {
     if (found == 2 && !(ends[0] == ends[1])) segments.push_back({ends[0], ends[1]});
   }
   return segments;
+}
+
+std::vector<std::vector<Point>> polylines(std::span<const Segment> segments, double tolerance) {
+  using Key = std::pair<long long, long long>;
+  auto key = [&](Point p) { return Key{std::llround(p.x / tolerance), std::llround(p.y / tolerance)}; };
+  // The segments that end at each point: segment index times 2, plus 1 for its second end.
+  std::map<Key, std::vector<std::size_t>> ends;
+  for (std::size_t k = 0; k < segments.size(); ++k) {
+    ends[key(segments[k].a)].push_back(2 * k);
+    ends[key(segments[k].b)].push_back(2 * k + 1);
+  }
+  std::vector<bool> used(segments.size(), false);
+  // The far end of an unused segment that ends at p, taking the segment; nothing when there is none.
+  auto next = [&](Point p) -> std::optional<Point> {
+    const auto it = ends.find(key(p));
+    if (it == ends.end()) return std::nullopt;
+    for (const std::size_t end : it->second) {
+      const std::size_t k = end / 2;
+      if (used[k]) continue;
+      used[k] = true;
+      return end % 2 == 0 ? segments[k].b : segments[k].a;
+    }
+    return std::nullopt;
+  };
+  std::vector<std::vector<Point>> lines;
+  for (std::size_t k = 0; k < segments.size(); ++k) {
+    if (used[k]) continue;
+    used[k] = true;
+    std::vector<Point> forward{segments[k].a, segments[k].b};
+    while (const std::optional<Point> p = next(forward.back())) forward.push_back(*p);
+    std::vector<Point> backward;
+    for (std::optional<Point> p = next(forward.front()); p; p = next(backward.back())) backward.push_back(*p);
+    std::vector<Point> line(backward.rbegin(), backward.rend());
+    line.insert(line.end(), forward.begin(), forward.end());
+    lines.push_back(std::move(line));
+  }
+  return lines;
 }
 
 std::vector<double> contour_levels(double lo, double hi, int count) {

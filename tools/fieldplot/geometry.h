@@ -35,10 +35,16 @@ bool drawable(int count);
 std::vector<int> corner_nodes(int count);
 
 // Small triangles covering one drawable element, given its nodes and nodal potentials in the element's
-// own numbering.  A triangle of order N gives the N*N triangles between its nodes.  The quadrilateral is
-// cut along lines of its own isoparametric map through its nodes, halfway between them too, so curved
-// sides stay curved and the potential follows its shape functions at the added points.
-std::vector<Piece> split_element(std::span<const Point> nodes, std::span<const Number> values);
+// own numbering; on each the potential is linear, and at their corners it is the element's own
+// interpolation.  A triangle of order N is the program's: straight-sided through its vertices, the other
+// nodes at their regular positions whatever their coordinates, the potential the polynomial of degree N
+// through the nodal values; with `cuts` c it gives the (cN)^2 triangles of its node lattice refined c
+// times (a first-order triangle, whose potential is linear, stays one piece).  The quadrilateral follows
+// its isoparametric map, position and potential from its eight shape functions, on a grid of 4c by 4c
+// cells of its reference square, two triangles each, so curved sides stay curved.  At the nodes the
+// pieces take the printed values.  An element with a value printed as asterisks has no interpolation:
+// all its pieces' values are unknown.
+std::vector<Piece> split_element(std::span<const Point> nodes, std::span<const Number> values, int cuts = 1);
 
 struct Segment {
   Point a, b;
@@ -48,6 +54,10 @@ struct Segment {
 // below it, so a line along a shared edge is drawn once and a flat piece at the level draws nothing.
 // Pieces with an unknown corner value are left out.
 std::vector<Segment> contour(std::span<const Piece> pieces, double level);
+
+// Segments joined into polylines where their ends meet, ends closer than `tolerance` counting as one
+// point; each segment is in exactly one polyline, in its direction or reversed.
+std::vector<std::vector<Point>> polylines(std::span<const Segment> segments, double tolerance);
 
 // `count` levels evenly spaced strictly between lo and hi.
 std::vector<double> contour_levels(double lo, double hi, int count);

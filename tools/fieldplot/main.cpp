@@ -188,7 +188,7 @@ int main(int argc, char** argv) {
 
   std::string picture, grid;
   try {
-    const fieldplot::Report report = fieldplot::read_report(text);
+    const fieldplot::Report report = fieldplot::read_report(text, from_stdin ? std::string() : command.input);
     if (command.options.field == fieldplot::Shown::flux_density && report.program != fieldplot::Program::satmag) {
       return fc::refuse("fieldplot",
                         "--field B draws the flux density of satmag; " + source + " is a report of " +

@@ -26,6 +26,7 @@ constexpr std::string_view fixed_fill = "#ff5a36";
 constexpr std::string_view blue = "#1f5fbf";
 constexpr std::string_view orange = "#e07b00";
 constexpr std::string_view red = "#c8102e";
+constexpr std::string_view source_ink = "#b00060";
 
 // A perceptually ordered colour map from dark blue-violet through teal and green to yellow, as nine
 // anchors with straight-line blending between them; lightness rises steadily, so the order of the
@@ -221,17 +222,62 @@ double block_height(std::string_view content, double size, double left) {
   return static_cast<double>(wrapped(content, size, view_width - margin - left).size()) * size * 1.35;
 }
 
-// The title and the subtitle, which wraps when it is long; the content starts at header_end.
-constexpr double title_left = 24.0, subtitle_size = 13.0;
-double header_end(std::string_view subtitle) {
-  return 84.0 + block_height(subtitle, subtitle_size, title_left) - subtitle_size * 1.35;
+// Why the results of a run are not to be trusted, one sentence each: the solve stepped over a
+// non-positive pivot (CHLSKY's error reports), or satmag's Newton iteration ended without meeting its
+// tolerance (the last step of the table above it).
+constexpr double newton_tolerance = 1.0e-5;
+std::vector<std::string> untrusted(const Report& r) {
+  std::vector<std::string> why;
+  std::string pivots;
+  std::size_t count = 0;
+  for (const ErrorReport& e : r.errors) {
+    if (e.routine != "CHLSKY") continue;
+    pivots += (pivots.empty() ? "" : ", ") + (e.number ? std::to_string(*e.number) : std::string("*****"));
+    ++count;
+  }
+  if (count > 0) {
+    why.push_back("Not to be trusted: the solve stepped over " +
+                  std::string(count == 1 ? "a non-positive pivot, at node " : "non-positive pivots, at nodes ") +
+                  pivots + " (CHLSKY): check that every node belongs to an element, that some potential is prescribed and "
+                  "that the nodes of every element go round it counterclockwise");
+  }
+  const std::vector<NewtonStep>& steps = r.field.newton;
+  if (r.program == Program::satmag && !steps.empty() && steps.back().convgc &&
+      *steps.back().convgc > newton_tolerance) {
+    char convgc[32];
+    std::snprintf(convgc, sizeof convgc, "%.2E", *steps.back().convgc);
+    why.push_back("Not converged: the Newton iteration ended after " + plural(steps.size(), "step", "steps") +
+                  " with convgc " + convgc + ", above the tolerance 1.0E-05");
+  }
+  return why;
 }
 
-void start(Svg& svg, double height, std::string_view title, std::string_view subtitle) {
+// The title and the subtitle, which wraps when it is long, and below them in red why the results are
+// not to be trusted, if they are not; the content starts at header_end.
+constexpr double title_left = 24.0, subtitle_size = 13.0, warning_size = 13.0;
+double header_end(std::string_view subtitle, const std::vector<std::string>& warnings) {
+  double end = 84.0 + block_height(subtitle, subtitle_size, title_left) - subtitle_size * 1.35;
+  for (const std::string& w : warnings) end += block_height(w, warning_size, title_left);
+  return end;
+}
+
+void start(Svg& svg, double height, std::string_view title, std::string_view subtitle,
+           const std::vector<std::string>& warnings) {
   svg.leaf("rect", {{"width", num(view_width)}, {"height", num(height)}, {"fill", "#ffffff"}});
   svg.open("g", {{"font-family", std::string(font)}, {"fill", std::string(ink)}});
   text(svg, {title_left, 32}, title, 20, "start", {{"font-weight", "bold"}});
-  text_block(svg, {title_left, 54}, subtitle, subtitle_size, {{"fill", "#505050"}});
+  double y = 54 + text_block(svg, {title_left, 54}, subtitle, subtitle_size, {{"fill", "#505050"}});
+  for (const std::string& w : warnings) {
+    y += text_block(svg, {title_left, y}, w, warning_size,
+                    {{"class", "untrusted"}, {"fill", std::string(red)}});
+  }
+}
+
+// The frame that marks the box of results that are not to be trusted.
+void untrusted_frame(Svg& svg, double x, double y, double w, double h) {
+  svg.leaf("rect", {{"class", "untrusted-frame"}, {"x", num(x - 3)}, {"y", num(y - 3)}, {"width", num(w + 6)},
+                    {"height", num(h + 6)}, {"fill", "none"}, {"stroke", std::string(red)}, {"stroke-width", "3"},
+                    {"stroke-dasharray", "12 6"}});
 }
 
 // The range of a chart's value axis: the values' range widened to the ticks around it, never empty.
@@ -322,7 +368,7 @@ class FieldPicture {
 
   std::string draw() {
     Svg svg = document(options_, height_);
-    start(svg, height_, title(), subtitle());
+    start(svg, height_, title(), subtitle(), warnings_);
     axes(svg);
     if (flux_) {
       flux_field(svg);
@@ -330,9 +376,12 @@ class FieldPicture {
       colour_field(svg);
     }
     iron(svg);
+    sources(svg);
     equipotentials(svg);
     if (options_.mesh) mesh(svg);
     prescribed(svg);
+    source_labels(svg);
+    if (!warnings_.empty()) untrusted_frame(svg, x0_, y0_, pw_, ph_);
     colour_bar(svg);
     legend(svg);
     if (!field_.newton.empty()) newton(svg);
@@ -342,6 +391,7 @@ class FieldPicture {
  private:
   struct Drawn {
     std::vector<Point> nodes;
+    std::vector<Number> values;
     int count;
   };
 
@@ -367,8 +417,8 @@ class FieldPicture {
         ++unplaced_;
         continue;
       }
-      for (const Piece& p : split_element(nodes, values)) pieces_.push_back(p);
-      drawn_.push_back({nodes, count});
+      count_off_lattice(nodes, count);
+      drawn_.push_back({nodes, values, count});
       ++kinds_[count];
     }
     if (drawn_.empty()) {
@@ -376,13 +426,43 @@ class FieldPicture {
                                " can be drawn (node counts other than 3, 6, 8, 10 and 15, or node coordinates "
                                "printed as asterisks)");
     }
+    // The extent of each element, from its pieces between the nodes, sets how finely it is cut.
+    std::vector<std::pair<Range, Range>> extents;
+    for (const Drawn& d : drawn_) {
+      Range ex, ey;
+      for (const Piece& p : split_element(d.nodes, d.values)) {
+        for (const Point& q : p.p) {
+          ex.add(q.x);
+          ey.add(q.y);
+        }
+      }
+      xs_.add(ex.lo);
+      xs_.add(ex.hi);
+      ys_.add(ey.lo);
+      ys_.add(ey.hi);
+      extents.push_back({ex, ey});
+    }
+    const double span = std::max({xs_.hi - xs_.lo, ys_.hi - ys_.lo, 1e-300});
+    // Ends of two pieces of a line that the two sides of one edge give differ by rounding alone.
+    join_tolerance_ = span * 1e-9;
+    for (std::size_t k = 0; k < drawn_.size(); ++k) {
+      const Drawn& d = drawn_[k];
+      const double size = std::max(extents[k].first.hi - extents[k].first.lo, extents[k].second.hi - extents[k].second.lo);
+      // A node spacing in units of the picture, whose mesh box is at most `box_side` on its longer side.
+      const double spacing = size / span * box_side / (d.count == 8 ? 2.0 : triangle_order(d.count));
+      const int fill_cuts = std::clamp(static_cast<int>(std::ceil(spacing / fill_piece)), 1, 8);
+      const int contour_cuts = std::clamp(static_cast<int>(std::ceil(spacing / contour_piece)), 1, 48);
+      for (const Piece& p : split_element(d.nodes, d.values, fill_cuts)) pieces_.push_back(p);
+      for (const Piece& p : split_element(d.nodes, d.values, contour_cuts)) contour_pieces_.push_back(p);
+    }
     for (const Piece& p : pieces_) {
       for (std::size_t k = 0; k < 3; ++k) {
-        xs_.add(p.p[k].x);
-        ys_.add(p.p[k].y);
-        values_.add(p.v[k]);
         if (!p.v[k]) missing_ = true;
       }
+    }
+    // The interpolation may rise above the greatest nodal value and fall below the least.
+    for (const Piece& p : contour_pieces_) {
+      for (std::size_t k = 0; k < 3; ++k) values_.add(p.v[k]);
     }
     for (const Fixed& f : field_.fixed) {
       const std::size_t i = static_cast<std::size_t>(f.node - 1);
@@ -404,6 +484,126 @@ class FieldPicture {
     colour_hi_ = hi_;
     if (flux_) flux_range();
     for (const Element& e : field_.elements) iron_ = iron_ || is_iron(e);
+    if (report_.program == Program::satmag) source_regions();
+    warnings_ = untrusted(report_);
+  }
+
+  // The nodes of a high-order triangle that were given away from their regular places on the
+  // straight-sided triangle through its vertices, beyond the rounding of their printed coordinates.
+  void count_off_lattice(const std::vector<Point>& nodes, int count) {
+    const int order = triangle_order(count);
+    if (order < 2) return;
+    const Point v1 = nodes[0], v2 = nodes[static_cast<std::size_t>(count - 1 - order)], v3 = nodes.back();
+    const double size = std::max({std::hypot(v2.x - v1.x, v2.y - v1.y), std::hypot(v3.x - v1.x, v3.y - v1.y),
+                                  std::hypot(v3.x - v2.x, v3.y - v2.y)});
+    const double tolerance = std::max(1e-4 * size, 2e-5);
+    std::size_t k = 0;
+    for (int r = 0; r <= order; ++r) {
+      for (int c = 0; c <= r; ++c, ++k) {
+        const double a = order - r, b = r - c;
+        const Point regular{(a * v1.x + b * v2.x + c * v3.x) / order, (a * v1.y + b * v2.y + c * v3.y) / order};
+        if (std::hypot(nodes[k].x - regular.x, nodes[k].y - regular.y) > tolerance) ++off_lattice_;
+      }
+    }
+  }
+
+  // satmag's regions of one source density other than 0 (the coils): elements of that density joined
+  // through their shared sides, each with its border, the sides that no other element of it shares.
+  struct Region {
+    double source;
+    std::vector<std::pair<int, int>> border;  // node numbers
+    Point centre;                             // the centre of its area
+  };
+
+  void source_regions() {
+    std::vector<std::size_t> parent(field_.elements.size());
+    for (std::size_t e = 0; e < parent.size(); ++e) parent[e] = e;
+    auto root = [&](std::size_t e) {
+      while (parent[e] != e) e = parent[e] = parent[parent[e]];
+      return e;
+    };
+    auto carries = [&](std::size_t e) {
+      const Element& el = field_.elements[e];
+      return el.source && *el.source != 0.0 && placed_triangle(el).has_value();
+    };
+    std::map<std::pair<int, int>, std::vector<std::size_t>> sides;
+    for (std::size_t e = 0; e < field_.elements.size(); ++e) {
+      if (!carries(e)) continue;
+      const Element& el = field_.elements[e];
+      for (std::size_t k = 0; k < 3; ++k) {
+        const int a = *el.nodes[k], b = *el.nodes[(k + 1) % 3];
+        sides[{std::min(a, b), std::max(a, b)}].push_back(e);
+      }
+    }
+    for (const auto& [side, elements] : sides) {
+      for (std::size_t k = 1; k < elements.size(); ++k) {
+        if (field_.elements[elements[k]].source == field_.elements[elements[0]].source) {
+          parent[root(elements[k])] = root(elements[0]);
+        }
+      }
+    }
+    std::map<std::size_t, std::size_t> index;  // root element -> region
+    std::vector<double> areas;
+    for (std::size_t e = 0; e < field_.elements.size(); ++e) {
+      if (!carries(e)) continue;
+      const auto [it, added] = index.try_emplace(root(e), regions_.size());
+      if (added) {
+        regions_.push_back({*field_.elements[e].source, {}, {0.0, 0.0}});
+        areas.push_back(0.0);
+      }
+      const std::vector<Point> p = *placed_triangle(field_.elements[e]);
+      const double area = std::abs((p[1].x - p[0].x) * (p[2].y - p[0].y) - (p[2].x - p[0].x) * (p[1].y - p[0].y)) / 2.0;
+      Region& r = regions_[it->second];
+      r.centre.x += area * (p[0].x + p[1].x + p[2].x) / 3.0;
+      r.centre.y += area * (p[0].y + p[1].y + p[2].y) / 3.0;
+      areas[it->second] += area;
+    }
+    for (std::size_t k = 0; k < regions_.size(); ++k) {
+      if (areas[k] > 0.0) regions_[k].centre = {regions_[k].centre.x / areas[k], regions_[k].centre.y / areas[k]};
+    }
+    for (const auto& [side, elements] : sides) {
+      std::map<std::size_t, int> in;
+      for (const std::size_t e : elements) ++in[index.at(root(e))];
+      for (const auto& [region, count] : in) {
+        if (count == 1) regions_[region].border.push_back(side);
+      }
+    }
+  }
+
+  // The border of each source region, dashed over a pale line.
+  void sources(Svg& svg) const {
+    PathData border;
+    for (const Region& r : regions_) {
+      for (const auto& [a, b] : r.border) {
+        const std::size_t i = static_cast<std::size_t>(a - 1), k = static_cast<std::size_t>(b - 1);
+        border.move(at({*field_.x[i], *field_.y[i]})).line(at({*field_.x[k], *field_.y[k]}));
+      }
+    }
+    stroke_path(svg, border, "#ffffff", 3.4, "", "");
+    stroke_path(svg, border, source_ink, 1.6, "6 3", "source-border");
+  }
+
+  // Each source region's density at the centre of its area, over a pale halo; a label that would leave
+  // the mesh box or cover another is left out (the border and the legend remain).
+  void source_labels(Svg& svg) const {
+    constexpr double size = 12.0;
+    std::vector<std::array<double, 4>> placed;
+    for (const Region& r : regions_) {
+      const std::string label = "source " + general(r.source);
+      const Point c = at(r.centre);
+      const double w = text_width(label, size);
+      const std::array<double, 4> box{c.x - w / 2.0, c.y - 0.93 * size + 4.0, c.x + w / 2.0, c.y + 0.24 * size + 4.0};
+      const bool inside = box[0] >= x0_ && box[2] <= x0_ + pw_ && box[1] >= y0_ && box[3] <= y0_ + ph_;
+      const bool apart = std::none_of(placed.begin(), placed.end(), [&](const std::array<double, 4>& o) {
+        return box[0] < o[2] && o[0] < box[2] && box[1] < o[3] && o[1] < box[3];
+      });
+      if (!inside || !apart) continue;
+      placed.push_back(box);
+      svg.leaf("rect", {{"x", num(box[0] - 3.0)}, {"y", num(box[1] - 1.0)}, {"width", num(box[2] - box[0] + 6.0)},
+                        {"height", num(box[3] - box[1] + 2.0)}, {"rx", "3"}, {"fill", "#ffffff"},
+                        {"fill-opacity", "0.85"}});
+      text(svg, {c.x, c.y + 4.0}, label, size, "middle", {{"class", "source-label"}, {"fill", std::string(source_ink)}});
+    }
   }
 
   static bool is_iron(const Element& e) { return e.material && *e.material != 0; }
@@ -419,6 +619,7 @@ class FieldPicture {
       }
     }
     known_ = b.known;
+    flux_printed_ = b;
     colour_lo_ = b.known ? b.lo : 0.0;
     colour_hi_ = b.known ? b.hi : 1.0;
     if (colour_hi_ == colour_lo_) {
@@ -428,7 +629,7 @@ class FieldPicture {
   }
 
   // The legend's entries, each a mark and its label, in rows that wrap at the right margin.
-  enum class Mark { prescribed, node, missing, iron, none };
+  enum class Mark { prescribed, node, missing, iron, iron_border, source, none };
   struct Key {
     Mark mark;
     std::string label;
@@ -438,7 +639,11 @@ class FieldPicture {
   void legend_keys() {
     keys_.push_back({Mark::prescribed, "prescribed potential", {}});
     if (options_.mesh && has_other_nodes()) keys_.push_back({Mark::node, "node other than a vertex", {}});
-    if (iron_) keys_.push_back({Mark::iron, "iron (material other than 0), outlined", {}});
+    if (iron_) {
+      keys_.push_back(flux_ ? Key{Mark::iron_border, "iron (material other than 0), outlined", {}}
+                            : Key{Mark::iron, "iron (material other than 0), hatched and outlined", {}});
+    }
+    if (!regions_.empty()) keys_.push_back({Mark::source, "source region (source density not 0), outlined, with its density", {}});
     if (flux_ ? missing_flux_ : missing_) {
       keys_.push_back({Mark::missing, flux_ ? "flux density unknown" : "potential printed as asterisks", {}});
     }
@@ -466,9 +671,9 @@ class FieldPicture {
   // The box of the mesh keeps its shape, at most 560 units a side, and leaves room on its left for the
   // y labels and on its right for the colour bar with its labels and title.
   void layout() {
-    constexpr double box = 560.0;
+    constexpr double box = box_side;
     constexpr double bar_gap = 40.0, bar_width = 18.0;
-    y0_ = header_end(subtitle());
+    y0_ = header_end(subtitle(), warnings_);
     double dx = xs_.hi - xs_.lo;
     double dy = ys_.hi - ys_.lo;
     const double pad = 0.03 * std::max({dx, dy, 1e-30});
@@ -499,9 +704,17 @@ class FieldPicture {
     double end = legend_end_ + 6.0;
     if (!report_.errors.empty()) end += 4.0 + block_height(error_summary(report_.errors), 12, title_left);
     if (unsupported_ + unplaced_ > 0) end += 4.0 + block_height(not_drawn(), 12, title_left);
+    if (off_lattice_ > 0) end += 4.0 + block_height(off_lattice(), 12, title_left);
     newton_y_ = end + 36.0;
     if (!field_.newton.empty()) end = newton_y_ + 14.0 + newton_h_ + 70.0;
     height_ = end + 14.0;
+  }
+
+  std::string off_lattice() const {
+    return plural(off_lattice_, "node", "nodes") + " other than vertices " + (off_lattice_ == 1 ? "lies" : "lie") +
+           " off the regular places of " + (off_lattice_ == 1 ? "its triangle" : "their triangles") +
+           ", where hiorder and hiordtri take them: the colours and lines are drawn on the straight-sided "
+           "triangles, the marks of the nodes stand where they were given";
   }
 
   std::string not_drawn() const {
@@ -530,7 +743,13 @@ class FieldPicture {
     }
     std::string s = plural(field_.x.size(), "node", "nodes") + ", " + kinds + ", " +
                     plural(field_.fixed.size(), "prescribed potential", "prescribed potentials");
-    if (printed_.known) s += "; potential " + general(printed_.lo) + " to " + general(printed_.hi);
+    if (flux_) {
+      // The flux density picture states the range of what its colours show.
+      if (flux_printed_.known) s += "; |B| " + general(flux_printed_.lo) + " to " + general(flux_printed_.hi);
+    } else if (printed_.known) {
+      const std::string what = report_.program == Program::satmag ? "; vector potential A " : "; potential ";
+      s += what + general(printed_.lo) + " to " + general(printed_.hi);
+    }
     return s;
   }
 
@@ -652,7 +871,8 @@ class FieldPicture {
       }
     }
     if (hatch.empty()) return;
-    svg.leaf("path", {{"class", "iron"}, {"d", hatch.str()}, {"fill", "url(#iron)"}, {"stroke", "none"}});
+    // Over the flux density the colours are the data: the iron is outlined there, not hatched.
+    if (!flux_) svg.leaf("path", {{"class", "iron"}, {"d", hatch.str()}, {"fill", "url(#iron)"}, {"stroke", "none"}});
     PathData border;
     for (const auto& [side, count] : iron_sides) {
       if (count != 1) continue;
@@ -663,12 +883,46 @@ class FieldPicture {
     stroke_path(svg, border, ink, 1.6, "", "iron-border");
   }
 
+  // A polyline without the points that lie within a twentieth of a unit of the chord that would replace
+  // them: the fine pieces that keep a line smooth give many points where it is nearly straight.
+  static std::vector<Point> thinned(const std::vector<Point>& line) {
+    constexpr double tolerance = 0.05;
+    if (line.size() < 3) return line;
+    auto off_chord = [&](std::size_t from, std::size_t to) {
+      const Point a = line[from], b = line[to];
+      const double dx = b.x - a.x, dy = b.y - a.y, length = std::hypot(dx, dy);
+      for (std::size_t k = from + 1; k < to; ++k) {
+        const double distance = length == 0.0 ? std::hypot(line[k].x - a.x, line[k].y - a.y)
+                                              : std::abs(dx * (line[k].y - a.y) - dy * (line[k].x - a.x)) / length;
+        if (distance > tolerance) return true;
+      }
+      return false;
+    };
+    std::vector<Point> kept{line.front()};
+    std::size_t from = 0;
+    for (std::size_t to = 2; to < line.size(); ++to) {
+      if (off_chord(from, to)) {
+        from = to - 1;
+        kept.push_back(line[from]);
+      }
+    }
+    kept.push_back(line.back());
+    return kept;
+  }
+
   // Each line is drawn dark over a pale halo, so it reads on the dark and the light end of the colours.
   void equipotentials(Svg& svg) const {
     std::vector<PathData> lines;
     for (double level : levels_) {
       PathData d;
-      for (const Segment& s : contour(pieces_, level)) d.move(at(s.a)).line(at(s.b));
+      const std::vector<Segment> segments = contour(contour_pieces_, level);
+      for (const std::vector<Point>& l : polylines(segments, join_tolerance_)) {
+        std::vector<Point> on_picture;
+        for (const Point& p : l) on_picture.push_back(at(p));
+        const std::vector<Point> kept = thinned(on_picture);
+        d.move(kept.front());
+        for (std::size_t k = 1; k < kept.size(); ++k) d.line(kept[k]);
+      }
       if (!d.empty()) lines.push_back(d);
     }
     svg.open("g", {{"stroke-opacity", "0.4"}});
@@ -778,6 +1032,16 @@ class FieldPicture {
                             {"fill", colour(0.4)}, {"stroke", std::string(ink)}, {"stroke-width", "1.8"}});
           svg.leaf("rect", {{"x", num(x)}, {"y", num(y - 10)}, {"width", "12"}, {"height", "10"}, {"fill", "url(#iron)"}});
           break;
+        case Mark::iron_border:
+          svg.leaf("rect", {{"x", num(x)}, {"y", num(y - 10)}, {"width", "12"}, {"height", "10"},
+                            {"fill", colour(0.4)}, {"stroke", std::string(ink)}, {"stroke-width", "1.8"}});
+          break;
+        case Mark::source:
+          svg.leaf("rect", {{"x", num(x)}, {"y", num(y - 10)}, {"width", "12"}, {"height", "10"}, {"fill", "none"},
+                            {"stroke", "#ffffff"}, {"stroke-width", "3.4"}});
+          svg.leaf("rect", {{"x", num(x)}, {"y", num(y - 10)}, {"width", "12"}, {"height", "10"}, {"fill", "none"},
+                            {"stroke", std::string(source_ink)}, {"stroke-width", "1.6"}, {"stroke-dasharray", "4 2"}});
+          break;
         case Mark::missing:
           svg.leaf("rect", {{"x", num(x)}, {"y", num(y - 10)}, {"width", "12"}, {"height", "10"},
                             {"fill", std::string(missing_fill)}});
@@ -790,7 +1054,10 @@ class FieldPicture {
     if (!report_.errors.empty()) {
       below += text_block(svg, {title_left, below - 1}, error_summary(report_.errors), 12, {{"fill", std::string(red)}});
     }
-    if (unsupported_ + unplaced_ > 0) text_block(svg, {title_left, below - 1}, not_drawn(), 12, {{"fill", std::string(red)}});
+    if (unsupported_ + unplaced_ > 0) {
+      below += 4.0 + text_block(svg, {title_left, below - 1}, not_drawn(), 12, {{"fill", std::string(red)}});
+    }
+    if (off_lattice_ > 0) text_block(svg, {title_left, below - 1}, off_lattice(), 12, {{"class", "off-lattice"}});
   }
 
   // Convergence per Newton step on a logarithmic axis (left) and the largest flux density (right).
@@ -798,7 +1065,7 @@ class FieldPicture {
     const std::vector<NewtonStep>& steps = field_.newton;
     const double left = 100, right = 690, top = newton_y_ + 14.0, bottom = top + newton_h_;
     text(svg, {24, newton_y_}, "Newton iteration", 15, "start", {{"font-weight", "bold"}});
-    constexpr double tolerance = 1.0e-5;
+    constexpr double tolerance = newton_tolerance;
     Range conv;
     Range bmax;
     bmax.add(0.0);
@@ -856,6 +1123,12 @@ class FieldPicture {
       if (!y) continue;
       svg.leaf("circle", {{"cx", num(sx.at(*x))}, {"cy", num(sc.at(*y))}, {"r", "3.5"}, {"fill", std::string(blue)}});
     }
+    // The last step of a run that did not converge, ringed in red.
+    const NewtonStep& last = steps.back();
+    if (last.convgc && *last.convgc > newton_tolerance) {
+      svg.leaf("circle", {{"class", "not-converged"}, {"cx", num(sx.at(last.newt))}, {"cy", num(sc.at(std::log10(*last.convgc)))},
+                          {"r", "7"}, {"fill", "none"}, {"stroke", std::string(red)}, {"stroke-width", "2"}});
+    }
     const double ly = bottom + 60;
     legend_line(svg, {left, ly}, blue, "", "convgc = stepnorm / potnorm (left, logarithmic)");
     legend_line(svg, {left + 370, ly}, orange, "", "B max before the step (right)");
@@ -864,14 +1137,22 @@ class FieldPicture {
   const Report& report_;
   const Field& field_;
   const Options& options_;
-  std::vector<Piece> pieces_;
+  // The pieces of the colour field, and the finer ones that the equipotential lines follow: a piece of
+  // the lines is at most `contour_piece` units long, so a curved line stays smooth at every size of
+  // element, while the colours, which vary little across a piece, take fewer.
+  static constexpr double box_side = 560.0, fill_piece = 100.0, contour_piece = 3.0;
+  std::vector<Piece> pieces_, contour_pieces_;
+  double join_tolerance_ = 1.0;
   std::vector<Drawn> drawn_;
   std::map<int, std::size_t> kinds_;
-  std::size_t unsupported_ = 0, unplaced_ = 0;
+  std::size_t unsupported_ = 0, unplaced_ = 0, off_lattice_ = 0;
   bool missing_ = false, known_ = false, iron_ = false, missing_flux_ = false;
   const bool flux_ = options_.field == Shown::flux_density;
   const std::vector<std::optional<Point>> flux_density_ = flux_ ? flux_density(field_) : std::vector<std::optional<Point>>{};
   std::vector<Key> keys_;
+  std::vector<Region> regions_;
+  std::vector<std::string> warnings_;
+  Range flux_printed_;
   double colour_lo_ = 0.0, colour_hi_ = 1.0, legend_end_ = 0.0, y_label_room_ = 0.0;
   Range xs_, ys_, values_, printed_;
   double lo_ = 0.0, hi_ = 1.0;
@@ -890,7 +1171,7 @@ struct Chart {
 };
 Chart chart(std::string_view subtitle, const Report& r, int legend_rows) {
   Chart c{};
-  c.top = header_end(subtitle);
+  c.top = header_end(subtitle, untrusted(r));
   c.bottom = c.top + chart_box;
   c.legend = c.bottom + 62;
   c.height = c.legend + 22.0 * legend_rows + 32.0;
@@ -912,12 +1193,13 @@ std::string draw_lin1d(const Report& r, const Options& o) {
                                "; error = (finite element \u2212 analytic) / analytic \u00d7 100";
   const Chart c = chart(subtitle, r, 0);
   Svg svg = document(o, c.height);
-  start(svg, c.height, "lin1d: finite-element and analytic solution", subtitle);
+  start(svg, c.height, "lin1d: finite-element and analytic solution", subtitle, untrusted(r));
   const Scale sx{xs.lo, xs.hi == xs.lo ? xs.lo + 1.0 : xs.hi, chart_left, chart_right};
   const Scale su = value_scale(us, c.top, c.bottom, false);
   const Scale se = value_scale(errs, c.top, c.bottom, true);
   svg.leaf("rect", {{"x", num(chart_left)}, {"y", num(c.top)}, {"width", num(chart_right - chart_left)},
                     {"height", num(c.bottom - c.top)}, {"fill", "none"}, {"stroke", std::string(faint)}});
+  if (!untrusted(r).empty()) untrusted_frame(svg, chart_left, c.top, chart_right - chart_left, c.bottom - c.top);
   value_axis(svg, su, chart_left, chart_right, false, "potential u", ink, true);
   value_axis(svg, se, chart_left, chart_right, true, "error in %", red, false);
   line(svg, {chart_left, se.at(0.0)}, {chart_right, se.at(0.0)}, red, 0.8, "2 3");
@@ -953,11 +1235,12 @@ std::string draw_stripq(const Report& r, const Options& o) {
                                ", the strip at unit potential above the ground plane";
   const Chart c = chart(subtitle, r, 1);
   Svg svg = document(o, c.height);
-  start(svg, c.height, "stripq: charge density on the strip", subtitle);
+  start(svg, c.height, "stripq: charge density on the strip", subtitle, untrusted(r));
   const Scale sx{xs.lo, xs.hi == xs.lo ? xs.lo + 1.0 : xs.hi, chart_left, chart_right};
   const Scale sg = value_scale(gs, c.top, c.bottom, true);
   svg.leaf("rect", {{"x", num(chart_left)}, {"y", num(c.top)}, {"width", num(chart_right - chart_left)},
                     {"height", num(c.bottom - c.top)}, {"fill", "none"}, {"stroke", std::string(faint)}});
+  if (!untrusted(r).empty()) untrusted_frame(svg, chart_left, c.top, chart_right - chart_left, c.bottom - c.top);
   value_axis(svg, sg, chart_left, chart_right, false, "charge density", ink, true);
   x_axis(svg, sx, c.bottom, "x");
   // Each segment's density is a level step over the segment; steps meet in vertical jumps at the nodes.

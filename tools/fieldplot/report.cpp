@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <span>
 
+#include "format_columns.h"
+#include "formats.h"
 #include "reader.h"
 
 namespace fieldplot {
@@ -138,27 +140,43 @@ bool convert_real(std::string_view s, double& v) {
   return ec == std::errc{} && ptr == text.data() + text.size();
 }
 
-enum class Kind { blank, integer, real };
-struct Column {
-  Kind kind;
-  int width;
-};
-constexpr Column X(int w) { return {Kind::blank, w}; }
-constexpr Column I(int w) { return {Kind::integer, w}; }
-constexpr Column R(int w) { return {Kind::real, w}; }
+// The columns of each table line, from the format text that writes it.
+const std::vector<Column> node_row = record_columns(formats::node_line);
+const std::vector<Column> lintri_element_row = record_columns(formats::lintri_element_line);
+const std::vector<Column> satmag_element_row = record_columns(formats::satmag_element_line);
+const std::vector<Column> hiorder_element_row = record_columns(formats::hiorder_element_line);
+const std::vector<Column> fixed_row = record_columns(formats::fixed_line);
+const std::vector<Column> lintri_solution_row = record_columns(formats::lintri_solution);
+const std::vector<Column> hiorder_solution_row = record_columns(formats::hiorder_solution);
+const std::vector<Column> satmag_solution_row = record_columns(formats::satmag_solution);
+const std::vector<Column> lin1d_row = record_columns(formats::lin1d_line);
+const std::vector<Column> stripq_row = record_columns(formats::stripq_line);
 
-// The columns of each table line, carriage control removed, from the format text that writes it.
-constexpr Column node_row[] = {I(3), X(2), R(10), X(2), R(10)};                 // (1x, i3, 2(2x, f10.5))
-constexpr Column lintri_element_row[] = {I(3), I(6), I(6), X(2), R(10)};        // (1x, i3, 2i6, 2x, g10.5)
-constexpr Column satmag_element_row[] = {I(3), I(6), I(6), X(2), R(10), I(7)};  // (1x, i3, 2i6, 2x, f10.5, i7)
-constexpr Column hiorder_element_lead[] = {I(3), X(2), I(4), R(10), X(1)};  // (1x, i3, 2x, i4, f10.5, 1x, 15i3)
-constexpr Column hiorder_element_node[] = {I(3)};
-constexpr Column fixed_row[] = {X(5), I(3), X(9), R(10)};                       // (6x, i3, 9x, f10.5)
-constexpr Column newton_row[] = {I(3), X(2), R(8), R(8), R(11), R(11), R(11)};  // (1x, i3, 2x, 0p2f8.3, 1p5e11.2)
-constexpr Column solution_row[] = {I(3), X(2), R(10), R(10), X(3), R(10)};  // (1x, i3, 2x, f10.5, F10.5, 3x, f10.5)
-constexpr Column lin1d_row[] = {I(3), R(12), R(12), R(12), R(12)};          // (1x, i3, 4f12.6)
-constexpr Column stripq_row[] = {I(3), R(12), R(12)};                       // (1x, i3, 2f12.6)
-constexpr Column stripq_total[] = {I(3), R(12)};                            // the same, ended after the total
+// The columns of a line that ends after its first `values` values: the list of its write statement ran
+// out there (stripq's total charge line, hiorder's element line after its node numbers).
+std::vector<Column> first_values(std::span<const Column> layout, std::size_t values) {
+  std::vector<Column> columns;
+  for (const Column& c : layout) {
+    if (values == 0) break;
+    columns.push_back(c);
+    if (c.kind != Kind::blank) --values;
+  }
+  return columns;
+}
+
+const std::vector<Column> stripq_total = first_values(stripq_row, 2);
+// satmag's Newton line: newt, B max, dampg and three of the five E fields.
+const std::vector<Column> newton_row = first_values(record_columns(formats::newton_line), 6);
+// hiorder's element line up to its node numbers: element number, node count and source.
+constexpr std::size_t hiorder_element_lead = 3;
+
+// The width of the field of a line's first value, its number.
+int number_width(std::span<const Column> layout) {
+  for (const Column& c : layout) {
+    if (c.kind != Kind::blank) return c.width;
+  }
+  return 0;
+}
 
 constexpr int max_element_nodes = 15;
 
@@ -233,7 +251,7 @@ class Cursor {
       return (c >= 'A' && c <= 'Z') || is_digit(c);
     });
     if (name_ok && rest.starts_with(error_middle)) {
-      constexpr Column number[] = {I(5)};
+      constexpr Column number[] = {{Kind::integer, 5}};  // the i5 of ERRMSG's format
       if (const auto v = fields(rest.substr(error_middle.size()), number)) {
         return {r.line, std::string(routine), count_of((*v)[0])};
       }
@@ -255,6 +273,7 @@ struct Headings {
   std::string_view fixed_title, fixed_columns;
   std::string_view newton_title, newton_columns;  // empty where the program has no Newton table
   std::string_view final_title, final_columns;
+  const std::vector<Column>* solution_row;
 };
 
 constexpr Headings lintri_headings{
@@ -264,6 +283,7 @@ constexpr Headings lintri_headings{
     "    Input fixed potentials", "     node            value",
     "",                           "",
     "           Final solution",  "  i        x         y       potential",
+    &lintri_solution_row,
 };
 constexpr Headings hiorder_headings{
     Program::hiorder,
@@ -272,6 +292,7 @@ constexpr Headings hiorder_headings{
     "   Input fixed potentials",   "     Node            Value",
     "",                            "",
     "           Final solution",   "  i        x         y       Potential",
+    &hiorder_solution_row,
 };
 constexpr Headings satmag_headings{
     Program::satmag,
@@ -280,6 +301,7 @@ constexpr Headings satmag_headings{
     "   Input fixed potentials",         "     node            value",
     "               Newton iteration",   "newt    B max   dampg   stepnorm    potnorm     convgc",
     "           Final solution",         "  i        x         y       potential",
+    &satmag_solution_row,
 };
 
 using Heading = std::string_view Headings::*;
@@ -374,8 +396,11 @@ class FieldReader {
     return *n;
   }
 
-  void expect_number(const Number& v, int expected, const Record& r, std::string_view what) const {
-    if (count_of(v) != expected) {
+  // A line's own number, which follows from its place in the table.  A number too long for its field
+  // is printed as asterisks (element 1000 under i3), and then the place alone tells it.
+  void expect_number(const Number& v, int expected, int width, const Record& r, std::string_view what) const {
+    const bool overflowed = !v && std::to_string(expected).size() > static_cast<std::size_t>(width);
+    if (!overflowed && count_of(v) != expected) {
       throw ReportError(r.line, std::string(what) + " should be numbered " + std::to_string(expected) + ", found " +
                                     shown(r.text));
     }
@@ -385,7 +410,7 @@ class FieldReader {
     while (const Record* r = row(&Headings::element_title)) {
       const auto v = fields(r->text, node_row);
       if (!v) not_a_row(*r, "a node line", &Headings::element_title);
-      expect_number((*v)[0], static_cast<int>(f_.x.size()) + 1, *r, "the node line");
+      expect_number((*v)[0], static_cast<int>(f_.x.size()) + 1, number_width(node_row), *r, "the node line");
       f_.x.push_back((*v)[1]);
       f_.y.push_back((*v)[2]);
       c_.take();
@@ -419,24 +444,26 @@ class FieldReader {
 
   void hiorder_element(const Record& r, Element& e) const {
     const std::string_view text = rtrim(r.text);
-    constexpr std::size_t lead = 20;
-    const auto v = fields(text.substr(0, std::min(lead, text.size())), hiorder_element_lead);
-    if (!v || text.size() < lead) not_a_row(r, "an element line", &Headings::fixed_title);
-    expect_number((*v)[0], static_cast<int>(f_.elements.size()) + 1, r, "the element line");
+    const std::vector<Column> lead = first_values(hiorder_element_row, hiorder_element_lead);
+    std::size_t lead_width = 0;
+    for (const Column& c : lead) lead_width += static_cast<std::size_t>(c.width);
+    const auto v = fields(text.substr(0, std::min(lead_width, text.size())), lead);
+    if (!v || text.size() <= lead_width) not_a_row(r, "an element line", &Headings::fixed_title);
+    expect_number((*v)[0], static_cast<int>(f_.elements.size()) + 1, number_width(lead), r, "the element line");
     const Count nn = count_of((*v)[1]);
     if (!nn || *nn < 1 || *nn > max_element_nodes) {
       throw ReportError(r.line, "an element has 1 to 15 nodes, found " + shown(text));
     }
-    const std::string_view numbers = text.substr(lead);
-    if (numbers.size() != static_cast<std::size_t>(3 * *nn)) {
+    // The node numbers stand in fields of their own, which run together from 100 on.
+    const std::vector<Column> layout = first_values(hiorder_element_row, hiorder_element_lead + *nn);
+    std::size_t width = 0;
+    for (const Column& c : layout) width += static_cast<std::size_t>(c.width);
+    const auto all = text.size() == width ? fields(text, layout) : std::nullopt;
+    if (!all) {
       throw ReportError(r.line, "the element line should list " + std::to_string(*nn) + " node numbers, found " +
                                     shown(text));
     }
-    for (int k = 0; k < *nn; ++k) {
-      const auto n = fields(numbers.substr(static_cast<std::size_t>(3 * k), 3), hiorder_element_node);
-      if (!n) not_a_row(r, "an element line", &Headings::fixed_title);
-      e.nodes.push_back(node_of((*n)[0], r));
-    }
+    for (std::size_t k = hiorder_element_lead; k < all->size(); ++k) e.nodes.push_back(node_of((*all)[k], r));
     e.source = (*v)[2];
   }
 
@@ -456,7 +483,7 @@ class FieldReader {
       const auto v = fields(r->text, newton_row);
       if (!v) not_a_row(*r, "a Newton iteration line", &Headings::final_title);
       const int newt = static_cast<int>(f_.newton.size()) + 1;
-      expect_number((*v)[0], newt, *r, "the Newton iteration line");
+      expect_number((*v)[0], newt, number_width(newton_row), *r, "the Newton iteration line");
       f_.newton.push_back({newt, (*v)[1], (*v)[2], (*v)[3], (*v)[4], (*v)[5]});
       c_.take();
     }
@@ -465,13 +492,14 @@ class FieldReader {
   void solution() {
     const std::size_t nnodes = f_.x.size();
     while (const Record* r = c_.next()) {
-      const auto v = fields(r->text, solution_row);
+      const std::vector<Column>& layout = *candidates_.front()->solution_row;
+      const auto v = fields(r->text, layout);
       const std::size_t i = f_.potential.size();
       if (!v || i == nnodes) {
         throw ReportError(r->line, "expected a line of the final solution for one of the " + std::to_string(nnodes) +
                                        " nodes, found " + shown(r->text));
       }
-      expect_number((*v)[0], static_cast<int>(i) + 1, *r, "the final solution line");
+      expect_number((*v)[0], static_cast<int>(i) + 1, number_width(layout), *r, "the final solution line");
       if ((*v)[1] != f_.x[i] || (*v)[2] != f_.y[i]) {
         throw ReportError(r->line, "the final solution gives node " + std::to_string(i + 1) +
                                        " other coordinates than the node list: " + shown(r->text));
@@ -587,15 +615,93 @@ Report read_in_mode(std::string_view text, OutputMode mode) {
   return report;
 }
 
+// A line of numbers as the programs read them: values separated by blanks, tabs or commas, each an
+// optional repeat count and then an integer or a real, or a slash.  The count of its values, or nothing
+// for any other line.
+std::optional<std::size_t> input_values(std::string_view line) {
+  std::size_t values = 0;
+  bool digits = false;
+  std::size_t pos = 0;
+  while (pos < line.size()) {
+    const std::size_t begin = line.find_first_not_of(" \t,", pos);
+    if (begin == std::string_view::npos) break;
+    std::size_t end = line.find_first_of(" \t,", begin);
+    if (end == std::string_view::npos) end = line.size();
+    const std::string_view token = line.substr(begin, end - begin);
+    if (token.find_first_not_of("0123456789+-.eEdD*/") != std::string_view::npos) return std::nullopt;
+    digits = digits || token.find_first_of("0123456789") != std::string_view::npos;
+    ++values;
+    pos = end;
+  }
+  if (!digits) return std::nullopt;
+  return values;
+}
+
+// When `text` is the input of a program rather than its report, what to say.  Its lines are numbers:
+// for the two-dimensional solvers the node list two to a line up to a line that repeats the one before
+// it, and the first element line tells the program; lin1d reads three numbers and then segments of two,
+// stripq one number and then segments of two.
+std::optional<std::string> input_instead(std::string_view text, std::string_view name) {
+  std::vector<std::size_t> counts;
+  std::vector<std::string_view> lines;
+  for (std::size_t pos = 0; pos < text.size();) {
+    const std::size_t end = std::min(text.find('\n', pos), text.size());
+    std::string_view l = text.substr(pos, end - pos);
+    pos = end + 1;
+    if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
+    if (trim(l).empty()) continue;
+    const std::optional<std::size_t> n = input_values(l);
+    if (!n) return std::nullopt;
+    counts.push_back(*n);
+    lines.push_back(trim(l));
+  }
+  if (counts.empty()) return std::nullopt;
+  const bool segments = std::all_of(counts.begin() + 1, counts.end(), [](std::size_t n) { return n == 2; });
+  std::string program, run;
+  if (counts[0] == 2) {
+    std::size_t k = 1;
+    while (k < lines.size() && counts[k] == 2 && lines[k] != lines[k - 1]) ++k;
+    if (k + 1 >= lines.size()) return std::nullopt;
+    const std::size_t values = counts[k + 1];
+    const std::string_view first = lines[k + 1].substr(0, lines[k + 1].find_first_of(" \t,"));
+    const bool high_order = (first == "3" || first == "6" || first == "8" || first == "10" || first == "15") &&
+                            values == static_cast<std::size_t>(std::stoi(std::string(first))) + 2;
+    if (high_order) {
+      program = first == "8" ? "hiorder" : "hiorder or hiordtri";
+      run = "hiorder";
+    } else if (values == 4) {
+      program = run = "lintri";
+    } else if (values == 5) {
+      program = run = "satmag";
+    } else {
+      program = "lintri, hiorder, hiordtri or satmag";
+      run = "PROGRAM";
+    }
+  } else if (counts[0] == 3 && segments) {
+    program = run = "lin1d";
+  } else if (counts[0] == 1 && segments) {
+    program = run = "stripq";
+  } else {
+    return std::nullopt;
+  }
+  const std::string input = name.empty() ? std::string("INPUT") : std::string(name);
+  std::string s = "this is an input of " + program + ", not a report: run the program on it and draw what it " +
+                  "writes, as in '" + run + " < " + input + " | fieldplot -o picture.svg'";
+  if (run == "hiorder") s += " (hiorder reads its data files QTRIA*.DAT and TTRIA*.DAT from the current folder)";
+  return s;
+}
+
 }  // namespace
 
-Report read_report(std::string_view text) {
+Report read_report(std::string_view text, std::string_view name) {
   if (text.empty()) throw ReportError(0, "the report is empty");
   // Terminal mode writes the line control before each record, so its output starts with a line end.
   const OutputMode shown = (text[0] == '\r' || text[0] == '\n') ? OutputMode::terminal : OutputMode::file;
   try {
     return read_in_mode(text, shown);
   } catch (const ReportError&) {
+    // A report starts with a heading; a text of numbers alone is what a program reads.
+    if (const std::optional<std::string> input = input_instead(text, name)) throw ReportError(1, *input);
     // A file-mode report whose first line, a single blank, lost that blank to an editor starts with a
     // line end as well.  The complaint about the reading in the mode the text shows is the one to give.
     if (shown == OutputMode::terminal) {

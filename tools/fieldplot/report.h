@@ -99,7 +99,8 @@ class ReportError : public std::runtime_error {
   int line_;
 };
 
-Report read_report(std::string_view text);
+// `name` names the report's file in advice, such as how to run a program on an input given instead.
+Report read_report(std::string_view text, std::string_view name = {});
 
 std::string_view program_name(Program p);
 
