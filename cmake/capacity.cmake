@@ -4,8 +4,10 @@
 # in three digits, hence at most 999 nodes.  Included by the project and by the fuzz project; lib/
 # turns them into capacity.h.
 #
-# The capacities of the preset `large` are written here and in CMakePresets.json, which cannot read them
-# from here; the test capacity_large_preset holds the two to the same numbers.
+# The large capacities are written here and in CMakePresets.json, which cannot read them from here, for
+# the presets `large`, `programs` (the quick start's) and `package` (the Debian package's, inherited from
+# `programs`); the test capacity_large_preset holds the two to the same numbers.  The default ones are
+# those of the build the tests of fidelity to the described programs run in.
 set(FC_DEFAULT_MXNODE 50)
 set(FC_DEFAULT_MXELEM 75)
 set(FC_LARGE_MXNODE 999)

@@ -1,9 +1,13 @@
 #include "hiorder_common.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,40 +52,99 @@ constexpr std::int32_t too_many_elements = 102;
 constexpr std::int32_t node_out_of_range = 103;
 constexpr std::int32_t too_many_element_nodes = 104;
 
-// A universal matrix file, opened for reading only: a missing file is never created.  A read that fails
-// ends the text there; failed() then tells it from the end of the file.
+// The largest universal matrix file read: the file of order 4 is about 4 KiB.  A file, or anything else
+// that reads as a regular file, that goes on beyond this is no universal matrix file, and reading stops.
+constexpr std::size_t largest_data_file = 1 << 20;
+
+// What a path is, followed through symbolic links, when it is not a regular file.
+const char* kind_of(mode_t mode) {
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "a file of another kind";
+}
+
+[[noreturn]] void data_fault(const std::string& what) { throw fc::Fatal(fc::FatalKind::data, "data file " + what); }
+
+// A universal matrix file, opened for reading only and only when it is a regular file, so that neither a
+// FIFO nor a device is ever opened; a missing file is never created.  A read that fails ends the text
+// there; failed() then tells it from the end of the file.
 class DataFile : public fc::ByteSource {
  public:
-  explicit DataFile(const std::string& name) : file_(std::fopen(name.c_str(), "rb")), open_error_(errno) {}
+  // Opens path, shown as `shown` in diagnostics; missing() when there is nothing at path.  Anything else
+  // at path that cannot be read as a universal matrix file ends the run.
+  DataFile(const std::string& path, const std::string& shown) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+      const int error = errno;
+      struct stat link {};
+      if (error == ENOENT && ::lstat(path.c_str(), &link) == 0) {
+        data_fault(shown + " is a symbolic link to a file that does not exist");
+      }
+      if (error == ENOENT) return;
+      data_fault(shown + " cannot be opened for reading: " + std::strerror(error));
+    }
+    refuse_unless_regular(st, shown);
+    // Not blocking, should the path have been replaced by a FIFO since it was looked at.
+    fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd_ < 0) data_fault(shown + " cannot be opened for reading: " + std::strerror(errno));
+    if (::fstat(fd_, &st) != 0) data_fault(shown + " cannot be read");
+    refuse_unless_regular(st, shown);
+    if (static_cast<unsigned long long>(st.st_size) > largest_data_file) too_large(shown);
+  }
   DataFile(const DataFile&) = delete;
   DataFile& operator=(const DataFile&) = delete;
   ~DataFile() override {
-    if (file_ != nullptr) std::fclose(file_);
+    if (fd_ >= 0) ::close(fd_);
   }
-  bool is_open() const { return file_ != nullptr; }
-  // Why the file could not be opened, as an errno value.
-  int open_error() const { return open_error_; }
+  bool missing() const { return fd_ < 0; }
   bool failed() const { return failed_; }
+  bool too_long() const { return too_long_; }
 
   std::size_t read(char* buf, std::size_t n) override {
-    if (file_ == nullptr || failed_) return 0;
-    const std::size_t got = std::fread(buf, 1, n, file_);
-    if (got == 0 && std::ferror(file_) != 0) failed_ = true;
-    return got;
+    if (fd_ < 0 || failed_ || too_long_) return 0;
+    if (total_ >= largest_data_file) {
+      // One byte more tells a file of exactly the largest size from a longer one.
+      char extra = 0;
+      if (::read(fd_, &extra, 1) > 0) too_long_ = true;
+      return 0;
+    }
+    const std::size_t want = std::min(n, largest_data_file - total_);
+    ssize_t got = 0;
+    do {
+      got = ::read(fd_, buf, want);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) {
+      failed_ = true;
+      return 0;
+    }
+    total_ += static_cast<std::size_t>(got);
+    return static_cast<std::size_t>(got);
+  }
+
+  [[noreturn]] static void too_large(const std::string& shown) {
+    data_fault(shown + " is larger than a universal matrix file can be (" + std::to_string(largest_data_file) +
+               " bytes)");
   }
 
  private:
-  std::FILE* file_;
-  int open_error_;
-  bool failed_ = false;
-};
+  static void refuse_unless_regular(const struct stat& st, const std::string& shown) {
+    if (!S_ISREG(st.st_mode)) data_fault(shown + " is " + kind_of(st.st_mode) + ", not a regular file");
+  }
 
-[[noreturn]] void data_fault(const std::string& what) { throw fc::Fatal(fc::FatalKind::data, "data file " + what); }
+  int fd_ = -1;
+  std::size_t total_ = 0;
+  bool failed_ = false;
+  bool too_long_ = false;
+};
 
 // The text of a file ended before the record needed: a short file, or one that could not be read on.
 [[noreturn]] void ended(const std::string& name, const DataFile& file, const fc::FreeReader& reader,
                         const std::string& needed) {
   if (file.failed()) data_fault(name + " cannot be read");
+  if (file.too_long()) DataFile::too_large(name);
   const int line = reader.line_number();
   data_fault(name + " ended" + (line > 0 ? " after line " + std::to_string(line) : std::string(" at once")) +
              " where " + needed + " was needed");
@@ -98,60 +161,89 @@ constexpr UnimatFile unimat_files[] = {
     {"QTRIA3.DAT", true, 3}, {"TTRIA3.DAT", false, 3}, {"QTRIA4.DAT", true, 4}, {"TTRIA4.DAT", false, 4},
 };
 
+// The entries of the packed symmetric matrix of a triangle of `nodes` nodes.
+constexpr std::int32_t packed_entries(std::int32_t nodes) { return nodes * (nodes + 1) / 2; }
+
+// Reads one file into its matrix.  Its header record (an unused integer and the number m of entry
+// records) must count at least an entry record for every entry of the matrix, and the m entry records
+// (i, j, an unused integer, the value) must set every one: an entry left unset would give the elements of
+// the file's order wrong matrices.
+void read_unimat_file(const UnimatFile& f, DataFile& file, const std::string& name, fc::RealArray matrix) {
+  fc::FreeReader reader(file, name);
+  const std::int32_t n = triangle_nodes(f.order);
+  const std::int32_t entries = packed_entries(n);
+  std::array<bool, packed_entries(triangle_nodes(4))> set{};
+  try {
+    std::int32_t unused = 0, m = 0;
+    {
+      fc::ReadStatement st(reader);
+      if (!(st.item(unused) && st.item(m))) ended(name, file, reader, "the header record");
+    }
+    if (m < entries) {
+      data_fault(name + " line " + std::to_string(reader.line_number()) + ": the header counts " +
+                 std::to_string(m) + " entry records, fewer than the " + std::to_string(entries) +
+                 " entries of the matrix of order " + std::to_string(f.order));
+    }
+    std::int32_t i = 0, j = 0, d = 0;
+    double v = 0.0;
+    for (std::int32_t r = 0; r < m; ++r) {
+      {
+        fc::ReadStatement st(reader);
+        if (!(st.item(i) && st.item(j) && st.item(d) && st.item(v))) {
+          ended(name, file, reader, "entry record " + std::to_string(r + 1) + " of " + std::to_string(m));
+        }
+      }
+      // The place of a fault, formed only for its report.
+      auto record = [&] { return name + " line " + std::to_string(reader.line_number()) + ": "; };
+      if (i < 1 || i > n || j < 1 || j > n) {
+        data_fault(record() + "entry (" + std::to_string(i) + ", " + std::to_string(j) + ") outside the " +
+                   std::to_string(n) + " by " + std::to_string(n) + " matrix");
+      }
+      std::int32_t k = 0;
+      fc::SYMLOC(k, i, j);
+      try {
+        matrix(k) = Real::nearest(v);
+      } catch (const fc::Fatal& fault) {
+        if (fault.kind() != fc::FatalKind::arithmetic) throw;
+        data_fault(record() + "value beyond the single-precision range");
+      }
+      set[static_cast<std::size_t>(k - 1)] = true;
+    }
+  } catch (const fc::Fatal& fault) {
+    // Text that cannot be read as the numbers of a record is a malformed file, not bad problem input.
+    if (fault.kind() != fc::FatalKind::input) throw;
+    data_fault(fault.what());
+  }
+  for (std::int32_t i = 1; i <= n; ++i) {
+    for (std::int32_t j = 1; j <= i; ++j) {
+      std::int32_t k = 0;
+      fc::SYMLOC(k, i, j);
+      if (!set[static_cast<std::size_t>(k - 1)]) {
+        data_fault(name + " sets no value for entry (" + std::to_string(i) + ", " + std::to_string(j) +
+                   ") of the matrix of order " + std::to_string(f.order));
+      }
+    }
+  }
+}
+
 }  // namespace
 
-// Each file holds a header record (an unused integer and the number m of entry records) and m entry
-// records (i, j, an unused integer, the value).  A file that is missing, unreadable, short or malformed, or
-// a record outside the matrix, ends the run before any problem input is read.
+// Each file is read from the current directory or, where it is not there, from the data folder; a file
+// in neither, or one that is not a regular universal matrix file of its order, ends the run before any
+// problem input is read.
 void Solver::RDUNIV() {
   for (const UnimatFile& f : unimat_files) {
     const std::string name = f.name;
-    DataFile file(name);
-    if (!file.is_open()) {
-      if (file.open_error() != ENOENT) data_fault(name + " cannot be opened for reading");
-      data_fault(name + " is missing from the current directory; the installed copies are in " +
-                 std::string(fc::installed_data_dir()) +
-                 ": run the program there, or copy the eight files QTRIA1.DAT .. TTRIA4.DAT into this "
-                 "directory");
-    }
-    fc::FreeReader reader(file, name);
     fc::RealArray matrix = f.stiffness ? unimat.qtria(f.order) : unimat.ttria(f.order);
-    const std::int32_t n = triangle_nodes(f.order);
-    try {
-      std::int32_t unused = 0, m = 0;
-      {
-        fc::ReadStatement st(reader);
-        if (!(st.item(unused) && st.item(m))) ended(name, file, reader, "the header record");
-      }
-      std::int32_t i = 0, j = 0, d = 0;
-      double v = 0.0;
-      for (std::int32_t r = 0; r < m; ++r) {
-        {
-          fc::ReadStatement st(reader);
-          if (!(st.item(i) && st.item(j) && st.item(d) && st.item(v))) {
-            ended(name, file, reader, "entry record " + std::to_string(r + 1) + " of " + std::to_string(m));
-          }
-        }
-        // The place of a fault, formed only for its report.
-        auto record = [&] { return name + " line " + std::to_string(reader.line_number()) + ": "; };
-        if (i < 1 || i > n || j < 1 || j > n) {
-          data_fault(record() + "entry (" + std::to_string(i) + ", " + std::to_string(j) + ") outside the " +
-                     std::to_string(n) + " by " + std::to_string(n) + " matrix");
-        }
-        std::int32_t k = 0;
-        fc::SYMLOC(k, i, j);
-        try {
-          matrix(k) = Real::nearest(v);
-        } catch (const fc::Fatal& fault) {
-          if (fault.kind() != fc::FatalKind::arithmetic) throw;
-          data_fault(record() + "value beyond the single-precision range");
-        }
-      }
-    } catch (const fc::Fatal& fault) {
-      // Text that cannot be read as the numbers of a record is a malformed file, not bad problem input.
-      if (fault.kind() != fc::FatalKind::input) throw;
-      data_fault(fault.what());
+    DataFile here(name, name);
+    if (!here.missing()) {
+      read_unimat_file(f, here, name, matrix);
+      continue;
     }
+    const std::string installed = data_dir + "/" + name;
+    DataFile there(installed, installed);
+    if (there.missing()) data_fault(name + " is in neither the current directory nor " + data_dir);
+    read_unimat_file(f, there, installed, matrix);
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include "arith.h"
 #include "capacity.h"
+#include "command.h"
 #include "console.h"
 #include "matrix.h"
 
@@ -79,6 +80,8 @@ struct Solver {
 
   fc::Console& con;
   const fc::Real xystart;
+  // Where RDUNIV reads a universal matrix file that the current directory lacks.
+  std::string data_dir = fc::installed_data_dir();
   Mesh mesh;
   Gsys gsys;
   Elwork elwork;

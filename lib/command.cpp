@@ -1,12 +1,61 @@
 #include "command.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
-// The suite's name and version and its installed folders come from the build (lib/CMakeLists.txt).
+// The suite's name and version, the installation's folders under its prefix and the prefix the build was
+// configured with come from the build (lib/CMakeLists.txt).
 namespace fc {
 
 namespace {
+
+namespace fs = std::filesystem;
+
+struct Folders {
+  std::string data;         // the universal matrix files
+  std::string man;          // the manual pages
+  std::string page_suffix;  // of a manual page's file after the command's name
+};
+
+// PREFIX when dir is PREFIX/below, below being relative; empty otherwise.
+fs::path prefix_of(const fs::path& dir, const fs::path& below) {
+  if (below.is_absolute() || below.empty()) return {};
+  fs::path prefix = dir;
+  for (auto part = below.end(); part != below.begin();) {
+    --part;
+    if (part->empty()) continue;  // a trailing slash
+    if (prefix.filename() != *part) return {};
+    prefix = prefix.parent_path();
+  }
+  return prefix;
+}
+
+// A folder of the installation under prefix: where it is configured as an absolute path, that path.
+std::string under(const fs::path& prefix, const char* folder) { return (prefix / folder).lexically_normal().string(); }
+
+Folders found_folders() {
+  std::error_code ec;
+  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (!ec && exe.is_absolute()) {
+    const fs::path bin = exe.parent_path();
+    const fs::path prefix = prefix_of(bin, FC_BIN_INSTALL_DIR);
+    if (!prefix.empty() && fs::is_directory(prefix / FC_DATA_INSTALL_DIR, ec)) {
+      return {under(prefix, FC_DATA_INSTALL_DIR), under(prefix, FC_MAN_INSTALL_DIR), ".1.gz"};
+    }
+    const fs::path build = bin.parent_path();
+    if (bin.filename() == "bin" && fs::is_regular_file(build / "CMakeCache.txt", ec)) {
+      return {bin.string(), (build / "man").string(), ".1"};
+    }
+  }
+  return {FC_DATA_DIR, FC_MAN_DIR, ".1.gz"};
+}
+
+const Folders& folders() {
+  static const Folders found = found_folders();
+  return found;
+}
 
 bool write_out(std::FILE* stream, std::string_view text) {
   return std::fwrite(text.data(), 1, text.size(), stream) == text.size();
@@ -21,12 +70,18 @@ int written(std::string_view command, std::string_view text) {
 
 std::string with_manual_page(std::string_view command, std::string_view usage) {
   const std::string name(command);
-  return std::string(usage) + "Manual page: man " + name + " (" FC_MAN_DIR "/" + name + ".1)\n";
+  return std::string(usage) + "Manual page: man " + name + " (" + manual_page(command) + ")\n";
 }
+
+bool asks_help(std::string_view arg) { return arg == "--help" || arg == "-h"; }
 
 }  // namespace
 
-std::string_view installed_data_dir() { return FC_DATA_DIR; }
+const std::string& installed_data_dir() { return folders().data; }
+
+std::string manual_page(std::string_view command) {
+  return folders().man + "/" + std::string(command) + folders().page_suffix;
+}
 
 int print_help(std::string_view command, std::string_view usage) {
   return written(command, with_manual_page(command, usage));
@@ -44,11 +99,13 @@ int refuse(std::string_view command, std::string_view what, std::string_view usa
 
 std::optional<int> answer_help_or_version(int argc, const char* const* argv, std::string_view command,
                                           std::string_view usage) {
-  if (argc != 2) return std::nullopt;
+  if (argc < 2) return std::nullopt;
   const std::string_view arg = argv[1];
-  if (arg == "--help") return print_help(command, usage);
-  if (arg == "--version") return print_version(command);
-  return std::nullopt;
+  if (!asks_help(arg) && arg != "--version") return std::nullopt;
+  if (argc > 2) {
+    return refuse(command, "unexpected argument '" + std::string(argv[2]) + "' after " + std::string(arg), usage);
+  }
+  return asks_help(arg) ? print_help(command, usage) : print_version(command);
 }
 
 std::string usage_of(const Program& program) {
@@ -56,11 +113,12 @@ std::string usage_of(const Program& program) {
   std::string text = "usage: " + name + " < problem.in > report.txt\n" + name + " solves " +
                      std::string(program.solves) +
                      ".\nIt reads one problem from standard input, writes its report to standard output and takes\n"
-                     "no arguments besides --help and --version.\n";
+                     "no arguments besides --help (or -h) and --version.\n";
   if (program.reads_data_files) {
     text += name +
             " reads the eight universal matrix files QTRIA1.DAT .. QTRIA4.DAT and TTRIA1.DAT .. TTRIA4.DAT\n"
-            "from the current directory; the installed copies are in " FC_DATA_DIR ".\n";
+            "from the current directory, and each one that is not there from " +
+            installed_data_dir() + ".\n";
   }
   return text;
 }

@@ -1,6 +1,6 @@
-// What every command of the suite, program or tool, says about itself: its usage under --help, its
+// What every command of the suite, program or tool, says about itself: its usage under --help (or -h), its
 // version under --version, the usage status for a command line it does not take, and where the
-// installation keeps its files.  Standard library only, so that every tool can link it.
+// installation it belongs to keeps its files.  Standard library only, so that every tool can link it.
 #pragma once
 
 #include <optional>
@@ -14,8 +14,18 @@ inline constexpr int usage_status = 64;
 // The usage or version text could not be written to standard output.
 inline constexpr int help_not_written_status = 3;
 
-// The folder where the installation keeps the eight universal matrix files.
-std::string_view installed_data_dir();
+// The folders of the installation that the running command belongs to are found from the place of its own
+// executable (/proc/self/exe), so that an installation moved as a whole, or made under another prefix or
+// DESTDIR, names its own folders:
+//   - an installed tree: the command in PREFIX/bin, the data files in PREFIX/share/<suite>, the manual
+//     pages in PREFIX/share/man/man1;
+//   - a build tree: the command in BUILD/bin beside the data files, BUILD/CMakeCache.txt, the manual pages
+//     configured into BUILD/man;
+//   - anything else (a command copied elsewhere, no /proc): the prefix the build was configured with.
+// The folder of the eight universal matrix files.
+const std::string& installed_data_dir();
+// The file of the command's manual page.
+std::string manual_page(std::string_view command);
 
 // Standard output: usage, then the line naming the command's manual page.  0, or help_not_written_status
 // after a diagnostic on standard error when standard output cannot be written.
@@ -25,8 +35,9 @@ int print_version(std::string_view command);
 // Standard error: "command: what", then usage and the manual page line.  Returns usage_status.
 int refuse(std::string_view command, std::string_view what, std::string_view usage);
 
-// A command line that is just --help or just --version is answered (the status of print_help or
-// print_version); any other is left to the command (nullopt).
+// A command line that starts with --help (or -h) or --version is answered: alone, with the status of
+// print_help or print_version; followed by anything, refused, naming the first argument after it (the
+// stray one).  Any other command line is left to the command (nullopt).
 std::optional<int> answer_help_or_version(int argc, const char* const* argv, std::string_view command,
                                           std::string_view usage);
 
@@ -35,7 +46,7 @@ std::optional<int> answer_help_or_version(int argc, const char* const* argv, std
 struct Program {
   std::string_view name;
   std::string_view solves;        // what it solves, as it completes "lintri solves ..."
-  bool reads_data_files = false;  // the eight universal matrix files, from the current directory
+  bool reads_data_files = false;  // the eight universal matrix files, from the current directory or the data folder
 };
 
 std::string usage_of(const Program& program);

@@ -2,7 +2,7 @@
 # The examples: fieldmesh makes each problem from its geometry, the program solves it and fieldplot draws
 # the report.  From the repository root, after the build:
 #
-#     sh examples/fieldmesh/run.sh build/default/bin [OUT]
+#     sh examples/fieldmesh/run.sh build/programs/bin [OUT]
 #
 # writes NAME.in (the problem), NAME.txt (the report) and NAME.svg (the picture) for each example into OUT
 # (default: examples/fieldmesh, where they are kept), and fails unless each program comes to a normal end

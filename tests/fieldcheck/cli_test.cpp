@@ -5,9 +5,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "command_run.h"
+#include "output_targets.h"
 
 namespace {
 
@@ -51,6 +53,9 @@ TEST(FieldcheckCommand, StatusAndStreams) {
       {"fieldplot good.in", 2, "", "fieldcheck: unknown program \"fieldplot\"\nusage:"},
       {"lintri missing.in", 2, "", "fieldcheck: missing.in: No such file or directory\n"},
       {"lintri .", 2, "", "fieldcheck: .: Is a directory\n"},
+      {"lintri -- -x", 2, "", "fieldcheck: -x: No such file or directory\n"},
+      {"-- --help", 2, "", "fieldcheck: unknown program \"--help\""},
+      {"lintri \"$(printf 'no\\033[2J\\n.in')\"", 2, "", "fieldcheck: no\\033[2J\\n.in: No such file or directory\n"},
   };
   for (const Case& c : cases) {
     const Outcome o = fieldcheck(c.args);
@@ -64,6 +69,48 @@ TEST(FieldcheckCommand, StatusAndStreams) {
       EXPECT_EQ(o.out, "") << c.args;
     }
   }
+}
+
+// A file's name is printed escaped in every finding: a name holding a line feed cannot make a finding line
+// of its own, nor an escape sequence reach the terminal.  A name that starts with '-' follows --.
+TEST(FieldcheckCommand, FileNamesInFindings) {
+  const fs::path dir = fs::temp_directory_path() / ("fieldcheck-names-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const std::string bad = "0 0\n1 0\n0 1\n5 5\n5 5\n1 2 3 1.0\n1 2 3 1.0\n1 0.\n1 0.\n";
+  struct Case {
+    std::string name, printed;
+  };
+  const Case cases[] = {
+      {"-x", "-x"},
+      {"a\nb.in:1: error: forged", "a\\nb.in:1: error: forged"},
+      {"c\033[31m.in", "c\\033[31m.in"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.printed);
+    std::ofstream(dir / c.name, std::ios::binary) << bad;
+    std::ofstream(dir / "name.txt", std::ios::binary) << c.name;
+    const Outcome o = fc_test::run_command(dir, "'" FIELDCHECK_EXE "' lintri -- \"$(cat name.txt)\"");
+    EXPECT_EQ(o.status, 1);
+    EXPECT_TRUE(o.out.starts_with(c.printed + ":4: error: node 4 belongs to no element")) << o.out;
+    // Every line a finding of the file, but the count at the end.
+    std::istringstream lines(o.out);
+    std::string line;
+    while (std::getline(lines, line) && !line.starts_with("fieldcheck: ")) {
+      EXPECT_TRUE(line.starts_with(c.printed + ":")) << line;
+    }
+    EXPECT_EQ(line, "fieldcheck: 1 error, 0 warnings");
+  }
+  fs::remove_all(dir);
+}
+
+TEST(FieldcheckCommand, AReaderThatHasGoneEndsTheRunWithStatus3) {
+  const fs::path dir = fs::temp_directory_path() / ("fieldcheck-pipe-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  std::ofstream(dir / "bad.in", std::ios::binary) << "0 0\n1 0\n0 1\n5 5\n5 5\n1 2 3 1.0\n1 2 3 1.0\n1 0.\n1 0.\n";
+  const Outcome o = fc_test::run_into_closed_pipe(dir, "'" FIELDCHECK_EXE "' lintri bad.in");
+  EXPECT_EQ(o.status, 3);
+  EXPECT_EQ(o.err, "fieldcheck: cannot write the report to standard output: Broken pipe\n");
+  fs::remove_all(dir);
 }
 
 // The faults that the programs run on without a word, but whose results are wrong, end a script's

@@ -11,6 +11,7 @@
 
 #include "command_run.h"
 #include "files.h"
+#include "output_targets.h"
 
 namespace {
 
@@ -73,6 +74,15 @@ TEST_F(FieldmeshCommand, ExitStatusAndMessage) {
       {"hiorder problem.txt --order 2", 64, "--order applies to a geometry or a mesh", "an order for a problem"},
       {"lintri square.geo" + linear + " -o nofolder/p.in", 3, "fieldmesh: cannot write the problem to nofolder/p.in",
        "a file that cannot be made"},
+      {"lintri square.geo" + linear + " -o square.geo", 64, "fieldmesh: the problem cannot overwrite the input square.geo\n",
+       "the problem over its own geometry"},
+      {"lintri square.msh" + linear + " -o ../$(basename $PWD)/square.msh", 64,
+       "fieldmesh: the problem cannot overwrite the input square.msh (../", "the problem over its mesh, by another name"},
+      {"lintri" + linear + " -- -x.geo", 1, "fieldmesh: cannot read -x.geo: No such file or directory\n",
+       "an input named -x.geo after --"},
+      {"lintri \"$(printf 'no\\n\\033[2J.geo')\"", 1,
+       "fieldmesh: cannot read no\\n\\033[2J.geo: No such file or directory\n",
+       "a name with a line feed and an escape sequence, printed escaped"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.checks);
@@ -127,10 +137,12 @@ TEST_F(FieldmeshCommand, CurvedSidesOfHighOrderTrianglesWarnedOfOnceAndTheProble
 }
 
 TEST_F(FieldmeshCommand, AProblemRenumberedWithTheProfilesOnRequest) {
+  // Node 1 is prescribed, so only nodes 2 and 3 couple: neighbours in the input's order (profile 1), two
+  // rows apart in reverse Cuthill-McKee's (3: the row between them is taken from the first too).
   const Outcome renumbered = fieldmesh("lintri problem.txt --verbose -o renumbered.in");
   EXPECT_EQ(renumbered.status, 0);
   EXPECT_EQ(renumbered.err,
-            "fieldmesh: 3 nodes, 1 elements, 1 prescribed potentials; profile of the global matrix 3 in the input's "
+            "fieldmesh: 3 nodes, 1 elements, 1 prescribed potentials; profile of the global matrix 1 in the input's "
             "node order, 3 after reverse Cuthill-McKee, so the first order is kept\n");
   EXPECT_EQ(read_file(dir_ / "renumbered.in"), "0 0\n1 0\n0 1\n0 1\n1 2 3 1\n1 2 3 1\n1 0\n1 0\n");
 }
@@ -150,6 +162,20 @@ TEST_F(FieldmeshCommand, TheFileOfOptionOWholeOrUntouched) {
   int files = 0;
   for (const auto& entry : fs::directory_iterator(dir_)) files += entry.path().filename().string()[0] == '.';
   EXPECT_EQ(files, 0);
+}
+
+TEST_F(FieldmeshCommand, TheProblemToEveryKindOfFile) {
+  fs::copy_file(FIELDMESH_EXAMPLES "/ccore.geo", dir_ / "ccore.geo");
+  const std::string command =
+      "'" FIELDMESH_EXE "' satmag ccore.geo --fix box=0 --material iron=1 --source coil-out=0.01 --source coil-in=-0.01";
+  const Outcome problem = fieldmesh("satmag ccore.geo --fix box=0 --material iron=1 --source coil-out=0.01 --source "
+                                    "coil-in=-0.01");
+  ASSERT_EQ(problem.status, 0) << problem.err;
+  fc_test::check_output_targets(dir_,
+                                [&](const std::string& name) { return command + " -o '" + name + "'"; }, problem.out);
+  const Outcome gone = fc_test::run_into_closed_pipe(dir_, command);
+  EXPECT_EQ(gone.status, 3);
+  EXPECT_EQ(gone.err, "fieldmesh: cannot write the problem to standard output: Broken pipe\n");
 }
 
 }  // namespace

@@ -17,12 +17,16 @@ std::vector<int> identity(int n) {
   return v;
 }
 
-TEST(FieldmeshRenumber, TheProfileSumsEachRowsDistanceToItsFirstCoupling) {
+TEST(FieldmeshRenumber, TheProfileIsThatOfTheMatrixTheProgramsAssemble) {
   // Two triangles on a square, 0 1 3 and 0 3 2: rows 0 to 3 reach back to 0, 0, 0 and 0.
   const Connectivity square = {{0, 1, 3}, {0, 3, 2}};
-  EXPECT_EQ(fieldmesh::profile(square, identity(4)), 0 + 1 + 2 + 3);
-  // Numbered 3 0 2 1 instead: row 1 (node 3) reaches 0; row 2 (node 2) reaches 1; row 3 (node 1) reaches 0.
-  EXPECT_EQ(fieldmesh::profile(square, {3, 0, 2, 1}), 0 + 1 + 1 + 3);
+  const std::vector<bool> none(4, false), last{false, false, false, true};
+  EXPECT_EQ(numbering::assembled_profile(4, square, none, identity(4)), 0 + 1 + 2 + 3);
+  // Numbered 3 0 2 1 instead: row 2 (node 2) couples back to row 1 only, but the row below it reaches
+  // back to 0, and the solver takes row 2 from there too.
+  EXPECT_EQ(numbering::assembled_profile(4, square, none, {3, 0, 2, 1}), 0 + 1 + 2 + 3);
+  // Node 3 prescribed: its row is the identity's, and rows 1 and 2 reach back to 0 through node 0.
+  EXPECT_EQ(numbering::assembled_profile(4, square, last, identity(4)), 0 + 1 + 2 + 0);
 }
 
 TEST(FieldmeshRenumber, AStripNumberedFromBothEndsAtOnceComesOutAlongTheStrip) {
@@ -40,8 +44,8 @@ TEST(FieldmeshRenumber, AStripNumberedFromBothEndsAtOnceComesOutAlongTheStrip) {
   EXPECT_EQ(sorted, identity(n));
   // Along the strip no node couples with one more than two places before it: the profile is at most
   // 2 per row, against the 10 or 11 of the rows of the lower side as given.
-  EXPECT_LE(fieldmesh::profile(strip, position), 2 * n);
-  EXPECT_GT(fieldmesh::profile(strip, identity(n)), 10 * 10);
+  EXPECT_LE(numbering::profile(n, strip, position), 2 * n);
+  EXPECT_GT(numbering::profile(n, strip, identity(n)), 10 * 10);
 }
 
 }  // namespace

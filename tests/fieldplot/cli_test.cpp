@@ -11,6 +11,7 @@
 
 #include "command_run.h"
 #include "files.h"
+#include "output_targets.h"
 #include "sample_reports.h"
 #include "xml_check.h"
 
@@ -74,14 +75,22 @@ TEST(FieldplotCommand, ExitStatusAndMessage) {
       {"missing.txt", 1, "cannot read the report missing.txt: No such file or directory", "no such report"},
       {"bad.txt", 1, "fieldplot: bad.txt, line 2: not a report of lintri", "a text from no program of the suite"},
       {"-o no/such/folder/p.svg", 3, "cannot write the picture to no/such/folder/p.svg", "a folder that is not there"},
-      {"-o /dev/full", 3, "cannot write the picture to /dev/full", "a device that takes nothing"},
-      {"--vtu /dev/full", 3, "cannot write the VTK file to /dev/full", "the VTK file to a device that takes nothing"},
       {"--vtu no/such/folder/g.vtu", 3, "cannot write the VTK file to no/such/folder/g.vtu: No such file",
        "the VTK file to a folder that is not there"},
       {"bad.txt --vtu grid.vtu", 1, "fieldplot: bad.txt, line 2: not a report of lintri", "a VTK file of no report"},
       {"--vtu - -o -", 64, "cannot both go to standard output", "two files to standard output"},
       {"--vtu=", 64, "the VTK file name is empty", "an empty VTK file name"},
       {"-o grid.vtu --vtu grid.vtu", 64, "the picture and the VTK file cannot both go to grid.vtu", "both to one file"},
+      {"-o picture.svg --vtu ./picture.svg", 64,
+       "the picture and the VTK file cannot both go to one file: picture.svg and ./picture.svg are the same file",
+       "both to one file by two names"},
+      {"report.txt -o report.txt", 64, "the picture cannot overwrite the report report.txt", "the picture over the report"},
+      {"report.txt --vtu ../$(basename $PWD)/report.txt", 64, "the VTK file cannot overwrite the report report.txt (",
+       "the VTK file over the report, by another name"},
+      {"-- -o", 1, "cannot read the report -o: No such file or directory", "a report named -o after --"},
+      {"\"$(printf 'no\\n\\033[2J.txt')\"", 1,
+       "fieldplot: cannot read the report no\\n\\033[2J.txt: No such file or directory\n",
+       "a name with a line feed and an escape sequence, printed escaped"},
       {"--field B", 64, "--field B draws the flux density of satmag; standard input is a report of lintri",
        "the flux density of a program that computes none"},
       {"--field H satmag.txt", 64, "--field takes potential or B, not 'H'", "a field of no name"},
@@ -145,6 +154,66 @@ TEST(FieldplotCommand, PictureFromStandardInputOrFile) {
     const fieldplot_test::XmlCheck xml = fieldplot_test::check_xml(o.out);
     ASSERT_TRUE(xml.well_formed) << xml.problem;
     EXPECT_EQ(xml.root_attributes.at("width"), c.width);
+  }
+}
+
+// A folder that holds lintri's report as report.txt, and as -x; removed with the object.
+class ReportFolder {
+ public:
+  ReportFolder() {
+    static int serial = 0;
+    dir_ = fs::temp_directory_path() / ("fieldplot-files-" + std::to_string(getpid()) + "-" + std::to_string(++serial));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    for (const char* name : {"report.txt", "-x"}) {
+      std::ofstream(dir_ / name, std::ios::binary) << fieldplot_test::file_mode(fieldplot_test::lintri_report);
+    }
+  }
+  ~ReportFolder() { fs::remove_all(dir_); }
+  ReportFolder(const ReportFolder&) = delete;
+  ReportFolder& operator=(const ReportFolder&) = delete;
+  const fs::path& dir() const { return dir_; }
+
+ private:
+  fs::path dir_;
+};
+
+TEST(FieldplotCommand, ThePictureAndTheVtkFileToEveryKindOfFile) {
+  const ReportFolder folder;
+  const std::string fieldplot = "'" FIELDPLOT_EXE "' ";
+  const std::string picture = fc_test::run_command(folder.dir(), fieldplot + "report.txt").out;
+  const std::string grid = fc_test::run_command(folder.dir(), fieldplot + "report.txt --vtu -").out;
+  ASSERT_TRUE(fieldplot_test::check_xml(picture).well_formed);
+  ASSERT_TRUE(grid.starts_with("<?xml")) << grid.substr(0, 100);
+  {
+    SCOPED_TRACE("the picture");
+    fc_test::check_output_targets(folder.dir(),
+                                  [&](const std::string& name) { return fieldplot + "report.txt -o '" + name + "'"; },
+                                  picture);
+  }
+  const ReportFolder other;
+  {
+    SCOPED_TRACE("the VTK file");
+    fc_test::check_output_targets(other.dir(),
+                                  [&](const std::string& name) { return fieldplot + "--vtu '" + name + "' -- -x"; },
+                                  grid);
+  }
+}
+
+TEST(FieldplotCommand, AReaderThatHasGoneEndsTheRunWithStatus3) {
+  const ReportFolder folder;
+  struct Case {
+    std::string args, says;
+  };
+  const Case cases[] = {
+      {"report.txt", "fieldplot: cannot write the picture to standard output: Broken pipe\n"},
+      {"report.txt --vtu -", "fieldplot: cannot write the VTK file to standard output: Broken pipe\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const fc_test::Outcome o = fc_test::run_into_closed_pipe(folder.dir(), "'" FIELDPLOT_EXE "' " + c.args);
+    EXPECT_EQ(o.status, 3);
+    EXPECT_EQ(o.err, c.says);
   }
 }
 

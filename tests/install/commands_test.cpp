@@ -1,6 +1,7 @@
-// Every command of the suite, program or tool (commands.txt), answers --help and --version on standard
-// output with status 0 and refuses a command line it does not take with its usage on standard error and
-// status 64; a program does so without reading its input.
+// Every command of the suite, program or tool (commands.txt), answers --help (or -h) and --version on
+// standard output with status 0 and refuses a command line it does not take with its usage on standard
+// error and status 64; a program does so without reading its input.  Run from the build's bin/ folder,
+// the commands name the build's manual pages and, for hiorder and hiordtri, the data files beside them.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -109,14 +110,18 @@ class CommandLine : public testing::TestWithParam<Command> {};
 
 TEST_P(CommandLine, HelpIsTheUsageAndTheManualPage) {
   const Command& c = GetParam();
-  const Outcome o = run(c.name, {"--help"});
-  EXPECT_EQ(o.status, 0);
-  EXPECT_EQ(o.out.rfind("usage: " + c.name + " ", 0), 0u) << o.out;
-  EXPECT_TRUE(contains(o.out, "Manual page: man " + c.name + " (" MAN_DIR "/" + c.name + ".1)\n")) << o.out;
-  EXPECT_EQ(o.err, "");
+  const Outcome help = run(c.name, {"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("usage: " + c.name + " ", 0), 0u) << help.out;
+  EXPECT_TRUE(contains(help.out, "Manual page: man " + c.name + " (" MAN_DIR "/" + c.name + ".1)\n")) << help.out;
+  EXPECT_EQ(help.err, "");
   if (c.program) {
-    EXPECT_TRUE(contains(o.out, "usage: " + c.name + " < problem.in > report.txt\n")) << o.out;
+    EXPECT_TRUE(contains(help.out, "usage: " + c.name + " < problem.in > report.txt\n")) << help.out;
   }
+  const Outcome h = run(c.name, {"-h"});
+  EXPECT_EQ(h.status, 0);
+  EXPECT_EQ(h.out, help.out);
+  EXPECT_EQ(h.err, "");
 }
 
 TEST_P(CommandLine, VersionIsTheSuitesVersion) {
@@ -153,14 +158,41 @@ TEST_P(CommandLine, HelpThatCannotBeWrittenIsAFailure) {
   }
 }
 
+// A command that takes no argument besides --help, -h or --version names the argument after one of them
+// as the stray one.  The tools that take arguments (fieldcheck, fieldplot, fieldmesh) answer --help and
+// --version wherever they stand, and are not in the table.
+TEST(CommandLine, AStrayArgumentAfterAKnownOptionIsNamed) {
+  const struct {
+    const char* command;
+    std::vector<std::string> args;
+    const char* said;
+  } cases[] = {
+      {"lintri", {"--version", "extra"}, "lintri: unexpected argument 'extra' after --version\n"},
+      {"hiorder", {"--help", "problem.in"}, "hiorder: unexpected argument 'problem.in' after --help\n"},
+      {"stripq", {"-h", "-h"}, "stripq: unexpected argument '-h' after -h\n"},
+      {"satmag", {"--version", "--version", "x"}, "satmag: unexpected argument '--version' after --version\n"},
+      {"lin1d", {"extra", "--version"}, "lin1d: unexpected argument 'extra': the problem is read from standard input\n"},
+      {"unimat", {"--version", "dir"}, "unimat: unexpected argument 'dir' after --version\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.command) + " " + c.args[0] + " " + c.args[1]);
+    const Outcome o = run(c.command, c.args);
+    EXPECT_EQ(o.status, 64) << (o.status == -1 ? "still waiting at the deadline" : o.err);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err.substr(0, o.err.find('\n') + 1), c.said);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Suite, CommandLine, testing::ValuesIn(commands()),
                          [](const testing::TestParamInfo<Command>& info) { return info.param.name; });
 
-// The two programs that read the universal matrix files say where the installed copies are.
-TEST(CommandLine, HelpOfTheDataFilesProgramsNamesTheInstalledCopies) {
+// The two programs that read the universal matrix files say where they read a file that the current
+// directory lacks.
+TEST(CommandLine, HelpOfTheDataFilesProgramsNamesTheDataFolder) {
   for (const char* name : {"hiorder", "hiordtri"}) {
     const Outcome o = run(name, {"--help"});
-    EXPECT_TRUE(contains(o.out, "from the current directory; the installed copies are in " DATA_DIR ".\n")) << o.out;
+    EXPECT_TRUE(contains(o.out, "from the current directory, and each one that is not there from " DATA_DIR ".\n"))
+        << o.out;
   }
 }
 

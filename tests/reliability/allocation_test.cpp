@@ -136,6 +136,9 @@ TEST_F(InDataDirectory, AsManyAllocationsForTheLargestMeshAsForTheSmallest) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(c.largest) + " by " + std::to_string(c.largest));
+    // The first run of a process also finds what the process keeps for every later run (where its
+    // installation's data folder is), so the runs compared come after it.
+    run(c.routine, grid_problem(c.program, 2));
     const Outcome small = run(c.routine, grid_problem(c.program, 2));
     const Outcome large = run(c.routine, grid_problem(c.program, c.largest));
     ASSERT_EQ(small.status, 0) << small.out;

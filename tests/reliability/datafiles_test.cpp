@@ -1,12 +1,14 @@
 // hiorder and hiordtri create, change and leave no file, whatever state their universal matrix files are
 // in: each run happens in a fresh directory, whose listing (names, kinds, sizes, modes and modification
 // times, and the directory's own) must be the same after the run as before.  Each state also ends as
-// docs/hiorder.md says.
+// docs/hiorder.md says.  A file that the current directory lacks is read from the data folder: the
+// build's bin/ folder for the built programs, share/<suite>/ for a program in an installed tree.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -17,7 +19,6 @@
 #include <tuple>
 #include <vector>
 
-#include "installed_copies.h"
 #include "process.h"
 
 namespace {
@@ -88,16 +89,25 @@ struct State {
   std::string diagnostic;  // after "program: "; empty for the end message of a normal end
 };
 
+// A path in the scratch directory's folder "other", made by make, and a symbolic link `name` to it.
+void link_to(const Scratch& s, const char* name, const std::function<void(const std::string&)>& make) {
+  const fs::path other = fs::path(s.path) / "other";
+  fs::create_directories(other);
+  const std::string target = (other / "target").string();
+  make(target);
+  fs::create_symlink(target, fs::path(s.path) / name);
+}
+
 const std::vector<State>& states() {
   static const std::vector<State> all = {
       {"all files", copy_all, 0, ""},
+      // The others are read from the build's folder.
       {"orders 1 and 2 only",
        [](const Scratch& s) {
          for (const char* f : {"QTRIA1.DAT", "TTRIA1.DAT", "QTRIA2.DAT", "TTRIA2.DAT"}) s.copy(f);
        },
-       4, "data file QTRIA3.DAT is missing from the current directory" INSTALLED_COPIES},
-      {"no file", [](const Scratch&) {}, 4,
-       "data file QTRIA1.DAT is missing from the current directory" INSTALLED_COPIES},
+       0, ""},
+      {"no file", [](const Scratch&) {}, 0, ""},
       {"an empty file",
        [](const Scratch& s) {
          copy_all(s);
@@ -110,31 +120,61 @@ const std::vector<State>& states() {
          fs::remove(fs::path(s.path) / "TTRIA2.DAT");
          fs::create_directory(fs::path(s.path) / "TTRIA2.DAT");
        },
-       4, "data file TTRIA2.DAT cannot be read"},
+       4, "data file TTRIA2.DAT is a directory, not a regular file"},
+      // Were it opened, a FIFO without a writer would hold the program for ever.
+      {"a symbolic link to a FIFO",
+       [](const Scratch& s) {
+         link_to(s, "QTRIA1.DAT", [](const std::string& path) {
+           if (mkfifo(path.c_str(), 0644) != 0) throw std::runtime_error("mkfifo " + path);
+         });
+       },
+       4, "data file QTRIA1.DAT is a FIFO, not a regular file"},
+      {"a symbolic link to a file that does not exist",
+       [](const Scratch& s) {
+         copy_all(s);
+         fs::remove(fs::path(s.path) / "QTRIA4.DAT");
+         fs::create_symlink(fs::path(s.path) / "no-such-file", fs::path(s.path) / "QTRIA4.DAT");
+       },
+       4, "data file QTRIA4.DAT is a symbolic link to a file that does not exist"},
       {"letters in a header",
        [](const Scratch& s) {
          copy_all(s);
          s.write("QTRIA1.DAT", "1 six\n");
        },
        4, "data file QTRIA1.DAT line 1: \"six\" is not an integer"},
+      // With no entry read, the matrices of order 2 would be zero and the first element of that order
+      // would end in a fault blamed on the mesh.
+      {"a header of a negative count",
+       [](const Scratch& s) {
+         copy_all(s);
+         s.write("QTRIA2.DAT", "2 -5\n");
+       },
+       4, "data file QTRIA2.DAT line 1: the header counts -5 entry records, fewer than the 21 entries of the "
+          "matrix of order 2"},
       {"an entry outside the matrix",
        [](const Scratch& s) {
          copy_all(s);
-         s.write("QTRIA2.DAT", "1 2\n1 1 0 1.0\n7 1 0 1.0\n");
+         s.write("QTRIA2.DAT", "2 21\n1 1 0 1.0\n7 1 0 1.0\n");
        },
        4, "data file QTRIA2.DAT line 3: entry (7, 1) outside the 6 by 6 matrix"},
       {"fewer entries than the header says",
        [](const Scratch& s) {
          copy_all(s);
-         s.write("QTRIA1.DAT", "1 3\n1 1 0 1.0\n2 2 0 1.0\n");
+         s.write("QTRIA1.DAT", "1 6\n1 1 0 1.0\n2 2 0 1.0\n");
        },
-       4, "data file QTRIA1.DAT ended after line 3 where entry record 3 of 3 was needed"},
+       4, "data file QTRIA1.DAT ended after line 3 where entry record 3 of 6 was needed"},
       {"a value beyond the single range",
        [](const Scratch& s) {
          copy_all(s);
-         s.write("TTRIA1.DAT", "1 1\n1 1 0 1.0e39\n");
+         s.write("TTRIA1.DAT", "1 6\n1 1 0 1.0e39\n");
        },
        4, "data file TTRIA1.DAT line 2: value beyond the single-precision range"},
+      {"a file beyond the largest size",
+       [](const Scratch& s) {
+         copy_all(s);
+         s.write("TTRIA3.DAT", "3 55\n" + std::string((1 << 20) - 4, ' ') + "\n");
+       },
+       4, "data file TTRIA3.DAT is larger than a universal matrix file can be (1048576 bytes)"},
   };
   return all;
 }
@@ -150,11 +190,14 @@ const Program programs[] = {
     {"hiordtri", HIORDTRI_EXE, EXAMPLES_DIR "/hiordtri/triangle.in"},
 };
 
+// A run that would wait longer than this has opened what it should not have.
+constexpr unsigned deadline_seconds = 20;
+
 void run_and_compare(const Program& p, const Scratch& s, int status, const std::string& diagnostic, const char* what,
                      uid_t user = 0) {
   const auto before = listing(s.path);
   Exit e{};
-  const std::string out = run_to_file(p.exe, s.path, p.example, e, user);
+  const std::string out = run_to_file(p.exe, s.path, p.example, e, user, deadline_seconds);
   EXPECT_EQ(e.status, status) << p.name << ", " << what;
   EXPECT_EQ(e.err, diagnostic.empty() ? "\r\nSTOP \r\n" : std::string(p.name) + ": " + diagnostic + "\n")
       << p.name << ", " << what;
@@ -197,7 +240,49 @@ TEST(DataFiles, AFileWithoutReadPermission) {
     fs::permissions(s.path, open_dir);
     for (const char* f : unimat_files) fs::permissions(fs::path(s.path) / f, readable);
     fs::permissions(fs::path(s.path) / "QTRIA3.DAT", fs::perms::none);
-    run_and_compare(copy, s, 4, "data file QTRIA3.DAT cannot be opened for reading", "QTRIA3.DAT unreadable", user);
+    run_and_compare(copy, s, 4, "data file QTRIA3.DAT cannot be opened for reading: Permission denied",
+                    "QTRIA3.DAT unreadable", user);
+  }
+}
+
+// A device is never opened: a symbolic link to a node of the device that reads zeros for ever, made in the
+// scratch directory (making a device node needs root).
+TEST(DataFiles, ASymbolicLinkToADevice) {
+  if (geteuid() != 0) GTEST_SKIP() << "making a device node needs root";
+  for (const Program& p : programs) {
+    Scratch s;
+    copy_all(s);
+    fs::remove(fs::path(s.path) / "TTRIA1.DAT");
+    link_to(s, "TTRIA1.DAT", [](const std::string& path) {
+      if (mknod(path.c_str(), S_IFCHR | 0644, makedev(1, 5)) != 0) throw std::runtime_error("mknod " + path);
+    });
+    run_and_compare(p, s, 4, "data file TTRIA1.DAT is a character device, not a regular file", "a device");
+  }
+}
+
+// A program in an installed tree, PREFIX/bin/, reads the files that the current directory lacks from
+// PREFIX/share/<suite>/; a file in neither place is named with both.  Neither folder is changed.
+TEST(DataFiles, AnInstalledTreeFromAnEmptyDirectory) {
+  for (const Program& p : programs) {
+    Scratch prefix;
+    const fs::path bin = fs::path(prefix.path) / "bin";
+    const fs::path data = fs::path(prefix.path) / DATA_INSTALL_DIR;
+    fs::create_directories(bin);
+    fs::create_directories(data);
+    Program installed = p;
+    installed.exe = (bin / p.name).string();
+    fs::copy_file(p.exe, installed.exe);
+    for (const char* f : unimat_files) fs::copy_file(fs::path(DATA_DIR) / f, data / f);
+    fs::remove(data / "TTRIA3.DAT");
+
+    Scratch here;
+    run_and_compare(installed, here, 4,
+                    "data file TTRIA3.DAT is in neither the current directory nor " + data.string(),
+                    "a file in neither place");
+    here.copy("TTRIA3.DAT");
+    const auto data_before = listing(data.string());
+    run_and_compare(installed, here, 0, "", "one file here, the others installed");
+    EXPECT_EQ(describe(listing(data.string())), describe(data_before)) << p.name;
   }
 }
 

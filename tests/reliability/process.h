@@ -40,10 +40,12 @@ inline std::string read_all(int fd) {
 
 // In the child: the program in dir, standard input from the file input, standard output on out_fd and
 // standard error on err_fd, as the user user when that is not 0.  SIGPIPE is set back to its default, so
-// that the program must deal with a closed pipe itself.
+// that the program must deal with a closed pipe itself.  A program still running after `deadline`
+// seconds, when that is not 0, is ended by SIGALRM, so that a run that would wait for ever fails instead.
 [[noreturn]] inline void exec_child(const std::string& exe, const std::string& dir, const std::string& input,
-                                    int out_fd, int err_fd, uid_t user = 0) {
+                                    int out_fd, int err_fd, uid_t user = 0, unsigned deadline = 0) {
   signal(SIGPIPE, SIG_DFL);
+  if (deadline != 0) alarm(deadline);
   const int in = ::open(input.c_str(), O_RDONLY);
   if (in < 0 || dup2(in, 0) < 0 || dup2(out_fd, 1) < 0 || dup2(err_fd, 2) < 0) _exit(126);
   if (user != 0 && (setgroups(0, nullptr) != 0 || setgid(user) != 0 || setuid(user) != 0)) _exit(125);
@@ -55,14 +57,14 @@ inline std::string read_all(int fd) {
 // The program with standard output on out_fd (which the caller keeps and closes) and standard error
 // collected.
 inline Exit run_process(const std::string& exe, const std::string& dir, const std::string& input, int out_fd,
-                        uid_t user = 0) {
+                        uid_t user = 0, unsigned deadline = 0) {
   int err[2];
   if (pipe(err) != 0) throw std::runtime_error("pipe");
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork");
   if (pid == 0) {
     ::close(err[0]);
-    exec_child(exe, dir, input, out_fd, err[1], user);
+    exec_child(exe, dir, input, out_fd, err[1], user, deadline);
   }
   ::close(err[1]);
   Exit e{0, read_all(err[0])};
@@ -75,12 +77,12 @@ inline Exit run_process(const std::string& exe, const std::string& dir, const st
 
 // The program with standard output in a temporary file: file mode.  Returns the output.
 inline std::string run_to_file(const std::string& exe, const std::string& dir, const std::string& input, Exit& e,
-                               uid_t user = 0) {
+                               uid_t user = 0, unsigned deadline = 0) {
   char name[] = "/tmp/reliab-outXXXXXX";
   const int fd = mkstemp(name);
   if (fd < 0) throw std::runtime_error("mkstemp");
   ::unlink(name);
-  e = run_process(exe, dir, input, fd, user);
+  e = run_process(exe, dir, input, fd, user, deadline);
   ::lseek(fd, 0, SEEK_SET);
   std::string out = read_all(fd);
   ::close(fd);

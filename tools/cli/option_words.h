@@ -1,6 +1,7 @@
 // The words of a tool's command line, one at a time: an option's value follows it as the next word, or
 // stands after the first '=' in the same word (--width=600, --fix=wall=0), or after -o in the same word
-// (-oFILE).
+// (-oFILE).  The word -- ends the options: every word after it is an operand, even one that starts with
+// '-'.
 #pragma once
 
 #include <optional>
@@ -17,8 +18,17 @@ class OptionWords {
   bool next() {
     if (++i_ >= argc_) return false;
     word_ = argv_[i_];
-    name_ = word_;
     attached_.reset();
+    if (!operands_only_ && word_ == "--") {
+      operands_only_ = true;
+      return next();
+    }
+    // An operand names no option.
+    if (operands_only_) {
+      name_ = {};
+      return true;
+    }
+    name_ = word_;
     if (word_.starts_with("--") && word_.find('=') != std::string_view::npos) {
       name_ = word_.substr(0, word_.find('='));
       attached_ = word_.substr(word_.find('=') + 1);
@@ -30,6 +40,9 @@ class OptionWords {
   }
 
   std::string_view word() const { return word_; }
+  // A word that is no option: one after --, one that does not start with '-', or "-" itself (standard
+  // input or output).
+  bool is_operand() const { return operands_only_ || word_ == "-" || !word_.starts_with("-"); }
   // The option the word names, without a value attached to it.
   std::string_view name() const { return name_; }
   bool has_attached_value() const { return attached_.has_value(); }
@@ -51,6 +64,7 @@ class OptionWords {
   int argc_;
   const char* const* argv_;
   int i_ = 0;
+  bool operands_only_ = false;
   std::string_view word_, name_;
   std::optional<std::string_view> attached_;
 };

@@ -9,6 +9,8 @@
 
 #include "command.h"
 #include "fieldcheck.h"
+#include "option_words.h"
+#include "output_file.h"
 #include "reader.h"
 
 namespace {
@@ -21,7 +23,12 @@ constexpr std::string_view usage =
     "standard input.\n"
     "  -h, --help              show this text\n"
     "  --version               show the version\n"
-    "Exit status: 0 no error, 1 at least one error, 2 the input could not be checked, 64 bad usage.\n";
+    "  --                      the end of the options: a FILE named -x follows it\n"
+    "Exit status: 0 no error, 1 at least one error, 2 the input could not be checked, 3 the report could not\n"
+    "be written, 64 bad usage.\n";
+
+// The report could not be written to standard output.
+constexpr int report_not_written = 3;
 
 // Status 2: the check could not be made.
 int cannot_check(const std::string& what) {
@@ -44,23 +51,29 @@ bool read_all(std::FILE* file, std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::string_view> args(argv + 1, argv + argc);
-  for (std::string_view a : args) {
-    if (a == "--help" || a == "-h") return fc::print_help("fieldcheck", usage);
-    if (a == "--version") return fc::print_version("fieldcheck");
-    if (a.starts_with("-") && a != "-") return fc::refuse("fieldcheck", "unknown option '" + std::string(a) + "'", usage);
+  std::vector<std::string_view> args;
+  cli::OptionWords words(argc, argv);
+  while (words.next()) {
+    const std::string_view a = words.word();
+    if (!words.is_operand()) {
+      if (a == "--help" || a == "-h") return fc::print_help("fieldcheck", usage);
+      if (a == "--version") return fc::print_version("fieldcheck");
+      return fc::refuse("fieldcheck", "unknown option '" + cli::printable(a) + "'", usage);
+    }
+    args.push_back(a);
   }
   if (args.empty() || args.size() > 2) return fc::refuse("fieldcheck", "expected a program name and at most one file", usage);
   const auto program = fieldcheck::program_named(args[0]);
-  if (!program) return cannot_check("unknown program \"" + std::string(args[0]) + "\"");
+  if (!program) return cannot_check("unknown program \"" + cli::printable(args[0]) + "\"");
 
   std::string text;
   std::string name = "<stdin>";
   if (args.size() == 1 || args[1] == "-") {
     if (!read_all(stdin, text)) return cannot_check("standard input cannot be read: " + std::string(std::strerror(errno)));
   } else {
-    name = std::string(args[1]);
-    std::FILE* file = std::fopen(name.c_str(), "rb");
+    // The name as the findings and the messages print it.
+    name = cli::printable(args[1]);
+    std::FILE* file = std::fopen(std::string(args[1]).c_str(), "rb");
     if (file == nullptr) return cannot_check(name + ": " + std::strerror(errno));
     const bool read = read_all(file, text);
     const int error = errno;
@@ -69,7 +82,9 @@ int main(int argc, char** argv) {
   }
 
   const fieldcheck::Report report = fieldcheck::check(*program, text);
-  std::cout << fieldcheck::format_report(report, name) << std::flush;
-  if (!std::cout) return cannot_check("standard output could not be written");
+  if (const auto why = cli::write_output("-", fieldcheck::format_report(report, name))) {
+    std::cerr << "fieldcheck: cannot write the report to standard output: " << *why << "\n";
+    return report_not_written;
+  }
   return report.errors() > 0 ? 1 : 0;
 }

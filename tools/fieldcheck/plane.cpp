@@ -679,19 +679,16 @@ class PlaneCheck {
     const int n = node_count();
     std::vector<bool> prescribed(static_cast<std::size_t>(n), false);
     for (const Potential& f : p_.fixed) prescribed[static_cast<std::size_t>(f.node - 1)] = true;
-    numbering::Elements all, free;
+    numbering::Elements all;
     for (const Element& e : p_.elements) {
       if (!assembled(e)) continue;
       all.emplace_back();
-      free.emplace_back();
-      for (std::int32_t m : e.nodes) {
-        all.back().push_back(m - 1);
-        if (!prescribed[static_cast<std::size_t>(m - 1)]) free.back().push_back(m - 1);
-      }
+      for (std::int32_t m : e.nodes) all.back().push_back(m - 1);
     }
     if (all.empty()) return;
-    const std::int64_t given = numbering::profile(n, free, numbering::as_given(n));
-    const std::int64_t renumbered = numbering::profile(n, free, numbering::reverse_cuthill_mckee(n, all));
+    const std::int64_t given = numbering::assembled_profile(n, all, prescribed, numbering::as_given(n));
+    const std::int64_t renumbered =
+        numbering::assembled_profile(n, all, prescribed, numbering::reverse_cuthill_mckee(n, all));
     if (given <= 2 * renumbered || given < minimum_profile) return;
     in_.warning(Kind::numbering, p_.nodes.front().line,
                 "the numbering of the nodes gives the global matrix a profile of " + std::to_string(given) +

@@ -7,6 +7,7 @@
 
 #include "gmsh_mesh.h"
 #include "option_words.h"
+#include "output_file.h"
 #include "problem_input.h"
 
 namespace fieldmesh {
@@ -29,6 +30,7 @@ const char* const usage =
     "  --verbose               Gmsh's messages and the node numbering's profile on standard error\n"
     "  -h, --help              show this text\n"
     "  --version               show the version\n"
+    "  --                      the end of the options: an INPUT named -x follows it\n"
     "Exit status: 0 problem written, 1 mesh or groups refused, 3 problem not written, 64 bad usage.\n";
 
 std::string name_of(Program program) {
@@ -153,7 +155,7 @@ Command command_of(int argc, const char* const* argv) {
       const auto n = number_of<std::int32_t>(text);
       if (!n) throw UsageError("--material takes a whole number, not '" + std::string(text) + "'");
       c.material.push_back({group, *n});
-    } else if (arg.starts_with("-") && arg != "-") {
+    } else if (!words.is_operand()) {
       throw UsageError("unknown option '" + std::string(arg) + "'");
     } else {
       positional.emplace_back(arg);
@@ -165,6 +167,8 @@ Command command_of(int argc, const char* const* argv) {
   c.input = positional[1];
   c.renumber = holds_problem(c.input);
   check_applies(c);
+  const cli::NamedFile input[] = {{"the input", c.input}}, output[] = {{"the problem", c.output}};
+  if (const auto clash = cli::one_file_twice(input, output)) throw UsageError(*clash);
   return c;
 }
 

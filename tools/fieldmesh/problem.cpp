@@ -469,8 +469,11 @@ Problem make_problem(const Mesh& mesh, const Command& command) {
 
   Problem p;
   p.warnings = std::move(warnings);
-  p.given_profile = profile(connectivity, gmsh_position);
-  p.profile = profile(connectivity, position);
+  std::vector<bool> prescribed(xy.size(), false);
+  for (const auto& [k, value] : fixed) prescribed[static_cast<std::size_t>(k)] = true;
+  const int n = static_cast<int>(xy.size());
+  p.given_profile = numbering::assembled_profile(n, connectivity, prescribed, gmsh_position);
+  p.profile = numbering::assembled_profile(n, connectivity, prescribed, position);
   p.nodes.resize(xy.size());
   for (std::size_t k = 0; k < xy.size(); ++k) p.nodes[static_cast<std::size_t>(position[k])] = xy[k];
   for (std::size_t ie = 0; ie < connectivity.size(); ++ie) {

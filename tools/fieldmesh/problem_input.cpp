@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
-#include <numeric>
 #include <sstream>
 #include <string_view>
 #include <utility>
@@ -148,12 +147,12 @@ Problem renumbered(const Problem& given) {
     connectivity.push_back(std::move(nodes));
   }
   const int n = static_cast<int>(given.nodes.size());
-  std::vector<int> as_given(given.nodes.size());
-  std::iota(as_given.begin(), as_given.end(), 0);
   const std::vector<int> position = reverse_cuthill_mckee(n, connectivity);
 
-  const std::int64_t given_profile = profile(connectivity, as_given);
-  const std::int64_t rcm_profile = profile(connectivity, position);
+  std::vector<bool> prescribed(given.nodes.size(), false);
+  for (const auto& [node, value] : given.fixed) prescribed[static_cast<std::size_t>(node - 1)] = true;
+  const std::int64_t given_profile = numbering::assembled_profile(n, connectivity, prescribed, numbering::as_given(n));
+  const std::int64_t rcm_profile = numbering::assembled_profile(n, connectivity, prescribed, position);
   // A numbering as good already stays.
   if (rcm_profile >= given_profile) {
     Problem p = given;

@@ -7,18 +7,6 @@
 
 namespace fieldmesh {
 
-std::int64_t profile(const Connectivity& elements, const std::vector<int>& position) {
-  std::vector<int> first(position);  // each row's leftmost coupling, the diagonal to begin with
-  for (const auto& element : elements) {
-    int low = position[element.front()];
-    for (int k : element) low = std::min(low, position[k]);
-    for (int k : element) first[k] = std::min(first[k], low);
-  }
-  std::int64_t sum = 0;
-  for (std::size_t k = 0; k < position.size(); ++k) sum += position[k] - first[k];
-  return sum;
-}
-
 std::vector<int> reverse_cuthill_mckee(int n, const Connectivity& elements) {
   using Graph = boost::adjacency_list<boost::setS, boost::vecS, boost::undirectedS,
                                       boost::property<boost::vertex_color_t, boost::default_color_type,

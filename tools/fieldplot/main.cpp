@@ -1,20 +1,19 @@
 // fieldplot: reads the report of one run of a suite program and writes its picture as SVG, its mesh and
 // results as a VTK file, or both.
-#include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "command.h"
 #include "option_words.h"
+#include "output_file.h"
 #include "picture.h"
 #include "reader.h"
 #include "report.h"
@@ -42,6 +41,7 @@ constexpr std::string_view usage =
     "  --contours N            number of equipotential lines, 0 to 100 (default 10)\n"
     "  -h, --help              show this text\n"
     "  --version               show the version\n"
+    "  --                      the end of the options: a REPORT named -x follows it\n"
     "Exit status: 0 files written, 1 report unreadable, 3 a file not written, 64 bad usage.\n";
 
 struct Command {
@@ -100,7 +100,7 @@ Command command_of(int argc, char** argv) {
       c.options.contours = number_between(name, value(), 0, 100);
     } else if (name == "--no-mesh" && !attached) {
       c.options.mesh = false;
-    } else if (arg != "-" && arg.starts_with("-")) {
+    } else if (!words.is_operand()) {
       throw UsageError{"unknown option '" + std::string(arg) + "'"};
     } else if (input_given) {
       throw UsageError{"one report at a time: '" + c.input + "' and '" + std::string(arg) + "'"};
@@ -110,42 +110,12 @@ Command command_of(int argc, char** argv) {
     }
   }
   if (!c.output && !c.vtu) c.output = "-";
-  if (c.output && c.output == c.vtu) {
-    throw UsageError{c.output == "-" ? std::string("the picture and the VTK file cannot both go to standard output")
-                                     : "the picture and the VTK file cannot both go to " + *c.output};
-  }
+  std::vector<cli::NamedFile> outputs;
+  if (c.output) outputs.push_back({"the picture", *c.output});
+  if (c.vtu) outputs.push_back({"the VTK file", *c.vtu});
+  const cli::NamedFile report[] = {{"the report", c.input}};
+  if (const auto clash = cli::one_file_twice(report, outputs)) throw UsageError{*clash};
   return c;
-}
-
-// Writes `text` to the file `path`, or to standard output for "-"; the reason when it cannot.  A
-// regular file is written under a temporary name beside it and renamed when complete, so that a
-// failed write leaves the file as it was and no half-written one; a device or a pipe is written to
-// directly.
-std::optional<std::string> write_out(const std::string& path, const std::string& text) {
-  if (path == "-") {
-    std::cout << text << std::flush;
-    if (!std::cout) return std::string("standard output");
-    return std::nullopt;
-  }
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  const fs::file_status status = fs::status(path, ec);
-  const bool direct = fs::exists(status) && !fs::is_regular_file(status);
-  const std::string target = direct ? path : path + ".part-" + std::to_string(getpid());
-  std::ofstream out(target, std::ios::binary);
-  if (out) out << text;
-  if (out) out.close();
-  const int error = errno;
-  if (!out) {
-    if (!direct) std::remove(target.c_str());
-    return path + ": " + std::strerror(error);
-  }
-  if (!direct && std::rename(target.c_str(), path.c_str()) != 0) {
-    const int rename_error = errno;
-    std::remove(target.c_str());
-    return path + ": " + std::strerror(rename_error);
-  }
-  return std::nullopt;
 }
 
 }  // namespace
@@ -155,14 +125,14 @@ int main(int argc, char** argv) {
   try {
     command = command_of(argc, argv);
   } catch (const UsageError& e) {
-    return fc::refuse("fieldplot", e.what, usage);
+    return fc::refuse("fieldplot", cli::printable(e.what), usage);
   }
   if (command.help) return fc::print_help("fieldplot", usage);
   if (command.version) return fc::print_version("fieldplot");
 
   // The whole report, from the file or from standard input.
   const bool from_stdin = command.input == "-";
-  const std::string source = from_stdin ? "standard input" : command.input;
+  const std::string source = from_stdin ? "standard input" : cli::printable(command.input);
   std::string text;
   {
     std::ifstream file;
@@ -200,22 +170,19 @@ int main(int argc, char** argv) {
   } catch (const fieldplot::ReportError& e) {
     std::cerr << "fieldplot: " << source;
     if (e.line() > 0) std::cerr << ", line " << e.line();
-    std::cerr << ": " << e.what() << "\n";
+    std::cerr << ": " << cli::printable(e.what()) << "\n";
     return unreadable;
   }
 
   int status = drawn;
-  if (command.output) {
-    if (const auto failed = write_out(*command.output, picture)) {
-      std::cerr << "fieldplot: cannot write the picture to " << *failed << "\n";
+  auto write = [&](std::string_view what, const std::string& path, const std::string& bytes) {
+    if (const auto why = cli::write_output(path, bytes)) {
+      std::cerr << "fieldplot: cannot write " << what << " to "
+                << (path == "-" ? std::string("standard output") : cli::printable(path)) << ": " << *why << "\n";
       status = not_written;
     }
-  }
-  if (command.vtu) {
-    if (const auto failed = write_out(*command.vtu, grid)) {
-      std::cerr << "fieldplot: cannot write the VTK file to " << *failed << "\n";
-      status = not_written;
-    }
-  }
+  };
+  if (command.output) write("the picture", *command.output, picture);
+  if (command.vtu) write("the VTK file", *command.vtu, grid);
   return status;
 }

@@ -38,6 +38,20 @@ inline std::int64_t profile(int n, const Elements& elements, const std::vector<i
   return sum;
 }
 
+// The profile of the global matrix that the programs assemble: the row and column of a prescribed node
+// are those of the identity, so its couplings do not count.
+inline std::int64_t assembled_profile(int n, const Elements& elements, const std::vector<bool>& prescribed,
+                                      const std::vector<int>& position) {
+  Elements free;
+  for (const auto& element : elements) {
+    free.emplace_back();
+    for (int k : element) {
+      if (!prescribed[static_cast<std::size_t>(k)]) free.back().push_back(k);
+    }
+  }
+  return profile(n, free, position);
+}
+
 // The numbering 0 .. n-1 in which the nodes stand (the identity: node k has number k).
 inline std::vector<int> as_given(int n) {
   std::vector<int> position(static_cast<std::size_t>(n));

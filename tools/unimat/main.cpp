@@ -1,31 +1,27 @@
 // unimat <directory>: writes the eight universal matrix files QTRIA1.DAT .. QTRIA4.DAT and
 // TTRIA1.DAT .. TTRIA4.DAT, computed exactly, into an existing directory.
-#include <cerrno>
-#include <cstring>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "command.h"
+#include "option_words.h"
+#include "output_file.h"
 #include "universal.h"
 
 namespace {
 
-constexpr int status_write = 1;
+constexpr int status_no_directory = 1;
+constexpr int status_write = 3;
 constexpr int status_internal = 70;
 
 // Writes one file, or returns false after saying which one could not be written and why.
-bool write_file(const std::filesystem::path& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (out) {
-    out << text;
-    out.close();
-  }
-  if (!out) {
-    std::cerr << "unimat: cannot write " << path.string() << ": " << std::strerror(errno) << "\n";
+bool write_file(const std::string& path, const std::string& text) {
+  if (const auto why = cli::write_output(path, text)) {
+    std::cerr << "unimat: cannot write " << cli::printable(path) << ": " << *why << "\n";
     return false;
   }
   return true;
@@ -34,31 +30,49 @@ bool write_file(const std::filesystem::path& path, const std::string& text) {
 constexpr std::string_view usage =
     "usage: unimat DIRECTORY\n"
     "Writes the eight universal matrix files QTRIA1.DAT .. QTRIA4.DAT and TTRIA1.DAT .. TTRIA4.DAT,\n"
-    "computed exactly, into the existing DIRECTORY, replacing the files of those names there.\n";
+    "computed exactly, into the existing DIRECTORY, replacing the files of those names there.\n"
+    "A DIRECTORY whose name begins with - is given after --, as in unimat -- -x.\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (const auto answered = fc::answer_help_or_version(argc, argv, "unimat", usage)) return *answered;
-  if (argc != 2) return fc::refuse("unimat", "one directory is needed", usage);
-  if (std::string_view(argv[1]).starts_with("-")) {
-    return fc::refuse("unimat", "unknown option '" + std::string(argv[1]) + "' (a directory named so: ./" +
-                                    std::string(argv[1]) + ")",
-                      usage);
+  std::vector<std::string_view> operands;
+  cli::OptionWords words(argc, argv);
+  while (words.next()) {
+    if (!words.is_operand()) {
+      const std::string option = cli::printable(words.word());
+      return fc::refuse("unimat", "unknown option '" + option + "' (a directory named so: ./" + option + ")", usage);
+    }
+    operands.push_back(words.word());
   }
-  const std::filesystem::path directory = argv[1];
+  if (operands.size() != 1) return fc::refuse("unimat", "one directory is needed", usage);
+  const std::filesystem::path directory(operands[0]);
   std::error_code ec;
   if (!std::filesystem::is_directory(directory, ec)) {
-    std::cerr << "unimat: " << directory.string() << " is not an existing directory\n";
-    return status_write;
+    std::cerr << "unimat: " << cli::printable(directory.string()) << " is not an existing directory\n";
+    return status_no_directory;
   }
+  // The files in the order they are written, each with its text's order and kind.
+  struct File {
+    std::string name, path;
+    int order;
+    bool source;  // TTRIA, the source matrix; else QTRIA, the stiffness part
+  };
+  std::vector<File> files;
+  for (int order = 1; order <= unimat::max_order; ++order) {
+    for (const bool source : {false, true}) {
+      const std::string name = (source ? "TTRIA" : "QTRIA") + std::to_string(order) + ".DAT";
+      files.push_back({name, (directory / name).string(), order, source});
+    }
+  }
+  std::vector<cli::NamedFile> outputs;
+  for (const File& f : files) outputs.push_back({f.name, f.path});
+  if (const auto clash = cli::one_file_twice({}, outputs)) return fc::refuse("unimat", *clash, usage);
   try {
-    for (int order = 1; order <= unimat::max_order; ++order) {
-      const std::string digit = std::to_string(order);
-      if (!write_file(directory / ("QTRIA" + digit + ".DAT"), unimat::file_text(order, unimat::qtria(order))))
-        return status_write;
-      if (!write_file(directory / ("TTRIA" + digit + ".DAT"), unimat::file_text(order, unimat::ttria(order))))
-        return status_write;
+    for (const File& f : files) {
+      const auto matrix = f.source ? unimat::ttria(f.order) : unimat::qtria(f.order);
+      if (!write_file(f.path, unimat::file_text(f.order, matrix))) return status_write;
     }
   } catch (const std::exception& e) {
     std::cerr << "unimat: internal fault: " << e.what() << "\n";
