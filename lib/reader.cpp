@@ -35,6 +35,8 @@ bool BoundedText::add(std::string_view bytes) {
   // A line of longest_line + 1 characters may still be one of longest_line and a CR LF terminator; one of
   // more is too long whatever follows.
   constexpr std::size_t kept = longest_line + 1;
+  const bool beyond = bytes.size() > longest_text - text_.size();
+  if (beyond) bytes = bytes.substr(0, longest_text - text_.size());
   while (!complete_ && !bytes.empty()) {
     const std::size_t lf = bytes.find('\n');
     const std::size_t length = std::min(lf, bytes.size());
@@ -52,6 +54,8 @@ bool BoundedText::add(std::string_view bytes) {
       bytes.remove_prefix(lf + 1);
     }
   }
+  // A line too long within the text is the reader's to refuse; the text itself too long is the tool's.
+  if (beyond && !complete_) complete_ = too_long_ = true;
   return !complete_;
 }
 

@@ -23,6 +23,9 @@ namespace fc {
 inline constexpr std::size_t longest_line = 65536;
 // The longest value, its repeat count included: far above any real number (a double needs 17 digits).
 inline constexpr std::size_t longest_value = 100;
+// The most bytes a tool takes of an input that it reads whole: thousands of times a problem or a report
+// of the largest capacity, far below memory trouble.  An endless stream of short lines ends there.
+inline constexpr std::size_t longest_text = 64u << 20;
 
 class ByteSource {
  public:
@@ -53,16 +56,20 @@ class MemorySource : public ByteSource {
 // The text of an input taken whole, as a tool reads it before it looks at its lines: the taking stops
 // within the first line longer than longest_line, which is kept cut to its first longest_line + 1
 // characters, so that a reader of the text still finds it too long, and nothing beyond it is asked for.
+// It stops too at longest_text bytes, when the input goes on beyond them: the text is then too long.
 class BoundedText {
  public:
   // Takes the next bytes of the input; false once the text is complete.
   bool add(std::string_view bytes);
   std::string& text() { return text_; }
+  // The input went on beyond longest_text bytes: the text holds its first longest_text only.
+  bool too_long() const { return too_long_; }
 
  private:
   std::string text_;
   std::size_t line_length_ = 0;  // characters of the last line so far, a carriage return included
   bool complete_ = false;
+  bool too_long_ = false;
 };
 
 enum class ItemResult {

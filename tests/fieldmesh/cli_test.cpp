@@ -12,6 +12,7 @@
 #include "command_run.h"
 #include "files.h"
 #include "output_targets.h"
+#include "reader.h"
 
 namespace {
 
@@ -176,6 +177,27 @@ TEST_F(FieldmeshCommand, TheProblemToEveryKindOfFile) {
   const Outcome gone = fc_test::run_into_closed_pipe(dir_, command);
   EXPECT_EQ(gone.status, 3);
   EXPECT_EQ(gone.err, "fieldmesh: cannot write the problem to standard output: Broken pipe\n");
+}
+
+// A problem beyond the most that a tool reads whole is refused as such, one at the most is read (and here
+// refused by lintri's reader, at its element list).  A stream without end would be refused at the same
+// place; fieldmesh opens a problem twice, to tell it from a geometry and to read it, so this is a file.
+TEST_F(FieldmeshCommand, AProblemBeyondTheMostThatAToolReadsIsRefused) {
+  const std::string line = "0. 0. 0. 0. 0. 0. 0. 0. 0. 0. 0. 0. 0. 0. 0. 0. 0. 0. 0. 0. 0. 0. 0. 0. 0. 0. 0.\n";
+  std::string text;
+  while (text.size() + line.size() <= fc::longest_text) text += line;
+  text.append(fc::longest_text - text.size() - 1, ' ');
+  text += '\n';
+  const std::string limit = "fieldmesh: big.in goes on beyond the " + std::to_string(fc::longest_text >> 20) +
+                            " MiB that fieldmesh reads, far more than any problem\n";
+  for (const bool beyond : {false, true}) {
+    SCOPED_TRACE(beyond ? "one byte beyond" : "the most");
+    std::ofstream(dir_ / "big.in", std::ios::binary) << text << (beyond ? "\n" : "");
+    const Outcome o = fieldmesh("lintri big.in");
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err == limit, beyond) << o.err.substr(0, 300);
+    EXPECT_TRUE(o.err.starts_with("fieldmesh: ")) << o.err.substr(0, 300);
+  }
 }
 
 }  // namespace

@@ -33,8 +33,8 @@ constexpr long most_extra_kib = 8 * 1024;
 // A run that has not ended by then never would.
 constexpr auto given_up_after = std::chrono::seconds(20);
 
-// What the tool reads: `start`, then `fill` (one character) without end, or nothing more when there is
-// no fill.
+// What the tool reads: `start`, then `fill` over and over without end, or nothing more when there is no
+// fill.
 struct Feed {
   std::string start;
   std::string fill;
@@ -62,7 +62,8 @@ struct Ran {
   };
   put(feed.start.data(), feed.start.size());
   if (!feed.fill.empty()) {
-    const std::string block(65536, feed.fill[0]);
+    std::string block;
+    while (block.size() < 65536) block += feed.fill;
     for (;;) put(block.data(), block.size());
   }
   _exit(0);
@@ -233,6 +234,35 @@ TEST(BoundedInput, Fieldplot) {
        "fieldplot: standard input, line 2: the line is longer"},
   };
   check_runs(cases, plot);
+}
+
+// An endless stream of short lines, each within every limit, ends where a tool stops taking an input that
+// it reads whole: within the time, and at a peak that the limit bounds, whatever the stream would go on to.
+TEST(BoundedInput, AnEndlessStreamOfShortLinesEndsAtTheMostThatAToolTakes) {
+  const std::string line = "0. 0. 0. 0. 0. 0. 0. 0. 0. 0. 0. 0. 0. 0. 0. 0. 0. 0. 0. 0. 0. 0. 0. 0. 0. 0. 0.\n";
+  const std::string mib = " MiB that ";
+  const std::string limit = "goes on beyond the " + std::to_string(fc::longest_text >> 20) + mib;
+  struct Stream {
+    std::vector<std::string> command;
+    int status;
+    std::string said;
+  };
+  const Stream streams[] = {
+      {{FIELDCHECK_EXE, "lintri"}, 2, "fieldcheck: standard input " + limit + "fieldcheck reads"},
+      {{FIELDCHECK_EXE, "lintri", "FIFO"}, 2, "fieldcheck: /"},
+      {{FIELDPLOT_EXE}, 1, "fieldplot: standard input " + limit + "fieldplot reads"},
+  };
+  constexpr long most_kib = 3 * static_cast<long>(fc::longest_text >> 10);
+  const Ran base = run_fed({FIELDCHECK_EXE, "lintri"}, {"", ""});
+  for (const Stream& s : streams) {
+    SCOPED_TRACE(s.command.back());
+    const Ran r = run_fed(s.command, {"", line});
+    EXPECT_EQ(r.status, s.status) << r.err;
+    EXPECT_TRUE(r.err.starts_with(s.said)) << r.err;
+    EXPECT_NE(r.err.find(limit), std::string::npos) << r.err;
+    EXPECT_LT(r.seconds, most_seconds);
+    EXPECT_LE(r.peak_kib, base.peak_kib + most_kib);
+  }
 }
 
 }  // namespace

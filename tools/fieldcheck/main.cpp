@@ -37,15 +37,22 @@ int cannot_check(const std::string& what) {
 }
 
 // The whole of a file or of standard input, up to the first line too long for the programs' reader;
-// false when it cannot be read.
-bool read_all(std::FILE* file, std::string& text) {
+// false when it cannot be read.  `too_long` when it goes on beyond the most that a tool reads.
+bool read_all(std::FILE* file, std::string& text, bool& too_long) {
   char buf[65536];
   fc::BoundedText bounded;
   std::size_t got;
   while ((got = std::fread(buf, 1, sizeof buf, file)) > 0 && bounded.add({buf, got})) {
   }
   text = std::move(bounded.text());
+  too_long = bounded.too_long();
   return std::ferror(file) == 0;
+}
+
+// What an input that goes on beyond the most that fieldcheck reads is told.
+std::string too_long_text(const std::string& input) {
+  return input + " goes on beyond the " + std::to_string(fc::longest_text >> 20) +
+         " MiB that fieldcheck reads, far more than any problem";
 }
 
 }  // namespace
@@ -68,17 +75,22 @@ int main(int argc, char** argv) {
 
   std::string text;
   std::string name = "<stdin>";
+  bool too_long = false;
   if (args.size() == 1 || args[1] == "-") {
-    if (!read_all(stdin, text)) return cannot_check("standard input cannot be read: " + std::string(std::strerror(errno)));
+    if (!read_all(stdin, text, too_long)) {
+      return cannot_check("standard input cannot be read: " + std::string(std::strerror(errno)));
+    }
+    if (too_long) return cannot_check(too_long_text("standard input"));
   } else {
     // The name as the findings and the messages print it.
     name = cli::printable(args[1]);
     std::FILE* file = std::fopen(std::string(args[1]).c_str(), "rb");
     if (file == nullptr) return cannot_check(name + ": " + std::strerror(errno));
-    const bool read = read_all(file, text);
+    const bool read = read_all(file, text, too_long);
     const int error = errno;
     std::fclose(file);
     if (!read) return cannot_check(name + ": " + std::strerror(error));
+    if (too_long) return cannot_check(too_long_text(name));
   }
 
   const fieldcheck::Report report = fieldcheck::check(*program, text);

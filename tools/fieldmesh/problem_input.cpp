@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <string_view>
 #include <utility>
 
@@ -22,13 +21,22 @@ namespace {
 
 using namespace fc::literals;
 
-// The text of the file; throws MeshError for one that cannot be read.
+// The text of the file, up to the first line too long for the program's reader, which refuses it; throws
+// MeshError for one that cannot be read or goes on beyond the most that a tool reads.
 std::string file_text(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
   if (!file) throw MeshError("cannot read " + path);
-  return text.str();
+  fc::BoundedText bounded;
+  char buf[65536];
+  while ((file.read(buf, sizeof buf) || file.gcount() > 0) &&
+         bounded.add({buf, static_cast<std::size_t>(file.gcount())})) {
+  }
+  if (file.bad()) throw MeshError("cannot read " + path);
+  if (bounded.too_long()) {
+    throw MeshError(path + " goes on beyond the " + std::to_string(fc::longest_text >> 20) +
+                    " MiB that fieldmesh reads, far more than any problem");
+  }
+  return std::move(bounded.text());
 }
 
 // The program's input routine at work on the text: its echo and error reports go to a string.

@@ -153,6 +153,11 @@ int main(int argc, char** argv) {
       std::cerr << "fieldplot: cannot read the report " << source << "\n";
       return unreadable;
     }
+    if (bounded.too_long()) {
+      std::cerr << "fieldplot: " << source << " goes on beyond the " << (fc::longest_text >> 20)
+                << " MiB that fieldplot reads, far more than any report\n";
+      return unreadable;
+    }
     text = std::move(bounded.text());
   }
 
