@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/ptrace.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -95,6 +98,21 @@ TEST_F(Confined, TheFilterRefusesProgramsProcessesAndWritesAndSaysWhich) {
       {"a file removed", [&] { return refused(unlink(kept.c_str())); }, "remove " + kept},
       {"a file renamed", [&] { return refused(rename(kept.c_str(), made.c_str())); }, "rename " + kept},
       {"a folder made", [&] { return refused(mkdir(made.c_str(), 0755)); }, "make the folder " + made},
+      {"the mode of a file opened for reading",
+       [&] {
+         const int fd = open(kept.c_str(), O_RDONLY);
+         return fd < 0 ? 2 : refused(fchmod(fd, 0777));
+       },
+       "change the mode of a file"},
+      {"fieldmesh traced", [] { return refused(static_cast<int>(ptrace(PTRACE_ATTACH, getppid(), nullptr, nullptr))); },
+       "trace a process"},
+      {"fieldmesh's memory written",
+       [] {
+         char byte = 0;
+         const iovec local{&byte, 1}, remote{&byte, 1};
+         return refused(static_cast<int>(process_vm_writev(getppid(), &local, 1, &remote, 1, 0)));
+       },
+       "write into another process"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.checks);

@@ -97,6 +97,19 @@ constexpr Refused refused_calls[] = {
     {SYS_mount, "mount ", 1, ""},
     {SYS_umount2, "unmount ", 0, ""},
     {SYS_socket, "open a network socket", -1, ""},
+    // A file opened for reading changes no more than one opened by name; fieldmesh itself, which writes
+    // the problem, is not to be reached through.
+    {SYS_fchmod, "change the mode of a file", -1, ""},
+    {SYS_fchown, "change the owner of a file", -1, ""},
+    {SYS_setxattr, "change the attributes of ", 0, ""},
+    {SYS_lsetxattr, "change the attributes of ", 0, ""},
+    {SYS_fsetxattr, "change the attributes of a file", -1, ""},
+    {SYS_removexattr, "change the attributes of ", 0, ""},
+    {SYS_lremovexattr, "change the attributes of ", 0, ""},
+    {SYS_fremovexattr, "change the attributes of a file", -1, ""},
+    {SYS_ptrace, "trace a process", -1, ""},
+    {SYS_process_vm_writev, "write into another process", -1, ""},
+    {SYS_pidfd_getfd, "take a descriptor of another process", -1, ""},
 };
 
 std::atomic<bool> reporting{false};

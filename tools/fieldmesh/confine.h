@@ -1,7 +1,8 @@
 // The confinement of the process that runs Gmsh: a geometry is a program, and what it may do is read
 // files, take memory and processor time up to a limit, and nothing else.  Under the filter a new process
-// or program, a file opened for writing, a file or folder made, removed, renamed or linked, and a network
-// socket are refused with EPERM; each refusal is reported on a descriptor as a record of the mesh pipe.
+// or program, a file opened for writing, a file or folder made, removed, renamed or linked, its mode,
+// owner or attributes changed, another process traced or written into, and a network socket are refused
+// with EPERM; each refusal is reported on a descriptor as a record of the mesh pipe.
 #pragma once
 
 #include <cstddef>
