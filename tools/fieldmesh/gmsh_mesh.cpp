@@ -262,12 +262,14 @@ struct BeyondCapacity {
 
 // Before meshing: a mesh that the largest size in force would make far beyond the capacity is refused
 // unmade.  The bounding boxes of the surfaces give an area that no smaller mesh can exceed; only when even
-// that passes is the area measured, on a coarse mesh made and cleared again.
+// that passes is the area measured, on a coarse mesh made and cleared again.  Gmsh clamps a size to
+// Mesh.MeshSizeMin, then to Mesh.MeshSizeMax, which wins where the two cross, and scales it by
+// Mesh.MeshSizeFactor: with every option in force (--size sets both bounds, --set may change either), no
+// element is larger than the factor times the largest.
 void refuse_far_beyond(Session& session, const MeshRequest& request) {
   if (request.capacity.nodes == 0 || request.capacity.elements == 0) return;
   const double factor = number_option("Mesh.MeshSizeFactor");
-  const double largest = request.size ? *request.size
-                                      : std::max(number_option("Mesh.MeshSizeMin"), number_option("Mesh.MeshSizeMax"));
+  const double largest = number_option("Mesh.MeshSizeMax");
   const double h = largest * factor;
   if (!(h > 0) || !(h < 1e21)) return;
   const int order = request.quad ? 2 : request.order.value_or(1);
@@ -332,8 +334,6 @@ Mesh gmsh_mesh(const MeshRequest& request, const Pipe& pipe) {
   if (!volumes.empty()) {
     throw MeshError(request.input + " holds volumes: fieldmesh makes problems of two-dimensional meshes only");
   }
-  if (geometry) refuse_far_beyond(session, request);
-
   // The command line's options after those of the file, so that they win.  Gmsh 4.8's Frontal-Delaunay
   // for quadrilaterals (Mesh.Algorithm=8) takes the directions of its cross field from a background mesh
   // that it makes only when the field is not found by closest points, and crashes without it: the field
@@ -357,6 +357,8 @@ Mesh gmsh_mesh(const MeshRequest& request, const Pipe& pipe) {
   if (geometry) {
     pipe.send(stage_record, "meshing " + request.input);
     pipe.send(options_record, options_in_force(request));
+    // With every option in force, those of the command line's --set among them.
+    refuse_far_beyond(session, request);
     // A mesh that the script made as it ran gives way to the one asked for.
     session.run("Gmsh cannot mesh " + request.input, [] {
       gmsh::model::mesh::clear();
