@@ -136,8 +136,10 @@ refusal=$(cd "$work/empty" && "$bin/lintri" <"$work/grid1000.in" 2>&1 >/dev/null
   [[ "$refusal" != *"cmake"* ]] ||
   fail "lintri of the package on a grid of 1000 nodes: status $status: $refusal"
 
-# lintian: no error.  It warns when run as root, which says nothing of the package.
-lintian "$deb" >"$work/lintian.txt" 2>&1 || true
+# lintian: no error.  It warns when run as root, which says nothing of the package.  It leaves a file of
+# its cache behind in its temporary folder at every run, so that folder is one of the test's own.
+mkdir "$work/tmp"
+TMPDIR="$work/tmp" lintian "$deb" >"$work/lintian.txt" 2>&1 || true
 if grep -q '^E: ' "$work/lintian.txt"; then fail "lintian reports errors: $(grep '^E: ' "$work/lintian.txt")"; fi
 
 if [ "$(id -u)" -ne 0 ]; then
