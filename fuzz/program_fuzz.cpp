@@ -79,14 +79,24 @@ void check_records(const Run& run) {
   }
 }
 
-// The end of a run: the end message at a normal end, otherwise one line "program: what happened".
+// The end of a run: the end message at a normal end, after one line "program: the solution is not to be
+// trusted: why" when the run distrusted its solution, otherwise one line "program: what happened".
 void check_ending(const Run& run, std::string_view line_start) {
+  constexpr std::string_view end_message = "\r\nSTOP \r\n";
   if (run.status == 0) {
-    if (run.err != "\r\nSTOP \r\n") finding("a normal end without the end message alone on standard error", run);
+    if (run.err != end_message) finding("a normal end without the end message alone on standard error", run);
+    return;
+  }
+  const std::string_view err = run.err;
+  if (run.status == fc::untrustworthy_status) {
+    const std::string doubt = std::string(line_start) + std::string(program) + ": the solution is not to be trusted: ";
+    if (!err.starts_with(doubt) || !err.ends_with(end_message) ||
+        err.find('\n', doubt.size()) != err.size() - end_message.size() - 1) {
+      finding("a distrusted end without one line naming the program and why, then the end message", run);
+    }
     return;
   }
   const std::string prefix = std::string(line_start) + std::string(program) + ": ";
-  const std::string_view err = run.err;
   if (err.substr(0, prefix.size()) != prefix || err.size() <= prefix.size() + 1 || err.back() != '\n' ||
       err.find('\n', prefix.size()) != err.size() - 1) {
     finding("a fatal end without one diagnostic line naming the program", run);
@@ -111,9 +121,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fc::StringSink file_out;
   Run file = run_on(input, file_out, fc::OutputMode::file);
   file.out = file_out.data;
-  // Input errors and arithmetic faults are endings of their own; output cannot fail here, and the data
-  // files are intact.
-  if (file.status != 0 && file.status != 1 && file.status != 2) finding("an unexpected exit status", file);
+  // Input errors, arithmetic faults and solutions not to be trusted are endings of their own; output
+  // cannot fail here, and the data files are intact.
+  if (file.status != 0 && file.status != 1 && file.status != 2 && file.status != fc::untrustworthy_status) {
+    finding("an unexpected exit status", file);
+  }
   check_ending(file, "");
   check_records(file);
 

@@ -31,6 +31,30 @@ std::size_t MemorySource::read(char* buf, std::size_t n) {
   return count;
 }
 
+bool BoundedText::add(std::string_view bytes) {
+  // A line of longest_line + 1 characters may still be one of longest_line and a CR LF terminator; one of
+  // more is too long whatever follows.
+  constexpr std::size_t kept = longest_line + 1;
+  while (!complete_ && !bytes.empty()) {
+    const std::size_t lf = bytes.find('\n');
+    const std::size_t length = std::min(lf, bytes.size());
+    const std::size_t room = kept - line_length_;
+    if (length > room) {
+      text_.append(bytes.substr(0, room));
+      complete_ = true;
+    } else if (lf == std::string_view::npos) {
+      text_.append(bytes);
+      line_length_ += length;
+      bytes = {};
+    } else {
+      text_.append(bytes.substr(0, lf + 1));
+      line_length_ = 0;
+      bytes.remove_prefix(lf + 1);
+    }
+  }
+  return !complete_;
+}
+
 namespace {
 
 constexpr char ctrl_z = '\x1A';
@@ -67,13 +91,15 @@ std::string escaped(char c) {
   return {'\\', 'x', hex[byte >> 4], hex[byte & 0xF]};
 }
 
+// The most characters of an offending text that a diagnostic shows.
+constexpr std::size_t shown_length = 40;
+
 // The offending text in quotes; a long one is cut, at a whole escape, to about 40 characters.
 std::string quoted(std::string_view text) {
-  constexpr std::size_t longest = 40;
   std::string shown = "\"";
   for (char c : text) {
     std::string unit = escaped(c);
-    if (shown.size() - 1 + unit.size() > longest) return shown + "...\"";
+    if (shown.size() - 1 + unit.size() > shown_length) return shown + "...\"";
     shown += unit;
   }
   return shown + "\"";
@@ -288,12 +314,20 @@ ItemResult FreeReader::next_value() {
     ++end;
   }
   if (end != available && *end != '\r') {
+    // Refused as the character-wise way would refuse it: at the first character beyond a limit.
+    const auto at = static_cast<std::size_t>(first - chunk_.data());
+    if (static_cast<std::size_t>(end - first) > longest_value) {
+      check_line_length(at + longest_value, false);
+      refuse_long_value(std::string_view(first, longest_value + 1));
+    }
+    check_line_length(static_cast<std::size_t>(end - chunk_.data()), *end == '\n');
     // Converted before the chunk moves on, so it is not copied.
     value_text_ = std::string_view(first, static_cast<std::size_t>(end - first));
     pos_ += static_cast<std::size_t>(end - first);
   } else {
     value_.clear();
     for (; c != end_of_line && c != ' ' && c != '\t' && c != ',' && c != '/'; c = peek()) {
+      if (value_.size() == longest_value) refuse_long_value(value_);
       value_ += static_cast<char>(c);
       advance();
     }
@@ -344,11 +378,19 @@ bool FreeReader::skip_to_value() {
 }
 
 int FreeReader::peek() {
-  if (!fill(1)) return end_of_line;
-  char c = chunk_[pos_];
-  if (c == '\n') return end_of_line;
-  if (c == '\r' && fill(2) && chunk_[pos_ + 1] == '\n') return end_of_line;
-  return static_cast<unsigned char>(c);
+  int c = end_of_line;
+  if (fill(1) && chunk_[pos_] != '\n' && !(chunk_[pos_] == '\r' && fill(2) && chunk_[pos_ + 1] == '\n')) {
+    c = static_cast<unsigned char>(chunk_[pos_]);
+  }
+  check_line_length(pos_, c == end_of_line);
+  return c;
+}
+
+// Refuses the current line when the characters before chunk_[at] are more than a line may have, or as many
+// and chunk_[at] is not the line's terminator.
+void FreeReader::check_line_length(std::size_t at, bool terminator) const {
+  const std::uint64_t length = origin_ + at - line_start_;
+  if (length > longest_line || (length == longest_line && !terminator)) refuse_long_line();
 }
 
 // Makes at least need bytes available at pos_; false when the source ends first.
@@ -356,6 +398,8 @@ bool FreeReader::fill(std::size_t need) {
   while (len_ - pos_ < need) {
     if (source_done_) return false;
     if (pos_ > 0) {
+      keep_line_head();
+      origin_ += pos_;
       std::copy(chunk_.data() + pos_, chunk_.data() + len_, chunk_.data());
       len_ -= pos_;
       pos_ = 0;
@@ -365,6 +409,14 @@ bool FreeReader::fill(std::size_t need) {
     len_ += got;
   }
   return true;
+}
+
+// Keeps what a diagnostic shows of the current line's start before chunk_[0, pos_) is dropped.
+void FreeReader::keep_line_head() {
+  if (!in_line_ || head_.size() > shown_length) return;
+  const std::uint64_t from = std::max(line_start_ + head_.size(), origin_);
+  const std::uint64_t to = std::min<std::uint64_t>(origin_ + pos_, line_start_ + shown_length + 1);
+  if (from < to) head_.append(chunk_.data() + (from - origin_), static_cast<std::size_t>(to - from));
 }
 
 std::size_t FreeReader::read_source(char* buf, std::size_t n) {
@@ -386,16 +438,29 @@ bool FreeReader::next_line() {
   }
 }
 
-// Discards the rest of the current line and its terminator.
+// Discards the rest of the current line and its terminator; a line longer than a line may have is refused
+// all the same, before its end is sought further.
 void FreeReader::finish_line() {
-  while (in_line_ && fill(1)) {
-    std::size_t lf = std::string_view(chunk_.data() + pos_, len_ - pos_).find('\n');
+  std::size_t need = 1;
+  while (in_line_ && fill(need)) {
+    const std::string_view rest(chunk_.data() + pos_, len_ - pos_);
+    const std::size_t lf = rest.find('\n');
     if (lf == std::string_view::npos) {
-      pos_ = len_;
+      // A carriage return at the end of the chunk is kept: it may begin the terminator.
+      need = rest.back() == '\r' ? 2 : 1;
+      pos_ = len_ - (need - 1);
+      check_line_length(pos_, true);
     } else {
+      const bool cr = lf > 0 && rest[lf - 1] == '\r';
+      check_line_length(pos_ + lf - (cr ? 1 : 0), true);
       pos_ += lf + 1;
       in_line_ = false;
     }
+  }
+  if (in_line_) {
+    // The line ends at the physical end, a carriage return kept above included.
+    check_line_length(len_, true);
+    pos_ = len_;
   }
   in_line_ = false;
 }
@@ -408,11 +473,29 @@ bool FreeReader::start_line() {
   }
   ++lines_;
   in_line_ = true;
+  line_start_ = origin_ + pos_;
+  head_.clear();
   return true;
 }
 
 void FreeReader::refuse(const std::string& what) const {
   throw Fatal(FatalKind::input, name_ + " line " + std::to_string(lines_) + ": " + what);
+}
+
+void FreeReader::refuse_long_line() const {
+  // The start of the line: what has left the chunk, then what the chunk still holds of it.
+  std::string start = head_;
+  const std::uint64_t from = std::max(line_start_ + head_.size(), origin_);
+  if (start.size() <= shown_length && from < origin_ + len_) {
+    const auto at = static_cast<std::size_t>(from - origin_);
+    start.append(chunk_.data() + at, std::min(len_ - at, shown_length + 1 - start.size()));
+  }
+  refuse("the line " + quoted(start) + " is longer than the " + std::to_string(longest_line) +
+         " characters a line may have");
+}
+
+void FreeReader::refuse_long_value(std::string_view value) const {
+  refuse(quoted(value) + " is longer than the " + std::to_string(longest_value) + " characters a number may have");
 }
 
 }  // namespace fc

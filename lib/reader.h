@@ -6,7 +6,7 @@
 // ends the statement; r*v repeats a value and r* stands for r null values.  A line terminator is LF or
 // CR LF; a line that starts with Ctrl-Z, or the physical end, is the end of input.
 // Text that cannot be read as the item requires throws fc::Fatal of kind input, naming the source,
-// the line number and the offending text.
+// the line number and the offending text; so does a line or a value longer than the limits below.
 #pragma once
 
 #include <array>
@@ -16,6 +16,13 @@
 #include <string_view>
 
 namespace fc {
+
+// The longest line the reader takes, its terminator not counted: far above any real input line, far below
+// memory trouble.  A longer line is refused as soon as the reader meets its first character beyond the
+// limit, so that an endless line (a stream of NUL bytes, of blanks) ends the reading at once.
+inline constexpr std::size_t longest_line = 65536;
+// The longest value, its repeat count included: far above any real number (a double needs 17 digits).
+inline constexpr std::size_t longest_value = 100;
 
 class ByteSource {
  public:
@@ -41,6 +48,21 @@ class MemorySource : public ByteSource {
  private:
   std::string_view text_;
   std::size_t pos_ = 0;
+};
+
+// The text of an input taken whole, as a tool reads it before it looks at its lines: the taking stops
+// within the first line longer than longest_line, which is kept cut to its first longest_line + 1
+// characters, so that a reader of the text still finds it too long, and nothing beyond it is asked for.
+class BoundedText {
+ public:
+  // Takes the next bytes of the input; false once the text is complete.
+  bool add(std::string_view bytes);
+  std::string& text() { return text_; }
+
+ private:
+  std::string text_;
+  std::size_t line_length_ = 0;  // characters of the last line so far, a carriage return included
+  bool complete_ = false;
 };
 
 enum class ItemResult {
@@ -74,6 +96,8 @@ class FreeReader {
   int peek();
   void advance() { ++pos_; }
   bool fill(std::size_t need);
+  void keep_line_head();
+  void check_line_length(std::size_t at, bool terminator) const;
   std::size_t read_source(char* buf, std::size_t n);
   bool next_line();
   void finish_line();
@@ -81,15 +105,20 @@ class FreeReader {
   ItemResult next_value();
   bool skip_to_value();
   [[noreturn]] void refuse(const std::string& what) const;
+  [[noreturn]] void refuse_long_line() const;
+  [[noreturn]] void refuse_long_value(std::string_view value) const;
 
   ByteSource& src_;
   std::string name_;
 
   // The input is taken from the source a chunk at a time; chunk_[pos_, len_) is not yet consumed.  Lines are
-  // never held whole, so a line may be as long as the input.
+  // never held whole: only their length is counted.
   std::array<char, 8192> chunk_{};
   std::size_t pos_ = 0;
   std::size_t len_ = 0;
+  std::uint64_t origin_ = 0;      // the offset in the input of chunk_[0]
+  std::uint64_t line_start_ = 0;  // the offset in the input of the current line's first character
+  std::string head_;              // the start of the current line where it has left the chunk, for a diagnostic
   bool source_done_ = false;  // the source has returned 0: it is never asked again
   bool input_ended_ = false;  // the physical end or a Ctrl-Z line was met
   bool in_line_ = false;      // a line has been started and its terminator not yet consumed

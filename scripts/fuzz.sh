@@ -9,7 +9,8 @@
 #   FUZZ_BUILD    build directory (default build/fuzz)
 #
 # A target's seeds are its own in fuzz/corpus/<target> and, for a program's target, the program's examples,
-# bench inputs and bad inputs of the recorded runs (for fieldcheck's target, those of every program), copied
+# bench inputs and bad inputs of the recorded runs (for fieldcheck's target, those of every program; for
+# fieldplot's, the programs' recorded reports), copied
 # from their folders into FUZZ_BUILD/seeds/<target> at every run, so that the repository holds each input
 # once.  fieldmesh's seeds are meshes of its test geometries as its Gmsh process sends them, after a byte
 # that chooses the program.  Seeds are only read: new inputs go to
@@ -26,7 +27,7 @@ cmake -S fuzz -B "$build" -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build "$build" -j "${FUZZ_JOBS:-2}"
 
 if (($# == 0)); then
-  set -- reader format lintri hiorder hiordtri satmag lin1d stripq fieldcheck fieldmesh
+  set -- reader format lintri hiorder hiordtri satmag lin1d stripq fieldcheck fieldplot fieldmesh
 fi
 
 # The folders whose inputs seed a program's target besides its folder of fuzz/corpus.  hiorder reads every
@@ -39,6 +40,7 @@ seed_folders() {
                   examples/hiordtri bench/inputs/hiordtri fuzz/corpus/hiordtri ;;
     hiordtri) echo examples/hiordtri bench/inputs/hiordtri ;;
     fieldcheck) for p in lintri hiorder hiordtri satmag lin1d stripq; do seed_folders "$p"; done ;;
+    fieldplot) for p in lintri hiorder hiordtri satmag lin1d stripq; do echo "tests/golden/golden/$p"; done ;;
     *) echo "examples/$1 bench/inputs/$1 tests/golden/errors/$1" ;;
   esac
 }
@@ -46,11 +48,12 @@ seed_folders() {
 # A fresh copy of those inputs, each named after its folder.  A folder without inputs stops the run
 # instead of silently seeding less.
 copy_seeds() {
-  local seeds=$2 folder input
+  local seeds=$2 folder input kind=in
+  [[ $1 == fieldplot ]] && kind=out  # a report is a program's output
   rm -rf "$seeds"
   mkdir -p "$seeds"
   for folder in $(seed_folders "$1"); do
-    for input in "$root/$folder"/*.in; do
+    for input in "$root/$folder"/*."$kind"; do
       cp "$input" "$seeds/${folder//\//-}-${input##*/}"
     done
   done

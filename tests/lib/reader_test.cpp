@@ -451,7 +451,7 @@ TEST_P(Reading, DiagnosticsNameTheLineAndShowTheTextSafely) {
       {"an escape is not split by the cut", std::string(37, 'a') + "\x01\n", {{0}},
        "input line 1: \"" + std::string(37, 'a') + "...\" is not an integer"},
       {"a megabyte value", std::string(1 << 20, 'x') + "\n", {{0}},
-       "input line 1: \"" + std::string(40, 'x') + "...\" is not an integer"},
+       "input line 1: \"" + std::string(40, 'x') + "...\" is longer than the 100 characters a number may have"},
   };
   for (const Refused& c : cases) check_refused(open(c.input), c);
 }
@@ -462,18 +462,115 @@ TEST_P(Reading, DiagnosticsNameTheSource) {
   check_refused(open(c.input, "QTRIA1.DAT"), c);
 }
 
-TEST_P(Reading, MegabyteLines) {
-  const std::string blanks(1 << 20, ' ');
-  const std::string junk(1 << 20, 'x');
-  const std::string zeros(1 << 20, '0');
+// Lines and values up to the longest the reader takes, each across several of its chunks.
+TEST_P(Reading, LinesAndValuesUpToTheLimits) {
+  constexpr std::size_t longest = fc::longest_line;
+  const std::string blanks(longest - 1, ' ');
   const ReadCase cases[] = {
-      {"values after a megabyte of blanks, a megabyte of ignored text", blanks + "5 6 " + junk + "\n7\n",
+      {"a value after blanks that fill the longest line", blanks + "5\n7\n",
+       {{{filled(0, 5)}, 1}, {{filled(0, 7)}, 2}}},
+      {"ignored text that fills the longest line", "5 6 " + std::string(longest - 4, 'x') + "\n7\n",
        {{{filled(0, 5), filled(0, 6)}, 1}, {{filled(0, 7)}, 2}}},
-      {"a megabyte of leading zeros", zeros + "42 " + zeros + "42.5\n",
-       {{{filled(0, 42), filled(0.0f, 42.5f)}, 1}}},
+      {"the longest line ended by CR LF", blanks + "5\r\n7\n", {{{filled(0, 5)}, 1}, {{filled(0, 7)}, 2}}},
+      {"the longest line ended by CR LF, its end discarded", "5" + blanks + "\r\n7\n",
+       {{{filled(0, 5)}, 1}, {{filled(0, 7)}, 2}}},
+      {"the longest line at the physical end", "5" + blanks, {{{filled(0, 5)}, 1}, {{ended(3)}, 1}}},
+      {"a CR at the physical end of a discarded line is no further line", "5 6\r",
+       {{{filled(0, 5)}, 1}, {{ended(3)}, 1}}},
+      {"the longest value", std::string(98, '0') + "42 " + std::string(97, '0') + "2.5\n",
+       {{{filled(0, 42), filled(0.0f, 2.5f)}, 1}}},
+      {"the longest value with a repeat count", std::string(96, '0') + "2*16\n",
+       {{{filled(0, 16), filled(0, 16)}, 1}}},
       {"a megabyte of empty lines", std::string(1 << 20, '\n') + "3\n", {{{filled(0, 3)}, (1 << 20) + 1}}},
   };
   for (const ReadCase& c : cases) check_reads(open(c.input), c);
+}
+
+// One character beyond a limit is refused, on the line it belongs to, wherever the reader meets it.
+TEST_P(Reading, LinesAndValuesBeyondTheLimits) {
+  constexpr std::size_t longest = fc::longest_line;
+  const std::string too_long_line = " is longer than the 65536 characters a line may have";
+  const std::string too_long_value = " is longer than the 100 characters a number may have";
+  std::string nul_bytes_shown;
+  for (int k = 0; k < 10; ++k) nul_bytes_shown += "\\x00";
+  const std::string forty_blanks(40, ' ');
+  const Refused cases[] = {
+      {"blanks one beyond the longest line before a value", std::string(longest, ' ') + "5\n", {{0}},
+       "input line 1: the line \"" + forty_blanks + "...\"" + too_long_line},
+      {"a value across the end of the longest line", "1\n" + std::string(longest - 3, ' ') + "12345\n", {{0}, {0}},
+       "input line 2: the line \"" + forty_blanks + "...\"" + too_long_line},
+      {"ignored text one beyond the longest line", "5 " + std::string(longest - 1, 'x') + "\n7\n", {{0}, {0}},
+       "input line 1: the line \"5 " + std::string(38, 'x') + "...\"" + too_long_line},
+      {"a CR that is not the terminator counts", "5" + std::string(longest - 1, ' ') + "\r\r\n7\n", {{0}, {0}},
+       "input line 1: the line \"5" + std::string(39, ' ') + "...\"" + too_long_line},
+      {"one beyond the longest line at the physical end", "5" + std::string(longest, ' '), {{0}, {0}},
+       "input line 1: the line \"5" + std::string(39, ' ') + "...\"" + too_long_line},
+      {"a line of blanks one beyond, skipped inside a statement", "1\n" + std::string(longest + 1, ' ') + "\n2\n",
+       {{0, 0}}, "input line 2: the line \"" + forty_blanks + "...\"" + too_long_line},
+      {"a line taken by a statement without items", std::string(longest + 1, ' ') + "\n2\n", {{}, {0}},
+       "input line 1: the line \"" + forty_blanks + "...\"" + too_long_line},
+      {"a line of NUL bytes", std::string(longest + 1, '\0') + "\n", {{0}},
+       "input line 1: \"" + nul_bytes_shown + "...\"" + too_long_value},
+      {"a value of 101 characters", "0 " + std::string(101, '1') + "\n", {{0, 0.0f}},
+       "input line 1: \"" + std::string(40, '1') + "...\"" + too_long_value},
+      {"a value of 101 characters with a repeat count", "2*" + std::string(99, '5') + "\n", {{0, 0}},
+       "input line 1: \"2*" + std::string(38, '5') + "...\"" + too_long_value},
+      {"a number of 10000 digits", std::string(10000, '7') + "\n", {{0.0}},
+       "input line 1: \"" + std::string(40, '7') + "...\"" + too_long_value},
+  };
+  for (const Refused& c : cases) check_refused(open(c.input), c);
+}
+
+// An input that never ends, byte after byte, counting what it has handed out.
+class EndlessSource : public fc::ByteSource {
+ public:
+  EndlessSource(std::string start, char fill) : start_(std::move(start)), fill_(fill) {}
+  std::size_t read(char* buf, std::size_t n) override {
+    for (std::size_t k = 0; k < n; ++k, ++served) buf[k] = served < start_.size() ? start_[served] : fill_;
+    return n;
+  }
+  std::size_t served = 0;
+
+ private:
+  std::string start_;
+  char fill_;
+};
+
+// An endless line is refused after little more than the longest line has been read.
+TEST(ReadingAnEndlessLine, EndsAtTheLimit) {
+  struct Case {
+    const char* what;
+    std::string start;
+    char fill;
+    int statements;  // of one integer each
+    std::string message;
+  };
+  const std::string too_long_line = " is longer than the 65536 characters a line may have";
+  const Case cases[] = {
+      {"NUL bytes", "", '\0', 1, "is longer than the 100 characters a number may have"},
+      {"blanks", "", ' ', 1, "input line 1: the line \"" + std::string(40, ' ') + "...\"" + too_long_line},
+      {"digits", "", '7', 1, "is longer than the 100 characters a number may have"},
+      {"blanks after a value, discarded", "3\n4", ' ', 3,
+       "input line 2: the line \"4" + std::string(39, ' ') + "...\"" + too_long_line},
+  };
+  for (const Case& c : cases) {
+    EndlessSource source(c.start, c.fill);
+    fc::FreeReader reader(source, "input");
+    try {
+      for (int k = 0; k < c.statements; ++k) {
+        std::int32_t v = 0;
+        reader.begin();
+        reader.item(v);
+        reader.end();
+      }
+      ADD_FAILURE() << c.what << ": the endless line was accepted";
+    } catch (const fc::Fatal& fatal) {
+      EXPECT_EQ(fatal.kind(), fc::FatalKind::input) << c.what;
+      EXPECT_TRUE(std::string(fatal.what()).ends_with(c.message)) << c.what << ": " << fatal.what();
+    }
+    // The reader asks for a chunk at a time: no more than the longest line and two chunks.
+    EXPECT_LE(source.served, fc::longest_line + 2 * 8192 + c.start.size()) << c.what;
+  }
 }
 
 // Lines arrive one per read, as from a terminal; the reader must not ask for a line before it needs it.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console.h"
+#include "reader.h"
 #include "program_run.h"
 #include "records.h"
 
@@ -37,6 +38,11 @@ inline std::string numbered_lines(int n, const std::function<std::string(int)>& 
   std::string text;
   for (int i = 1; i <= n; ++i) text += line(i) + "\n";
   return text;
+}
+
+// The line `start` filled up with `fill` to the longest line the reader takes, without its terminator.
+inline std::string filled_line(std::string_view start, char fill) {
+  return std::string(start) + std::string(fc::longest_line - start.size(), fill);
 }
 
 // A run that must end as documented: its status, all of standard error, the end of standard output and the

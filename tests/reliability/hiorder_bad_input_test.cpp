@@ -81,7 +81,7 @@ std::vector<Ending> shared_endings(std::string_view program, const std::string& 
       {"binary garbage", "PK\x03\x04\x14\n", 1, diag("input line 1: \"PK\\x03\\x04\\x14\" is not a real number"),
        node_heading, 0},
       {"a value a megabyte long", nodes + element + megabyte + " 0\n", 1,
-       diag("input line 7: \"" + megabyte.substr(0, 40) + "...\" is beyond the 32-bit integer range"), fixed_heading, 0},
+       diag("input line 7: \"" + megabyte.substr(0, 40) + "...\" is longer than the 100 characters a number may have"), fixed_heading, 0},
       {"CR alone does not end a line", "0 0\r1 0\r0 1\r", 1, diag("input line 1: \"0\\r1\" is not a real number"),
        node_heading, 0},
       {"a node list that never ends stops at the node beyond the capacity",
@@ -129,7 +129,7 @@ std::vector<Ending> shared_endings(std::string_view program, const std::string& 
 
 std::vector<Likeness> shared_likenesses() {
   return {
-      {"a megabyte of text after the values of a line", "0 0 " + std::string(1 << 20, 'x') + "\n" + sample.substr(4), sample, 0},
+      {"text after the values up to the longest line", filled_line("0 0 ", 'x') + "\n" + sample.substr(4), sample, 0},
       {"a megabyte of empty lines inside a list", nodes + std::string(1 << 20, '\n') + element + fixed, sample, 0},
       {"CR LF line ends", "0 0\r\n1 0\r\n0 1\r\n0 1\r\n3 1.0 1 2 3\r\n3 1.0 1 2 3\r\n2 0\r\n3 1\r\n", sample, 0},
       {"a Ctrl-Z line ends the input", sample + "\x1a\n2 5\n", sample, 0},

@@ -36,7 +36,7 @@ TEST(Lin1dBadInput, EndsAsDocumented) {
       {"a NUL byte", "1 1 1\n" + std::string("\0 1.0\n", 6), 1, diag("input line 2: \"\\x00\" is not an integer"), "", 0},
       {"binary garbage", "\xff\xfe\xfd\n", 1, diag("input line 1: \"\\xff\\xfe\\xfd\" is not a real number"), "", 0},
       {"a value a megabyte long", "1 1 1\n" + megabyte + " 1.0\n", 1,
-       diag("input line 2: \"" + megabyte.substr(0, 40) + "...\" is beyond the 32-bit integer range"), "", 0},
+       diag("input line 2: \"" + megabyte.substr(0, 40) + "...\" is longer than the 100 characters a number may have"), "", 0},
       {"CR alone does not end a line", "1 1 1\r1 1.0\r", 1, diag("input line 1: \"1\\r1\" is not a real number"), "", 0},
       {"the sample", sample, 0, stop, line_101, 0},
       // 29 segments of length 1 fill the 30 nodes; L = 29 and the last line samples the last node.
@@ -63,7 +63,7 @@ TEST(Lin1dBadInput, EndsAsDocumented) {
 
 TEST(Lin1dBadInput, WhatIsIgnoredChangesNothing) {
   check_likenesses("lin1d", lin1d::main_routine, {
-      {"a megabyte of text after the values of a line", "1 1 1 " + std::string(1 << 20, 'x') + "\n1 1.0\n", sample, 0},
+      {"text after the values up to the longest line", filled_line("1 1 1 ", 'x') + "\n1 1.0\n", sample, 0},
       {"a megabyte of empty lines", "1 1 1\n" + std::string(1 << 20, '\n') + "1 1.0\n", sample, 0},
       {"CR LF line ends", "1 1 1\r\n1 1.0\r\n", sample, 0},
       {"a Ctrl-Z line ends the input", sample + "\x1a\n5 1.0\n", sample, 0},

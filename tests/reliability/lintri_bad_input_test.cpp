@@ -36,6 +36,8 @@ const std::string solution = lines({" ", "", "            Final solution", "   i
 
 TEST(LintriBadInput, EndsAsDocumented) {
   const std::string megabyte(1 << 20, '1');
+  std::string nul_bytes_shown;  // as many as the diagnostic shows
+  for (int k = 0; k < 10; ++k) nul_bytes_shown += "\\x00";
   check_endings("lintri", lintri::main_routine, {
       {"empty input: the node list ends at once, nothing to solve", "", 0, stop,
        node_heading + report("MESHIN", 3) + solution_heading, 1},
@@ -62,9 +64,28 @@ TEST(LintriBadInput, EndsAsDocumented) {
       {"binary garbage", "\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 1, diag("input line 1: \"\\x89PNG\" is not a real number"),
        node_heading, 0},
       {"a value a megabyte long", megabyte + " 0.\n", 1,
-       diag("input line 1: \"" + megabyte.substr(0, 40) + "...\" is beyond the single-precision range"), node_heading, 0},
+       diag("input line 1: \"" + megabyte.substr(0, 40) + "...\" is longer than the 100 characters a number may have"),
+       node_heading, 0},
       {"a megabyte of letters", std::string(1 << 20, 'q') + "\n", 1,
-       diag("input line 1: \"" + std::string(40, 'q') + "...\" is not a real number"), node_heading, 0},
+       diag("input line 1: \"" + std::string(40, 'q') + "...\" is longer than the 100 characters a number may have"),
+       node_heading, 0},
+      {"a number of 100 characters is read", std::string(100, '1') + " 0.\n", 1,
+       diag("input line 1: \"" + megabyte.substr(0, 40) + "...\" is beyond the single-precision range"), node_heading, 0},
+      {"a number of 101 characters is not", "0. 0.\n0. " + std::string(101, '1') + "\n", 1,
+       diag("input line 2: \"" + megabyte.substr(0, 40) + "...\" is longer than the 100 characters a number may have"),
+       lines({"   1     0.00000     0.00000"}), 0},
+      {"a line of NUL bytes", std::string(fc::longest_line + 1, '\0') + "\n", 1,
+       diag("input line 1: \"" + nul_bytes_shown + "...\" is longer than the 100 characters a number may have"),
+       node_heading, 0},
+      {"a line of blanks one beyond the longest", "0. 0.\n" + std::string(fc::longest_line + 1, ' ') + "\n1. 0.\n", 1,
+       diag("input line 2: the line \"" + std::string(40, ' ') + "...\" is longer than the 65536 characters a line may have"),
+       lines({"   1     0.00000     0.00000"}), 0},
+      {"text after the values one beyond the longest line", filled_line("0. 0. ", 'x') + "x\n" + sample.substr(6), 1,
+       diag("input line 1: the line \"0. 0. " + std::string(34, 'x') + "...\" is longer than the 65536 characters a line may have"),
+       lines({"   1     0.00000     0.00000"}), 0},
+      {"the longest line with CR LF, then one beyond it", filled_line("0. 0.", ' ') + "\r\n" + filled_line("1. 0.", ' ') + "\r\r\n", 1,
+       diag("input line 2: the line \"1. 0." + std::string(35, ' ') + "...\" is longer than the 65536 characters a line may have"),
+       lines({"   1     0.00000     0.00000", "   2     1.00000     0.00000"}), 0},
       {"CR alone does not end a line", "0. 0.\r1. 0.\r0. 1.\r0. 1.\r", 1,
        diag("input line 1: \"0.\\r1.\" is not a real number"), node_heading, 0},
       {"a node list that never ends stops at the node beyond the capacity",
@@ -107,8 +128,10 @@ TEST(LintriBadInput, EndsAsDocumented) {
 TEST(LintriBadInput, WhatIsIgnoredChangesNothing) {
   std::string blank_lines(1 << 20, '\n');
   check_likenesses("lintri", lintri::main_routine, {
-      {"a megabyte of text after the values of a line", "0. 0. " + std::string(1 << 20, 'x') + "\n" + sample.substr(6), sample, 0},
-      {"a megabyte of blanks before the values", std::string(1 << 20, ' ') + sample, sample, 0},
+      {"text after the values up to the longest line", filled_line("0. 0. ", 'x') + "\n" + sample.substr(6), sample, 0},
+      {"blanks before the values up to the longest line", std::string(fc::longest_line - 5, ' ') + sample, sample, 0},
+      {"the longest line ended by CR LF", filled_line("0. 0.", ' ') + "\r\n" + sample.substr(6), sample, 0},
+      {"a number of 100 characters", std::string(99, '0') + ". 0.\n" + sample.substr(6), sample, 0},
       {"a megabyte of empty lines inside a list", nodes + blank_lines + element + fixed + "3 1.\n", sample, 0},
       {"CR LF line ends", "0. 0.\r\n1. 0.\r\n0. 1.\r\n0. 1.\r\n1 2 3 1.0\r\n1 2 3 1.0\r\n2 0.\r\n3 1.\r\n3 1.\r\n", sample, 0},
       {"an underflowing real reads as zero", "1e-50 -1e-60\n" + sample.substr(6), sample, 0},

@@ -31,7 +31,7 @@ TEST(StripqBadInput, EndsAsDocumented) {
       {"binary garbage", "\x7f" "ELF\x02\x01\x01\n", 1, diag("input line 1: \"\\x7fELF\\x02\\x01\\x01\" is not a real number"),
        "", 0},
       {"a value a megabyte long", "0.5\n" + megabyte + " 1\n", 1,
-       diag("input line 2: \"" + megabyte.substr(0, 40) + "...\" is beyond the 32-bit integer range"), "", 0},
+       diag("input line 2: \"" + megabyte.substr(0, 40) + "...\" is longer than the 100 characters a number may have"), "", 0},
       {"CR alone does not end a line", "0.5\r2 1.0\r", 1, diag("input line 1: \"0.5\\r2\" is not a real number"), "", 0},
       // No group accepted: INPROB 2, and the report is the last line alone, with 0 segments and charge 0.
       {"k of 0, negative, and at both ends of the 32-bit range",
@@ -55,7 +55,7 @@ TEST(StripqBadInput, EndsAsDocumented) {
 TEST(StripqBadInput, WhatIsIgnoredChangesNothing) {
   const std::string hundredth_groups = numbered_lines(99, [](int) { return "1 0.01"; });
   check_likenesses("stripq", stripq::main_routine, {
-      {"a megabyte of text after the values of a line", "0.5 " + std::string(1 << 20, 'x') + "\n2 1.0\n", sample, 0},
+      {"text after the values up to the longest line", filled_line("0.5 ", 'x') + "\n2 1.0\n", sample, 0},
       {"a megabyte of empty lines", "0.5\n" + std::string(1 << 20, '\n') + "2 1.0\n", sample, 0},
       {"CR LF line ends", "0.5\r\n2 1.0\r\n", sample, 0},
       {"a Ctrl-Z line ends the input", sample + "\x1a\n5 1.0\n", sample, 0},

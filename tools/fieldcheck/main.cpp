@@ -11,6 +11,7 @@
 #include "fieldcheck.h"
 #include "option_words.h"
 #include "output_file.h"
+#include "reader.h"
 
 namespace {
 
@@ -35,11 +36,15 @@ int cannot_check(const std::string& what) {
   return 2;
 }
 
-// The whole of a file or of standard input; false when it cannot be read.
+// The whole of a file or of standard input, up to the first line too long for the programs' reader;
+// false when it cannot be read.
 bool read_all(std::FILE* file, std::string& text) {
   char buf[65536];
+  fc::BoundedText bounded;
   std::size_t got;
-  while ((got = std::fread(buf, 1, sizeof buf, file)) > 0) text.append(buf, got);
+  while ((got = std::fread(buf, 1, sizeof buf, file)) > 0 && bounded.add({buf, got})) {
+  }
+  text = std::move(bounded.text());
   return std::ferror(file) == 0;
 }
 

@@ -7,7 +7,6 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +15,7 @@
 #include "option_words.h"
 #include "output_file.h"
 #include "picture.h"
+#include "reader.h"
 #include "report.h"
 #include "vtu.h"
 
@@ -144,13 +144,16 @@ int main(int argc, char** argv) {
       }
     }
     std::istream& in = from_stdin ? std::cin : file;
-    std::ostringstream all;
-    all << in.rdbuf();
+    // Up to the first line too long for a report, which the reader then refuses.
+    fc::BoundedText bounded;
+    char buf[65536];
+    while ((in.read(buf, sizeof buf) || in.gcount() > 0) && bounded.add({buf, static_cast<std::size_t>(in.gcount())})) {
+    }
     if (in.bad()) {
       std::cerr << "fieldplot: cannot read the report " << source << "\n";
       return unreadable;
     }
-    text = all.str();
+    text = std::move(bounded.text());
   }
 
   std::string picture, grid;

@@ -7,6 +7,7 @@
 
 #include "format_columns.h"
 #include "formats.h"
+#include "reader.h"
 
 namespace fieldplot {
 
@@ -62,6 +63,11 @@ std::vector<Record> records_of(std::string_view text, OutputMode mode, int& line
     std::string_view l = text.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
     pos = end == std::string_view::npos ? text.size() : end + 1;
     ++line;
+    // No program writes a line of more than 80 characters; the programs' reader's limit bounds the text.
+    if (l.size() > fc::longest_line + (end != std::string_view::npos && l.ends_with('\r') ? 1 : 0)) {
+      throw ReportError(line, "the line is longer than the " + std::to_string(fc::longest_line) +
+                                  " characters a line may have: " + shown(l));
+    }
     if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
     // The end message, when standard error was sent to the same file.
     if (trim(l) == "STOP") continue;
