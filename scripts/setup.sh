@@ -12,11 +12,12 @@ command -v gmsh >/dev/null 2>&1 || packages+=(gmsh)
 if [ "${1:-}" != build ]; then
 command -v rsvg-convert >/dev/null 2>&1 || packages+=(librsvg2-bin)
 # The tests of the installation: groff and man render the manual pages, the Debian package's dependencies
-# are found by dpkg-shlibdeps, which reads the executables' kind with file.
+# are found by dpkg-shlibdeps, which reads the executables' kind with file, and lintian checks the package.
 command -v groff >/dev/null 2>&1 || packages+=(groff-base)
 command -v man >/dev/null 2>&1 || packages+=(man-db)
 command -v dpkg-shlibdeps >/dev/null 2>&1 || packages+=(dpkg-dev)
 command -v file >/dev/null 2>&1 || packages+=(file)
+command -v lintian >/dev/null 2>&1 || packages+=(lintian)
 # fieldplot's tests: VTK's reader for the system's python3, and the font whose widths the pictures use.
 /usr/bin/python3 -c 'import vtk' >/dev/null 2>&1 || packages+=(python3-vtk9)
 [ -e /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf ] || packages+=(fonts-dejavu-core)

@@ -135,4 +135,35 @@ TEST(FieldcheckNumbering, WarnsOnAScrambledGridOnly) {
   EXPECT_TRUE(again.findings.empty()) << fieldcheck::format_report(again, "renumbered.in");
 }
 
+// The warning's bound: a profile of more than twice that of reverse Cuthill-McKee numbering.  The grid
+// row by row with the numbers of one interior node of the second grid row and of a node further on
+// exchanged: the further on, the larger the profile, across twice that of the renumbering in small steps.
+TEST(FieldcheckNumbering, WarnsAboveTwiceTheRenumberedProfileOnly) {
+  const Grid mesh = grid();
+  int below = 0, above = 0;  // cases within a twentieth under and over the bound
+  for (int m = 5 * g + 15; m <= 6 * g + 19; ++m) {  // ratios from 1.87 to 2.15
+    if (mesh.boundary[static_cast<std::size_t>(m)]) continue;
+    std::vector<int> position(n);
+    for (int k = 0; k < n; ++k) position[static_cast<std::size_t>(k)] = k;
+    std::swap(position[g + 1], position[static_cast<std::size_t>(m)]);
+    std::vector<std::vector<int>> elements;
+    for (const auto& t : mesh.triangles) {
+      elements.emplace_back();
+      for (int k : t) elements.back().push_back(position[static_cast<std::size_t>(k)]);
+    }
+    const std::vector<int> rcm = numbering::reverse_cuthill_mckee(n, elements);
+    std::vector<int> renumbering(n);
+    for (int k = 0; k < n; ++k) renumbering[static_cast<std::size_t>(k)] = rcm[static_cast<std::size_t>(position[static_cast<std::size_t>(k)])];
+    const std::int64_t given = matrix_profile(mesh, position);
+    const std::int64_t renumbered = matrix_profile(mesh, renumbering);
+    const fieldcheck::Report r = fieldcheck::check(fieldcheck::Program::lintri, problem(mesh, position));
+    EXPECT_EQ(numbering_warning(r) != nullptr, given > 2 * renumbered)
+        << "node " << m << ": profile " << given << " against " << renumbered << " renumbered";
+    if (given <= 2 * renumbered && 20 * given >= 39 * renumbered) ++below;
+    if (given > 2 * renumbered && 20 * given <= 41 * renumbered) ++above;
+  }
+  EXPECT_GT(below, 0);
+  EXPECT_GT(above, 0);
+}
+
 }  // namespace

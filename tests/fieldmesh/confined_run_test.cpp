@@ -174,6 +174,16 @@ TEST_F(ConfinedRun, RunawayGeometriesEndWithinTheirLimits) {
   EXPECT_EQ(fieldmesh({"lintri", coax, "--fix", "inner=0", "--size", size}).status, 0) << size;
 }
 
+TEST_F(ConfinedRun, ATinySizeIsNoRefusalWhereTheGeometryFixesItsOwnSubdivisions) {
+  // The C-core's surfaces are transfinite: 49 nodes at every size, so no estimate from the size holds.
+  const std::vector<std::string> ccore = {"satmag", std::string(FIELDMESH_EXAMPLES) + "/ccore.geo", "--fix", "box=0",
+                                          "--material", "iron=1", "--source", "coil-out=0.01", "--source",
+                                          "coil-in=-0.01", "--size", "0.001"};
+  const Measured m = fieldmesh(ccore);
+  EXPECT_EQ(m.status, 0) << m.err;
+  EXPECT_LT(m.seconds, 5);
+}
+
 TEST_F(ConfinedRun, UnbalancedBlocksEndWithoutASignal) {
   struct Case {
     const char* checks;

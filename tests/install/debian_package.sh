@@ -136,9 +136,15 @@ refusal=$(cd "$work/empty" && "$bin/lintri" <"$work/grid1000.in" 2>&1 >/dev/null
   [[ "$refusal" != *"cmake"* ]] ||
   fail "lintri of the package on a grid of 1000 nodes: status $status: $refusal"
 
-# lintian: no error.  It warns when run as root, which says nothing of the package.
-lintian "$deb" >"$work/lintian.txt" 2>&1 || true
-if grep -q '^E: ' "$work/lintian.txt"; then fail "lintian reports errors: $(grep '^E: ' "$work/lintian.txt")"; fi
+# lintian: status 0 and no error (a lintian that is missing or cannot read the package reports no tag
+# either, but another status).  It warns when run as root, which says nothing of the package.  It leaves a
+# file of its cache behind in its temporary folder at every run, so that folder is one of the test's own.
+mkdir "$work/tmp"
+status=0
+TMPDIR="$work/tmp" lintian "$deb" >"$work/lintian.txt" 2>&1 || status=$?
+if [ "$status" != 0 ] || grep -q '^E: ' "$work/lintian.txt"; then
+  fail "lintian: status $status: $(cat "$work/lintian.txt")"
+fi
 
 if [ "$(id -u)" -ne 0 ]; then
   ((failures == 0)) || { echo "$failures failures"; exit 1; }

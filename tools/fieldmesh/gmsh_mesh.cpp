@@ -260,12 +260,25 @@ struct BeyondCapacity {
   Beyond counts;
 };
 
+// The number of elements of the surfaces now meshed.
+std::size_t meshed_elements() {
+  std::vector<int> types;
+  std::vector<std::vector<std::size_t>> elements, nodes;
+  gmsh::model::mesh::getElements(types, elements, nodes, 2);
+  std::size_t count = 0;
+  for (const auto& of_type : elements) count += of_type.size();
+  return count;
+}
+
 // Before meshing: a mesh that the largest size in force would make far beyond the capacity is refused
 // unmade.  The bounding boxes of the surfaces give an area that no smaller mesh can exceed; only when even
-// that passes is the area measured, on a coarse mesh made and cleared again.  Gmsh clamps a size to
-// Mesh.MeshSizeMin, then to Mesh.MeshSizeMax, which wins where the two cross, and scales it by
-// Mesh.MeshSizeFactor: with every option in force (--size sets both bounds, --set may change either), no
-// element is larger than the factor times the largest.
+// that passes is the area measured, on a coarse mesh made and cleared again.  A second coarse mesh of
+// half that size tells whether the size decides the count at all: where the geometry fixes its own
+// subdivisions (transfinite surfaces, sizes given at its points), halving the size does not come near
+// four times the elements, and no estimate from the size holds.  Gmsh clamps a size to Mesh.MeshSizeMin,
+// then to Mesh.MeshSizeMax, which wins where the two cross, and scales it by Mesh.MeshSizeFactor: with
+// every option in force (--size sets both bounds, --set may change either), no element is larger than
+// the factor times the largest.
 void refuse_far_beyond(Session& session, const MeshRequest& request) {
   if (request.capacity.nodes == 0 || request.capacity.elements == 0) return;
   const double factor = number_option("Mesh.MeshSizeFactor");
@@ -293,24 +306,31 @@ void refuse_far_beyond(Session& session, const MeshRequest& request) {
   std::vector<double> values;
   for (const char* name : saved) values.push_back(number_option(name));
   double area = -1;
+  std::size_t coarse_count = 0, finer_count = 0;
   try {
     session.run("Gmsh cannot mesh the geometry coarsely", [&] {
+      const auto mesh_at = [](double size) {
+        gmsh::option::setNumber("Mesh.MeshSizeMin", size);
+        gmsh::option::setNumber("Mesh.MeshSizeMax", size);
+        gmsh::model::mesh::clear();
+        gmsh::model::mesh::generate(2);
+      };
       const double coarse = std::sqrt(boxes) / 10;
       gmsh::option::setNumber("Mesh.ElementOrder", 1);
       gmsh::option::setNumber("Mesh.RecombineAll", 0);
-      gmsh::option::setNumber("Mesh.MeshSizeMin", coarse);
-      gmsh::option::setNumber("Mesh.MeshSizeMax", coarse);
       gmsh::option::setNumber("Mesh.MeshSizeFactor", 1);
-      gmsh::model::mesh::clear();
-      gmsh::model::mesh::generate(2);
+      mesh_at(coarse);
       area = meshed_area();
+      coarse_count = meshed_elements();
+      mesh_at(coarse / 2);
+      finer_count = meshed_elements();
       gmsh::model::mesh::clear();
     });
   } catch (const MeshError&) {
     // No estimate: the limits of the confined process still hold.
   }
   for (std::size_t i = 0; i < values.size(); ++i) gmsh::option::setNumber(saved[i], values[i]);
-  if (area <= 0) return;
+  if (area <= 0 || finer_count < 2 * coarse_count) return;
   const Beyond estimate = estimate_of(area, h, order, recombined);
   if (excess_of(request.capacity, static_cast<double>(estimate.nodes), static_cast<double>(estimate.elements)) >
       far_beyond) {
@@ -334,6 +354,7 @@ Mesh gmsh_mesh(const MeshRequest& request, const Pipe& pipe) {
   if (!volumes.empty()) {
     throw MeshError(request.input + " holds volumes: fieldmesh makes problems of two-dimensional meshes only");
   }
+
   // The command line's options after those of the file, so that they win.  Gmsh 4.8's Frontal-Delaunay
   // for quadrilaterals (Mesh.Algorithm=8) takes the directions of its cross field from a background mesh
   // that it makes only when the field is not found by closest points, and crashes without it: the field

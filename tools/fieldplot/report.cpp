@@ -703,10 +703,8 @@ std::optional<std::string> input_instead(std::string_view text, std::string_view
     return std::nullopt;
   }
   const std::string input = name.empty() ? std::string("INPUT") : std::string(name);
-  std::string s = "this is an input of " + program + ", not a report: run the program on it and draw what it " +
-                  "writes, as in '" + run + " < " + input + " | fieldplot -o picture.svg'";
-  if (run == "hiorder") s += " (hiorder reads its data files QTRIA*.DAT and TTRIA*.DAT from the current folder)";
-  return s;
+  return "this is an input of " + program + ", not a report: run the program on it and draw what it " +
+         "writes, as in '" + run + " < " + input + " | fieldplot -o picture.svg'";
 }
 
 }  // namespace
