@@ -99,8 +99,6 @@ void Console::end_of_input() {
 
 namespace {
 
-constexpr std::string_view untrustworthy = "the solution is not to be trusted: ";
-
 std::string output_failure(const ByteSink& out) {
   std::string text = "standard output could not be written";
   if (const auto* fd = dynamic_cast<const FdSink*>(&out); fd != nullptr && fd->error() != 0) {
@@ -133,7 +131,7 @@ int run(std::string_view program, MainRoutine main_routine, ByteSource& in, Byte
     if (status == 0) {
       status = static_cast<int>(FatalKind::output);
       diagnostic = output_failure(out);
-      if (!doubt.empty()) diagnostic += " (and " + std::string(untrustworthy) + doubt + ")";
+      if (!doubt.empty()) diagnostic += " (and " + std::string(untrustworthy_lead) + doubt + ")";
     } else {
       diagnostic += " (and " + output_failure(out) + ")";
     }
@@ -143,7 +141,7 @@ int run(std::string_view program, MainRoutine main_routine, ByteSource& in, Byte
   if (status == 0) {
     if (!doubt.empty()) {
       status = untrustworthy_status;
-      err.write(open_line + std::string(program) + ": " + std::string(untrustworthy) + doubt + "\n");
+      err.write(open_line + std::string(program) + ": " + std::string(untrustworthy_lead) + doubt + "\n");
     }
     err.write("\r\nSTOP \r\n");
   } else {

@@ -119,8 +119,10 @@ std::string edited(std::string_view format, Real value);
 // The exit status of an internal fault of a program (an index outside its storage, a bad format text).
 inline constexpr int internal_fault_status = 70;
 
-// The exit status of a run that ended normally with a solution not to be trusted (Console::distrust).
+// The exit status of a run that ended normally with a solution not to be trusted (Console::distrust), and
+// the words that begin the cause on its line of standard error, after "program: ".
 inline constexpr int untrustworthy_status = 5;
+inline constexpr std::string_view untrustworthy_lead = "the solution is not to be trusted: ";
 
 using MainRoutine = void (*)(Console& con);
 

@@ -562,6 +562,7 @@ TEST(FieldplotPicture, ResultsNotToBeTrustedAreMarked) {
     Records report;
     std::string says;  // empty: no mark
     const char* checks;
+    std::string doubt = "";  // what the program said on standard error, saved with the report
   };
   const Case cases[] = {
       {satmag_report, "Not converged: the Newton iteration ended after 2 steps with convgc 2.50E-01, above the tolerance",
@@ -570,13 +571,17 @@ TEST(FieldplotPicture, ResultsNotToBeTrustedAreMarked) {
       {pivot, "stepped over a non-positive pivot, at node 3 (CHLSKY)", "CHLSKY's report in lintri's report"},
       {two_pivots, "non-positive pivots, at nodes 2, 17 (CHLSKY)", "two of them in lin1d's"},
       {lintri_report, "", "a clean run"},
+      {lintri_report, "Not to be trusted: the pivot of node 3 lost all its significant digits",
+       "the program's own line, saved with the report", "the pivot of node 3 lost all its significant digits"},
       {joined({lintri_nodes, lintri_elements, lintri_fixed,
                error_report(" Error  in  routine MESHIN, error number     3"), lintri_solution}),
        "", "another routine's report is listed, not marked"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.checks);
-    const std::string svg = fieldplot::draw(report_of(c.report), fieldplot::Options{});
+    fieldplot::Report report = report_of(c.report);
+    report.doubt = c.doubt;
+    const std::string svg = fieldplot::draw(report, fieldplot::Options{});
     const std::size_t marked = occurrences(svg, "class=\"untrusted\"");
     if (c.says.empty()) {
       EXPECT_EQ(marked, 0u);

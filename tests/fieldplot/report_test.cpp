@@ -73,11 +73,27 @@ TEST(FieldplotReportLintri, ErrorReportsAnywhereAreCollected) {
   const Records chlsky = error_report(" Error  in  routine CHLSKY, error number *****");
   const Records records = joined({meshin, lintri_nodes, lintri_elements, lintri_fixed, meshin, chlsky, lintri_solution});
   const Report r = read_report(file_mode(records));
-  expect_lintri_sample(Report{r.program, r.mode, r.field, r.samples, r.strip, {}, r.lines});
+  expect_lintri_sample(Report{r.program, r.mode, r.field, r.samples, r.strip, {}, r.lines, r.doubt});
   const int second = static_cast<int>(meshin.size() + lintri_nodes.size() + lintri_elements.size() +
                                       lintri_fixed.size()) + 2;
   EXPECT_EQ(r.errors, (std::vector<ErrorReport>{{2, "MESHIN", 3}, {second, "MESHIN", 3},
                                                 {second + 2, "CHLSKY", std::nullopt}}));
+}
+
+TEST(FieldplotReportLintri, TheProgramsDoubtSavedWithTheReportIsKept) {
+  // Standard error sent to the report's file: the line of a solution not to be trusted stands before the
+  // end message, with CR LF before it in terminal mode, where it ends the open line.
+  const std::string why = "the pivot of node 3 lost all its significant digits; check the boundary conditions";
+  const std::string said = "lintri: the solution is not to be trusted: " + why + "\n";
+  const Report file = read_report(file_mode(lintri_report) + said + "\r\nSTOP \r\n");
+  expect_lintri_sample(file);
+  EXPECT_EQ(file.doubt, why);
+  const Report terminal = read_report(terminal_mode(lintri_report) + "\r\n" + said + "\r\nSTOP \r\n");
+  expect_lintri_sample(terminal);
+  EXPECT_EQ(terminal.doubt, why);
+  EXPECT_EQ(read_report(file_mode(lintri_report) + "\r\nSTOP \r\n").doubt, "");
+  // Another line of standard error is not a doubt, and breaks the report as before.
+  EXPECT_THROW(read_report(file_mode(lintri_report) + "lintri: the solution is fine\n"), ReportError);
 }
 
 TEST(FieldplotReportLintri, ValuesPrintedAsAsterisksAreMissing) {

@@ -224,7 +224,8 @@ double block_height(std::string_view content, double size, double left) {
 
 // Why the results of a run are not to be trusted, one sentence each: the solve stepped over a
 // non-positive pivot (CHLSKY's error reports), or satmag's Newton iteration ended without meeting its
-// tolerance (the last step of the table above it).
+// tolerance (the last step of the table above it); otherwise what the program itself said on standard
+// error, where that went to the report's file too (a pivot that lost all its digits shows nowhere else).
 constexpr double newton_tolerance = 1.0e-5;
 std::vector<std::string> untrusted(const Report& r) {
   std::vector<std::string> why;
@@ -249,6 +250,7 @@ std::vector<std::string> untrusted(const Report& r) {
     why.push_back("Not converged: the Newton iteration ended after " + plural(steps.size(), "step", "steps") +
                   " with convgc " + convgc + ", above the tolerance 1.0E-05");
   }
+  if (why.empty() && !r.doubt.empty()) why.push_back("Not to be trusted: " + r.doubt);
   return why;
 }
 

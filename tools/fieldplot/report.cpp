@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cstddef>
+#include <optional>
 #include <span>
 
+#include "console.h"
 #include "format_columns.h"
 #include "formats.h"
 #include "reader.h"
@@ -54,7 +56,18 @@ struct Record {
   std::string text;
 };
 
-std::vector<Record> records_of(std::string_view text, OutputMode mode, int& lines) {
+// The cause on the line "program: the solution is not to be trusted: why" of standard error.
+std::optional<std::string_view> doubt_of(std::string_view l) {
+  const std::size_t colon = l.find(": ");
+  if (colon == std::string_view::npos || colon == 0 || l.substr(0, colon).find(' ') != std::string_view::npos) {
+    return std::nullopt;
+  }
+  const std::string_view said = l.substr(colon + 2);
+  if (!said.starts_with(fc::untrustworthy_lead)) return std::nullopt;
+  return said.substr(fc::untrustworthy_lead.size());
+}
+
+std::vector<Record> records_of(std::string_view text, OutputMode mode, int& lines, std::string& doubt) {
   std::vector<Record> records;
   int line = 0;
   std::size_t pos = 0;
@@ -69,8 +82,13 @@ std::vector<Record> records_of(std::string_view text, OutputMode mode, int& line
                                   " characters a line may have: " + shown(l));
     }
     if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
-    // The end message, when standard error was sent to the same file.
+    // The end message, and the line before it on a solution not to be trusted, when standard error was
+    // sent to the same file.
     if (trim(l) == "STOP") continue;
+    if (const auto why = doubt_of(l)) {
+      doubt = *why;
+      continue;
+    }
     if (mode == OutputMode::terminal) {
       if (line > 1) records.push_back({line, std::string(l)});
     } else if (l.empty()) {
@@ -596,7 +614,7 @@ void read_stripq(Cursor& c, Strip& strip) {
 Report read_in_mode(std::string_view text, OutputMode mode) {
   Report report;
   report.mode = mode;
-  std::vector<Record> records = records_of(text, mode, report.lines);
+  std::vector<Record> records = records_of(text, mode, report.lines, report.doubt);
   Cursor c(std::move(records), report.errors, report.lines);
   const Record* first = c.next();
   if (first == nullptr) throw ReportError(report.lines, "the report holds no heading and no table line");

@@ -86,6 +86,9 @@ struct Report {
   Strip strip;
   std::vector<ErrorReport> errors;
   int lines = 0;  // input lines read
+  // Why the program said its solution is not to be trusted, on standard error sent to the report's file
+  // too ("lintri: the solution is not to be trusted: why"); empty where it said nothing.
+  std::string doubt;
 };
 
 // A report that cannot be read: the input line where reading stopped (0 when no line applies) and what
