@@ -724,93 +724,75 @@ class PlaneCheck {
     return quoted(text);
   }
 
+  // How a list's explanation names its items, the key that its closing line repeats, and the list that
+  // follows it.
+  struct ListWords {
+    const char* item;        // "node"
+    const char* key;         // "the coordinates of": what the closing line repeats
+    const char* next_line;   // "an element line": a line of the list that follows
+    const char* next_lines;  // "element lines"
+    const char* last;        // "the last node's coordinates"
+  };
+
   // The node list ended early (a node given twice), or did not end where it was meant to: its closing line
   // no longer repeats the node before it, or is missing, and the element lines are read as nodes.
   bool explain_nodes() {
-    const ListEnd& end = end_of(List::nodes);
-    if (end.how == How::open) return false;
-    int into = 0;
-    for (int k : starts_of(List::nodes)) {
-      if (into == 0 && element_like(k)) into = k;
-    }
-    if (into == 0 && end.how == How::closed) {
-      if (end.finding == ListEnd::none) return false;
-      all_after(end.finding, end.line + 1);
-      return true;
-    }
-    std::size_t c = p_.nodes.size();
-    for (std::size_t i = 0; i < p_.nodes.size(); ++i) {
-      if (into == 0 || p_.nodes[i].line < into) c = i;
-    }
-    std::size_t same = c;
-    for (std::size_t j = 0; c < p_.nodes.size() && j + 1 < c; ++j) {
-      if (p_.nodes[j].x == p_.nodes[c].x && p_.nodes[j].y == p_.nodes[c].y) same = j;
-    }
-    std::size_t cause;
-    int from;
-    if (same != c) {
-      from = p_.nodes[c].line;
-      cause = in_.warning(Kind::list_end, from,
-                          "this line no longer ends the node list: it repeats the coordinates of node " +
-                              std::to_string(same + 1) + " (line " + std::to_string(p_.nodes[same].line) +
-                              "), not those of node " + std::to_string(c) + " on the line before it, so the node list "
-                              "goes on " + gone_on(end, into, "element lines") + "; if node " + std::to_string(c) +
-                              " was added to the list, make this line repeat it: " +
-                              quoted_line(p_.nodes[c - 1].line));
-    } else if (into != 0) {
-      from = into;
-      cause = in_.warning(Kind::list_end, from,
-                          "the node list goes on into this line, which looks like an element line: no line before it "
-                          "repeats the coordinates of the node before it, which ends the node list; put a line that "
-                          "repeats the last node's coordinates before this one");
-    } else if (end.finding != ListEnd::none) {
-      from = end.line;
-      cause = end.finding;
-    } else {
-      return false;
-    }
-    all_after(cause, from);
-    return true;
+    return explain_list(
+        List::nodes, p_.nodes, &PlaneCheck::element_like,
+        [](const auto& a, const auto& b) { return a.x == b.x && a.y == b.y; },
+        {"node", "the coordinates of", "an element line", "element lines", "the last node's coordinates"});
   }
 
   // The same for the element list, which goes on into the prescribed potentials.
   bool explain_elements() {
-    const ListEnd& end = end_of(List::elements);
+    return explain_list(
+        List::elements, p_.elements, &PlaneCheck::fixed_like,
+        [](const auto& a, const auto& b) { return a.nodes == b.nodes; },
+        {"element", "the nodes of", "a prescribed potential", "prescribed potentials", "the last element's line"});
+  }
+
+  // A list that ended early or late, made the cause of what follows: the item whose line should have
+  // closed the list (the last before the next list's first line) and the item its line repeats instead.
+  template <typename Items, typename SameKey>
+  bool explain_list(List list, const Items& items, bool (PlaneCheck::*looks_next)(int) const, SameKey same_key,
+                    const ListWords& w) {
+    const ListEnd& end = end_of(list);
     if (end.how == How::open) return false;
     int into = 0;
-    for (int k : starts_of(List::elements)) {
-      if (into == 0 && fixed_like(k)) into = k;
+    for (int k : starts_of(list)) {
+      if (into == 0 && (this->*looks_next)(k)) into = k;
     }
     if (into == 0 && end.how == How::closed) {
       if (end.finding == ListEnd::none) return false;
       all_after(end.finding, end.line + 1);
       return true;
     }
-    std::size_t c = p_.elements.size();
-    for (std::size_t i = 0; i < p_.elements.size(); ++i) {
-      if (into == 0 || p_.elements[i].line < into) c = i;
+    std::size_t c = items.size();
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      if (into == 0 || items[i].line < into) c = i;
     }
     std::size_t same = c;
-    for (std::size_t j = 0; c < p_.elements.size() && j + 1 < c; ++j) {
-      if (p_.elements[j].nodes == p_.elements[c].nodes) same = j;
+    for (std::size_t j = 0; c < items.size() && j + 1 < c; ++j) {
+      if (same_key(items[j], items[c])) same = j;
     }
+    const std::string item = w.item, list_name = item + " list";
     std::size_t cause;
     int from;
     if (same != c) {
-      from = p_.elements[c].line;
+      from = items[c].line;
       cause = in_.warning(Kind::list_end, from,
-                          "this line no longer ends the element list: it repeats the nodes of element " +
-                              std::to_string(same + 1) + " (line " + std::to_string(p_.elements[same].line) +
-                              "), not those of element " + std::to_string(c) + " on the line before it, so the "
-                              "element list goes on " + gone_on(end, into, "prescribed potentials") + "; if element " +
+                          "this line no longer ends the " + list_name + ": it repeats " + w.key + " " + item + " " +
+                              std::to_string(same + 1) + " (line " + std::to_string(items[same].line) +
+                              "), not those of " + item + " " + std::to_string(c) + " on the line before it, so the " +
+                              list_name + " goes on " + gone_on(end, into, w.next_lines) + "; if " + item + " " +
                               std::to_string(c) + " was added to the list, make this line repeat it: " +
-                              quoted_line(p_.elements[c - 1].line));
+                              quoted_line(items[c - 1].line));
     } else if (into != 0) {
       from = into;
       cause = in_.warning(Kind::list_end, from,
-                          "the element list goes on into this line, which looks like a prescribed potential: no line "
-                          "before it repeats the nodes of the element before it, which ends the element list; put a "
-                          "line that repeats the last element's line before this one");
+                          "the " + list_name + " goes on into this line, which looks like " + w.next_line +
+                              ": no line before it repeats " + w.key + " the " + item + " before it, which ends the " +
+                              list_name + "; put a line that repeats " + w.last + " before this one");
     } else if (end.finding != ListEnd::none) {
       from = end.line;
       cause = end.finding;
