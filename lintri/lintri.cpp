@@ -18,10 +18,11 @@ using namespace fc::literals;
 namespace {
 
 // Error numbers of MESHIN.
-constexpr std::int32_t input_ended = 3;
-constexpr std::int32_t too_many_nodes = 101;
-constexpr std::int32_t too_many_elements = 102;
-constexpr std::int32_t node_out_of_range = 103;
+constexpr fc::Reports reports = fc::facts_of(fc::Program::lintri).reports;
+constexpr std::int32_t input_ended = reports.input_ended;
+constexpr std::int32_t too_many_nodes = reports.too_many_nodes;
+constexpr std::int32_t too_many_elements = reports.too_many_elements;
+constexpr std::int32_t node_out_of_range = reports.node_out_of_range;
 
 bool is_node(const Mesh& mesh, std::int32_t n) { return n >= 1 && n <= mesh.nnodes; }
 
@@ -149,9 +150,7 @@ void Program::TRIMAT(std::int32_t ie) try {
   std::int32_t k = mesh.vertex(3, ie);
 
   // The absolute value makes the area independent of the orientation of the vertex order.
-  Real p1 = (y(k) - y(i)) * (x(j) - x(i));
-  Real p2 = (y(j) - y(i)) * (x(k) - x(i));
-  Real area = fc::abs(p1 - p2) / 2.0_r;
+  Real area = fc::area_of_stored_products({x(i), y(i)}, {x(j), y(j)}, {x(k), y(k)});
 
   for (std::int32_t a = 1; a <= 3; ++a) {
     for (std::int32_t b = 1; b <= 3; ++b) srcmat(a, b) = area / 12.0_r;

@@ -40,10 +40,11 @@ namespace {
 constexpr std::string_view meshin = "MESHIN";
 
 // Error numbers of MESHIN.
-constexpr std::int32_t input_ended = 1;
-constexpr std::int32_t too_many_nodes = 101;
-constexpr std::int32_t too_many_elements = 102;
-constexpr std::int32_t node_out_of_range = 103;
+constexpr fc::Reports reports = fc::facts_of(fc::Program::satmag).reports;
+constexpr std::int32_t input_ended = reports.input_ended;
+constexpr std::int32_t too_many_nodes = reports.too_many_nodes;
+constexpr std::int32_t too_many_elements = reports.too_many_elements;
+constexpr std::int32_t node_out_of_range = reports.node_out_of_range;
 
 // The node, vertex and prescribed-node numbers a problem of `nnodes` nodes may use, for diagnostics.
 std::string node_numbers(std::int32_t nnodes) {
@@ -200,7 +201,7 @@ void Satmag::TRIMAT(std::int32_t ie) try {
   const std::int32_t nj = mesh.vertex(2, ie);
   const std::int32_t nk = mesh.vertex(3, ie);
 
-  const Real area = fc::abs((x(nj) - x(ni)) * (y(nk) - y(ni)) - (x(nk) - x(ni)) * (y(nj) - y(ni))) / 2.0_r;
+  const Real area = fc::area_in_one_statement({x(ni), y(ni)}, {x(nj), y(nj)}, {x(nk), y(nk)});
 
   for (int i = 1; i <= 3; ++i) {
     for (int j = 1; j <= 3; ++j) elwork.srcmat(i, j) = area / 12.0_r;
