@@ -14,9 +14,9 @@
 #include "console.h"
 #include "files.h"
 #include "hiorder.h"
-#include "programs.h"
 #include "lintri.h"
 #include "output.h"
+#include "programs.h"
 #include "satmag.h"
 
 namespace {
