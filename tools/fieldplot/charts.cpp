@@ -46,12 +46,19 @@ Chart chart(std::string_view subtitle, const Report& r, int legend_rows) {
   return c;
 }
 
-// The box of a chart, framed in red when its results are not to be trusted.
-void chart_box_of(Svg& svg, const Chart& c, const Report& r) {
+// The document of a chart: the page with its header, and the box of the chart, framed in red when its
+// results are not to be trusted.
+Svg chart_page(const Options& o, const Chart& c, std::string_view title, std::string_view subtitle, const Report& r) {
+  Svg svg = document(o, c.height);
+  start(svg, c.height, title, subtitle, untrusted(r));
   svg.leaf("rect", {{"x", num(chart_left)}, {"y", num(c.top)}, {"width", num(chart_right - chart_left)},
                     {"height", num(c.bottom - c.top)}, {"fill", "none"}, {"stroke", std::string(faint)}});
   if (!untrusted(r).empty()) untrusted_frame(svg, chart_left, c.top, chart_right - chart_left, c.bottom - c.top);
+  return svg;
 }
+
+// The x axis's scale over the values' range, or over one unit from a single value.
+Scale chart_x(const Range& xs) { return {xs.lo, xs.hi == xs.lo ? xs.lo + 1.0 : xs.hi, chart_left, chart_right}; }
 
 // The run's error reports in red below the legend, `below` under its first row.
 void chart_errors(Svg& svg, const Chart& c, const Report& r, double below) {
@@ -162,12 +169,10 @@ std::string draw_lin1d(const Report& r, const Options& o) {
                                general(xs.lo) + " to " + general(xs.hi) +
                                "; error = (finite element \u2212 analytic) / analytic \u00d7 100";
   const Chart c = chart(subtitle, r, 0);
-  Svg svg = document(o, c.height);
-  start(svg, c.height, "lin1d: finite-element and analytic solution", subtitle, untrusted(r));
-  const Scale sx{xs.lo, xs.hi == xs.lo ? xs.lo + 1.0 : xs.hi, chart_left, chart_right};
+  Svg svg = chart_page(o, c, "lin1d: finite-element and analytic solution", subtitle, r);
+  const Scale sx = chart_x(xs);
   const Scale su = value_scale(us, c.top, c.bottom, false);
   const Scale se = value_scale(errs, c.top, c.bottom, true);
-  chart_box_of(svg, c, r);
   value_axis(svg, su, chart_left, chart_right, false, "potential u", ink, true);
   value_axis(svg, se, chart_left, chart_right, true, "error in %", red, false);
   line(svg, {chart_left, se.at(0.0)}, {chart_right, se.at(0.0)}, red, 0.8, "2 3");
@@ -200,11 +205,9 @@ std::string draw_stripq(const Report& r, const Options& o) {
                                " of uniform charge from x = " + general(xs.lo) + " to " + general(xs.hi) +
                                ", the strip at unit potential above the ground plane";
   const Chart c = chart(subtitle, r, 1);
-  Svg svg = document(o, c.height);
-  start(svg, c.height, "stripq: charge density on the strip", subtitle, untrusted(r));
-  const Scale sx{xs.lo, xs.hi == xs.lo ? xs.lo + 1.0 : xs.hi, chart_left, chart_right};
+  Svg svg = chart_page(o, c, "stripq: charge density on the strip", subtitle, r);
+  const Scale sx = chart_x(xs);
   const Scale sg = value_scale(gs, c.top, c.bottom, true);
-  chart_box_of(svg, c, r);
   value_axis(svg, sg, chart_left, chart_right, false, "charge density", ink, true);
   x_axis(svg, sx, c.bottom, "x");
   // Each segment's density is a level step over the segment; steps meet in vertical jumps at the nodes.

@@ -1,9 +1,7 @@
 #include "field_picture.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
-#include <cstdio>
 #include <map>
 #include <optional>
 #include <utility>
@@ -67,8 +65,6 @@ class FieldPicture {
   }
 
  private:
-  Point at(Point p) const { return {sx_.at(p.x), sy_.at(p.y)}; }
-
   ColourScale colours() const { return {colour_lo_, colour_hi_}; }
 
   void collect() {
