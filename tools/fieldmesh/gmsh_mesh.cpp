@@ -270,6 +270,59 @@ std::size_t meshed_elements() {
   return count;
 }
 
+// The sum of the areas of the surfaces' bounding boxes, which no mesh of them exceeds.
+double bounding_area() {
+  std::vector<std::pair<int, int>> surfaces;
+  gmsh::model::getEntities(surfaces, 2);
+  double boxes = 0;
+  for (const auto& [dim, tag] : surfaces) {
+    double x0 = 0, y0 = 0, z0 = 0, x1 = 0, y1 = 0, z1 = 0;
+    gmsh::model::getBoundingBox(dim, tag, x0, y0, z0, x1, y1, z1);
+    boxes += (x1 - x0) * (y1 - y0);
+  }
+  return boxes;
+}
+
+// The area measured on a coarse first-order mesh of size a tenth of the boxes' side, and the counts of
+// elements of that mesh and of one of half its size; the mesh is cleared again and the options in force
+// restored.  An area of -1 when Gmsh cannot mesh so coarsely.
+struct CoarseMeshes {
+  double area = -1;
+  std::size_t coarse_count = 0, finer_count = 0;
+};
+
+CoarseMeshes coarse_meshes(Session& session, double boxes) {
+  const char* const saved[] = {"Mesh.ElementOrder", "Mesh.RecombineAll", "Mesh.MeshSizeMin", "Mesh.MeshSizeMax",
+                               "Mesh.MeshSizeFactor"};
+  std::vector<double> values;
+  for (const char* name : saved) values.push_back(number_option(name));
+  CoarseMeshes m;
+  try {
+    session.run("Gmsh cannot mesh the geometry coarsely", [&] {
+      const auto mesh_at = [](double size) {
+        gmsh::option::setNumber("Mesh.MeshSizeMin", size);
+        gmsh::option::setNumber("Mesh.MeshSizeMax", size);
+        gmsh::model::mesh::clear();
+        gmsh::model::mesh::generate(2);
+      };
+      const double coarse = std::sqrt(boxes) / 10;
+      gmsh::option::setNumber("Mesh.ElementOrder", 1);
+      gmsh::option::setNumber("Mesh.RecombineAll", 0);
+      gmsh::option::setNumber("Mesh.MeshSizeFactor", 1);
+      mesh_at(coarse);
+      m.area = meshed_area();
+      m.coarse_count = meshed_elements();
+      mesh_at(coarse / 2);
+      m.finer_count = meshed_elements();
+      gmsh::model::mesh::clear();
+    });
+  } catch (const MeshError&) {
+    // No estimate: the limits of the confined process still hold.
+  }
+  for (std::size_t i = 0; i < values.size(); ++i) gmsh::option::setNumber(saved[i], values[i]);
+  return m;
+}
+
 // Before meshing: a mesh that the largest size in force would make far beyond the capacity is refused
 // unmade.  The bounding boxes of the surfaces give an area that no smaller mesh can exceed; only when even
 // that passes is the area measured, on a coarse mesh made and cleared again.  A second coarse mesh of
@@ -288,50 +341,14 @@ void refuse_far_beyond(Session& session, const MeshRequest& request) {
   const int order = request.quad ? 2 : request.order.value_or(1);
   const bool recombined = request.quad || number_option("Mesh.RecombineAll") != 0;
 
-  std::vector<std::pair<int, int>> surfaces;
-  gmsh::model::getEntities(surfaces, 2);
-  double boxes = 0;
-  for (const auto& [dim, tag] : surfaces) {
-    double x0 = 0, y0 = 0, z0 = 0, x1 = 0, y1 = 0, z1 = 0;
-    gmsh::model::getBoundingBox(dim, tag, x0, y0, z0, x1, y1, z1);
-    boxes += (x1 - x0) * (y1 - y0);
-  }
+  const double boxes = bounding_area();
   const Beyond most = estimate_of(boxes, h, order, recombined);
   if (!(excess_of(request.capacity, static_cast<double>(most.nodes), static_cast<double>(most.elements)) > far_beyond)) {
     return;
   }
-
-  const char* const saved[] = {"Mesh.ElementOrder", "Mesh.RecombineAll", "Mesh.MeshSizeMin", "Mesh.MeshSizeMax",
-                               "Mesh.MeshSizeFactor"};
-  std::vector<double> values;
-  for (const char* name : saved) values.push_back(number_option(name));
-  double area = -1;
-  std::size_t coarse_count = 0, finer_count = 0;
-  try {
-    session.run("Gmsh cannot mesh the geometry coarsely", [&] {
-      const auto mesh_at = [](double size) {
-        gmsh::option::setNumber("Mesh.MeshSizeMin", size);
-        gmsh::option::setNumber("Mesh.MeshSizeMax", size);
-        gmsh::model::mesh::clear();
-        gmsh::model::mesh::generate(2);
-      };
-      const double coarse = std::sqrt(boxes) / 10;
-      gmsh::option::setNumber("Mesh.ElementOrder", 1);
-      gmsh::option::setNumber("Mesh.RecombineAll", 0);
-      gmsh::option::setNumber("Mesh.MeshSizeFactor", 1);
-      mesh_at(coarse);
-      area = meshed_area();
-      coarse_count = meshed_elements();
-      mesh_at(coarse / 2);
-      finer_count = meshed_elements();
-      gmsh::model::mesh::clear();
-    });
-  } catch (const MeshError&) {
-    // No estimate: the limits of the confined process still hold.
-  }
-  for (std::size_t i = 0; i < values.size(); ++i) gmsh::option::setNumber(saved[i], values[i]);
-  if (area <= 0 || finer_count < 2 * coarse_count) return;
-  const Beyond estimate = estimate_of(area, h, order, recombined);
+  const CoarseMeshes m = coarse_meshes(session, boxes);
+  if (m.area <= 0 || m.finer_count < 2 * m.coarse_count) return;
+  const Beyond estimate = estimate_of(m.area, h, order, recombined);
   if (excess_of(request.capacity, static_cast<double>(estimate.nodes), static_cast<double>(estimate.elements)) >
       far_beyond) {
     throw BeyondCapacity{estimate};
