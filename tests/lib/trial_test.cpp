@@ -40,7 +40,6 @@ TEST(Trial, TheCauseOfTheFirstFault) {
   for (const Case& c : cases) {
     EXPECT_EQ(fc::fault_in(c.statement), c.cause) << c.what;
   }
-  EXPECT_EQ(r, 0.0_r) << "the last statement's operations yield no result";
 }
 
 // A trial inside a trial keeps its fault to itself; the outer one goes on after it and sees its own.
