@@ -12,6 +12,7 @@
 #include "hiorder.h"
 #include "hiorder_common.h"
 #include "hiordtri.h"
+#include "reals.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ Loaded rduniv(const fs::path& dir, const fs::path& installed = "/nonexistent-dat
   return l;
 }
 
-float f(Real r) { return r.to_float(); }
+using fc_test::f;
 
 TEST(HiorderRduniv, EntryRecords) {
   harness::ScratchDir dir;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "console.h"
+#include "reals.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ struct Bench {
   }
 };
 
-float f(Real r) { return r.to_float(); }
+using fc_test::f;
 
 TEST(Chlsol, OneByOne) {
   Bench b;

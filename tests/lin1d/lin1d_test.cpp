@@ -1,7 +1,9 @@
 #include "lin1d.h"
 #include "files.h"
 #include "program_run.h"
+#include "reals.h"
 #include "records.h"
+#include "rig.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +26,7 @@ namespace {
 using fc::Real;
 using namespace fc::literals;
 
-float f(Real r) { return r.to_float(); }
+using fc_test::f;
 
 using fc_test::Result;
 
@@ -33,14 +35,8 @@ Result run_lin1d(std::string_view input) { return fc_test::run("lin1d", lin1d::m
 using FailingSink = fc_test::FullDisk;
 
 // The program on a given input, for running its routines one at a time.
-struct Rig {
-  explicit Rig(std::string input) : input(std::move(input)) {}
-  std::string input;
-  fc::MemorySource in{input};
-  fc::StringSink sink;
-  fc::Output output{sink, fc::OutputMode::file};
-  fc::Console con{"lin1d", in, output};
-  std::unique_ptr<lin1d::Program> p = std::make_unique<lin1d::Program>(con);
+struct Rig : fc_test::Rig<lin1d::Program> {
+  explicit Rig(std::string input) : fc_test::Rig<lin1d::Program>("lin1d", std::move(input)) {}
 
   // The program order up to the solve.
   void build() {
@@ -49,10 +45,6 @@ struct Rig {
     p->DISJNT();
     p->ASSMBL();
     p->MKRHS();
-  }
-  std::string text() {
-    output.flush();
-    return sink.data;
   }
 };
 

@@ -2,6 +2,7 @@
 #include "capacity_note.h"
 #include "program_run.h"
 #include "records.h"
+#include "rig.h"
 
 #include <gtest/gtest.h>
 
@@ -481,11 +482,6 @@ TEST(LintriMeshin, TextThatIsNotTheNumbersRequiredEndsTheRun) {
 
 class LintriElement : public ::testing::Test {
  protected:
-  LintriElement()
-      : output_(sink_, fc::OutputMode::file),
-        con_("lintri", in_, output_),
-        p_(std::make_unique<lintri::Program>(con_)) {}
-
   void node(std::int32_t n, float x, float y) {
     p_->mesh.x(n) = Real::from_float(x);
     p_->mesh.y(n) = Real::from_float(y);
@@ -507,11 +503,8 @@ class LintriElement : public ::testing::Test {
   float smat(int i, int j) const { return p_->gsys.smat(i, j).to_float(); }
   float rhs(int i) const { return p_->gsys.rhs(i).to_float(); }
 
-  fc::MemorySource in_{""};
-  fc::StringSink sink_;
-  fc::Output output_;
-  fc::Console con_;
-  std::unique_ptr<lintri::Program> p_;
+  fc_test::Rig<lintri::Program> rig_{"lintri"};
+  lintri::Program* const p_ = rig_.p.get();
 };
 
 // The nearest singles to 1/24 and 1/12 (area / 12 and area / 6 for area 1/2).

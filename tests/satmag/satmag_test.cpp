@@ -2,7 +2,9 @@
 #include "capacity_note.h"
 #include "files.h"
 #include "program_run.h"
+#include "reals.h"
 #include "records.h"
+#include "rig.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +25,7 @@ using namespace fc::literals;
 using satmag::MXELEM;
 using satmag::MXNODE;
 
-float f(Real r) { return r.to_float(); }
+using fc_test::f;
 Real r(float v) { return Real::from_float(v); }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -406,12 +408,8 @@ struct Curve {
 };
 
 // A program on a console that reads nothing, for driving its routines one at a time.
-struct Bench {
-  fc::MemorySource in{""};
-  fc::StringSink sink;
-  fc::Output out{sink, fc::OutputMode::file};
-  fc::Console con{"satmag", in, out};
-  std::unique_ptr<satmag::Satmag> sm = std::make_unique<satmag::Satmag>(con);
+struct Bench : fc_test::Rig<satmag::Satmag> {
+  Bench() : fc_test::Rig<satmag::Satmag>("satmag") {}
 };
 
 TEST(SatmagReluct, TheValuesOfTheCurve) {
@@ -431,7 +429,7 @@ TEST(SatmagReluct, TheValuesOfTheCurve) {
   Bench b;
   for (const Case& c : cases) {
     Real nu, dnu;
-    b.sm->RELUCT(r(c.b2), nu, dnu);
+    b.p->RELUCT(r(c.b2), nu, dnu);
     if (c.nu_tol == 0.0) {
       EXPECT_EQ(f(nu), static_cast<float>(c.nu)) << c.what;
     } else {
@@ -449,7 +447,7 @@ TEST(SatmagReluct, EveryTablePointGivesItsRowExactly) {
   Bench b;
   for (int k = 0; k < 11; ++k) {
     Real nu, dnu;
-    b.sm->RELUCT(r(Curve::b2[k]), nu, dnu);
+    b.p->RELUCT(r(Curve::b2[k]), nu, dnu);
     EXPECT_EQ(f(nu), static_cast<float>(Curve::nu[k])) << "b2 = " << Curve::b2[k];
   }
 }
@@ -457,10 +455,10 @@ TEST(SatmagReluct, EveryTablePointGivesItsRowExactly) {
 TEST(SatmagReluct, BeyondTheTableTheSlopeIsConstant) {
   Bench b;
   Real nu0, dnu0;
-  b.sm->RELUCT(3.0_r, nu0, dnu0);
+  b.p->RELUCT(3.0_r, nu0, dnu0);
   for (float b2 : {2.5600002f, 4.0f, 10.0f, 100.0f}) {
     Real nu, dnu;
-    b.sm->RELUCT(r(b2), nu, dnu);
+    b.p->RELUCT(r(b2), nu, dnu);
     EXPECT_EQ(f(dnu), f(dnu0)) << "b2 = " << b2;
     EXPECT_NEAR(f(nu), 1.25e-3 + (b2 - 2.56) * Curve::end_slope(), 1e-6 * f(nu)) << "b2 = " << b2;
   }
@@ -471,7 +469,7 @@ TEST(SatmagReluct, AgreesWithTheSplineInDoublePrecisionEverywhere) {
   for (int step = 0; step <= 400; ++step) {
     const float b2 = static_cast<float>(step) * 0.01f;
     Real nu, dnu;
-    b.sm->RELUCT(r(b2), nu, dnu);
+    b.p->RELUCT(r(b2), nu, dnu);
     EXPECT_NEAR(f(nu), Curve::value(b2), 2e-6 * Curve::value(b2)) << "b2 = " << b2;
     EXPECT_NEAR(f(dnu), Curve::slope(b2), 1e-8) << "b2 = " << b2;
   }
@@ -494,9 +492,9 @@ void set_triangle(satmag::Satmag& sm, const float (&xy)[3][2], const float (&pot
 
 TEST(SatmagTrimat, TheRightTriangle) {
   Bench b;
-  set_triangle(*b.sm, {{0, 0}, {1, 0}, {0, 1}}, {0, 1, 0}, 0);
-  b.sm->TRIMAT(1);
-  const satmag::Elwork& w = b.sm->elwork;
+  set_triangle(*b.p, {{0, 0}, {1, 0}, {0, 1}}, {0, 1, 0}, 0);
+  b.p->TRIMAT(1);
+  const satmag::Elwork& w = b.p->elwork;
   const float unit[3][3] = {{1.0f, -0.5f, -0.5f}, {-0.5f, 0.5f, 0.0f}, {-0.5f, 0.0f, 0.5f}};
   for (int i = 1; i <= 3; ++i) {
     for (int j = 1; j <= 3; ++j) {
@@ -509,7 +507,7 @@ TEST(SatmagTrimat, TheRightTriangle) {
   EXPECT_EQ(f(w.sa(1)), -0.5f);
   EXPECT_EQ(f(w.sa(2)), 0.5f);
   EXPECT_EQ(f(w.sa(3)), 0.0f);
-  EXPECT_EQ(f(b.sm->gsys.bmax2), 1.0f);
+  EXPECT_EQ(f(b.p->gsys.bmax2), 1.0f);
 }
 
 TEST(SatmagTrimat, ALinearPotentialGivesItsGradientWhateverTheVertexOrder) {
@@ -530,11 +528,11 @@ TEST(SatmagTrimat, ALinearPotentialGivesItsGradientWhateverTheVertexOrder) {
     Bench b;
     float pot[3];
     for (int i = 0; i < 3; ++i) pot[i] = 3.0f * c.xy[i][0] + 4.0f * c.xy[i][1] + 7.0f;
-    set_triangle(*b.sm, c.xy, pot, 0);
-    b.sm->gsys.bmax2 = r(c.bmax2_before);
-    b.sm->TRIMAT(1);
-    const satmag::Elwork& w = b.sm->elwork;
-    EXPECT_NEAR(f(b.sm->gsys.bmax2), c.bmax2_after, 2e-5) << c.what;
+    set_triangle(*b.p, c.xy, pot, 0);
+    b.p->gsys.bmax2 = r(c.bmax2_before);
+    b.p->TRIMAT(1);
+    const satmag::Elwork& w = b.p->elwork;
+    EXPECT_NEAR(f(b.p->gsys.bmax2), c.bmax2_after, 2e-5) << c.what;
     for (int i = 1; i <= 3; ++i) {
       EXPECT_NEAR(f(w.srcmat(i, i)), c.area / 6.0, 1e-7) << c.what;
       double row = 0.0;
@@ -551,12 +549,12 @@ TEST(SatmagTrimat, TheSaturableMaterialScalesTheStiffnessAndAddsTheTangentTerm) 
   // Every non-zero material number is the one saturable material.
   for (std::int32_t material : {1, -3}) {
     Bench b;
-    set_triangle(*b.sm, {{0, 0}, {1, 0}, {0, 1}}, {0, 1, 0}, material);
-    b.sm->TRIMAT(1);
-    const satmag::Elwork& w = b.sm->elwork;
+    set_triangle(*b.p, {{0, 0}, {1, 0}, {0, 1}}, {0, 1, 0}, material);
+    b.p->TRIMAT(1);
+    const satmag::Elwork& w = b.p->elwork;
     // b2 = 1: a table point, nu = 1.12e-4 exactly, dnu about -3.2e-8
     Real nu, dnu;
-    b.sm->RELUCT(1.0_r, nu, dnu);
+    b.p->RELUCT(1.0_r, nu, dnu);
     ASSERT_EQ(f(nu), 1.12e-4f);
     const double unit[3][3] = {{1.0, -0.5, -0.5}, {-0.5, 0.5, 0.0}, {-0.5, 0.0, 0.5}};
     const double sa[3] = {-0.5, 0.5, 0.0};
@@ -575,12 +573,12 @@ TEST(SatmagTrimat, TheSaturableMaterialScalesTheStiffnessAndAddsTheTangentTerm) 
 TEST(SatmagAddelm, PrescribedNodesGetTheUnitEquationAndStillDriveTheResidual) {
   Bench b;
   // Node 2 held at 1, source 12 on area 0.5: each row of the source matrix sums to 0.5 / 3 * 12 = 2.
-  set_triangle(*b.sm, {{0, 0}, {1, 0}, {0, 1}}, {0, 1, 0}, 0);
-  b.sm->mesh.fixed(2) = true;
-  b.sm->mesh.source(1) = 12.0_r;
-  b.sm->TRIMAT(1);
-  b.sm->ADDELM(1);
-  const satmag::Gsys& g = b.sm->gsys;
+  set_triangle(*b.p, {{0, 0}, {1, 0}, {0, 1}}, {0, 1, 0}, 0);
+  b.p->mesh.fixed(2) = true;
+  b.p->mesh.source(1) = 12.0_r;
+  b.p->TRIMAT(1);
+  b.p->ADDELM(1);
+  const satmag::Gsys& g = b.p->gsys;
   EXPECT_NEAR(f(g.resid(1)), 2.0 + 0.5, 1e-6) << "2 - (-1/2) * 1";
   EXPECT_EQ(f(g.resid(2)), 0.0f);
   EXPECT_NEAR(f(g.resid(3)), 2.0, 1e-6) << "2 - 0 * 1";
@@ -589,7 +587,7 @@ TEST(SatmagAddelm, PrescribedNodesGetTheUnitEquationAndStillDriveTheResidual) {
     for (int j = 1; j <= 3; ++j) EXPECT_EQ(f(g.gjac(i, j)), gjac[i - 1][j - 1]) << i << "," << j;
   }
   // A second pass adds to the free rows; the prescribed diagonal and residual are set, not added.
-  b.sm->ADDELM(1);
+  b.p->ADDELM(1);
   EXPECT_EQ(f(g.gjac(1, 1)), 2.0f);
   EXPECT_EQ(f(g.gjac(2, 2)), 1.0f);
   EXPECT_EQ(f(g.resid(2)), 0.0f);
