@@ -11,19 +11,21 @@ bash scripts/setup.sh
 jobs=$(nproc)
 times=()
 
-# stage NAME COMMAND...: one stage of the check, timed.
+# stage NAME COMMAND...: one stage of the check, timed; a failed stage ends the check.
 stage() {
   local name=$1 start=$SECONDS
   shift
-  "$@"
+  if ! "$@"; then
+    echo "check: the stage $name failed after $((SECONDS - start)) s"
+    exit 1
+  fi
   times+=("$(printf '%-10s %4d s' "$name" $((SECONDS - start)))")
 }
 
-# preset NAME: the build of a preset, and its tests.
+# preset NAME: the build of a preset, and its tests.  (Called as the condition of stage, where set -e
+# does not hold: each step runs only if the one before it passed.)
 preset() {
-  cmake --preset "$1"
-  cmake --build --preset "$1" -j "$jobs"
-  ctest --preset "$1" -j "$jobs"
+  cmake --preset "$1" && cmake --build --preset "$1" -j "$jobs" && ctest --preset "$1" -j "$jobs"
 }
 
 stage default preset default
