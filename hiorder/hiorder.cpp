@@ -15,7 +15,13 @@ using namespace fc::literals;
 
 
 // The eight nodes' coordinates, in the element's order.
-void Hiorder::ISOSHP(std::int32_t ie, Real xi, Real eta) try {
+void Hiorder::ISOSHP(std::int32_t ie, Real xi, Real eta) {
+  const fc::RoutinePlace place("ISOSHP", [this, ie](fc::Cause cause) {
+    return fc::Where{element_place(ie), cause == fc::Cause::division_by_zero
+                                            ? "the Jacobian determinant is 0 at a Gauss point: check that no two nodes "
+                                              "coincide and that the nodes go round the element in order"
+                                            : ""};
+  });
   fc::Vec<Real, 8> x, y;
   for (std::int32_t m = 1; m <= 8; ++m) {
     const std::int32_t k = mesh.elnode(m, ie);
@@ -23,11 +29,6 @@ void Hiorder::ISOSHP(std::int32_t ie, Real xi, Real eta) try {
     y(m) = mesh.y(k);
   }
   isopar = fc::ISOSHP(x, y, xi, eta);
-} catch (const fc::Fatal& fault) {
-  fc::name_fault(fault, "ISOSHP", element_place(ie),
-                 fc::is_division_by_zero(fault) ? "the Jacobian determinant is 0 at a Gauss point: check that no two "
-                                                  "nodes coincide and that the nodes go round the element in order"
-                                                : "");
 }
 
 // The lower triangles are integrated over the 5 x 5 Gauss points with the signed Jacobian determinant as
@@ -112,8 +113,8 @@ void main_routine(fc::Console& con) {
       p->ADDELM(ie);
     }
   }
-  const fc::PivotFindings found =
-      fc::CHLSOL(con, p->gsys.smat, p->mesh.pot, p->gsys.rhs, p->mesh.nnodes, MXNODE, fc::node_pivot_cause);
+  const fc::PivotFindings found = fc::CHLSOL(fc::errmsg_on(con), p->gsys.smat, p->mesh.pot, p->gsys.rhs, p->mesh.nnodes,
+                                             MXNODE, fc::node_pivot_cause);
   p->SOLOUT();
   // The table stands as solved; the end of the run says whether to trust it.
   if (found.any()) con.distrust(fc::pivot_doubt(found, fc::node_pivot, fc::node_pivot_check));

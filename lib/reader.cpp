@@ -12,7 +12,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "fatal.h"
+#include "fault.h"
 
 namespace fc {
 
@@ -20,7 +20,7 @@ std::size_t FdSource::read(char* buf, std::size_t n) {
   for (;;) {
     ssize_t got = ::read(fd_, buf, n);
     if (got >= 0) return static_cast<std::size_t>(got);
-    if (errno != EINTR) throw Fatal(FatalKind::input, std::string("read error: ") + std::strerror(errno));
+    if (errno != EINTR) fail(Fatal(FatalKind::input, std::string("read error: ") + std::strerror(errno)));
   }
 }
 
@@ -423,13 +423,13 @@ void FreeReader::keep_line_head() {
   if (from < to) head_.append(chunk_.data() + (from - origin_), static_cast<std::size_t>(to - from));
 }
 
+// A failure of the source is named by the source and the line it follows.
 std::size_t FreeReader::read_source(char* buf, std::size_t n) {
-  try {
-    return src_.read(buf, n);
-  } catch (const Fatal& failure) {
-    std::string where = lines_ > 0 ? " after line " + std::to_string(lines_) : std::string();
-    throw Fatal(FatalKind::input, name_ + where + ": " + failure.what());
-  }
+  const RenamingPlace place([this](const Fatal& failure) {
+    const std::string where = lines_ > 0 ? " after line " + std::to_string(lines_) : std::string();
+    return Fatal(FatalKind::input, name_ + where, failure.what());
+  });
+  return src_.read(buf, n);
 }
 
 // Moves to the start of the next line that a statement reads; false at the end of input.
@@ -483,7 +483,7 @@ bool FreeReader::start_line() {
 }
 
 void FreeReader::refuse(const std::string& what) const {
-  throw Fatal(FatalKind::input, name_ + " line " + std::to_string(lines_) + ": " + what);
+  fail(Fatal(FatalKind::input, name_ + " line " + std::to_string(lines_), what));
 }
 
 void FreeReader::refuse_long_line() const {

@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+#include "fatal.h"
+
 namespace fc::detail {
 
 namespace {
@@ -25,7 +27,7 @@ void* record_storage(std::size_t size) {
     if (p != nullptr) madvise(p, rounded, MADV_HUGEPAGE);
 #endif
   }
-  if (p == nullptr) throw std::bad_alloc();
+  if (p == nullptr) fail_internal(std::bad_alloc());
   return p;
 }
 

@@ -1,9 +1,4 @@
 #include "stripq.h"
-#include "files.h"
-#include "program_run.h"
-#include "reals.h"
-#include "records.h"
-#include "rig.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +12,14 @@
 
 #include "chol.h"
 #include "console.h"
+#include "errmsg.h"
 #include "fatal.h"
+#include "files.h"
 #include "matrix.h"
+#include "program_run.h"
+#include "reals.h"
+#include "records.h"
+#include "rig.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ struct Rig : fc_test::Rig<stripq::Program> {
     p->INPROB();
     p->MKCOEF();
     for (int i = 1; i <= p->strip.nseg; ++i) p->coefs.vrhs(i) = 1.0_r;
-    fc::CHLSOL(con, p->coefs.acoef, p->strip.qseg, p->coefs.vrhs, p->strip.nseg, stripq::MXNODE);
+    fc::CHLSOL(fc::errmsg_on(con), p->coefs.acoef, p->strip.qseg, p->coefs.vrhs, p->strip.nseg, stripq::MXNODE);
   }
 };
 
