@@ -16,7 +16,7 @@ using namespace fc::literals;
 
 // The serendipity shape functions of the eight nodes, numbered counterclockwise from the corner (1, 1)
 // with the corners at the odd numbers, and the map's Jacobian at (xi, eta).
-void Hiorder::ISOSHP(std::int32_t ie, Real xi, Real eta) try {
+void Program::ISOSHP(std::int32_t ie, Real xi, Real eta) try {
   auto& a = isopar.alpha;
   a(1) = (xi - 1.0_r + eta) * (xi + 1.0_r) * (eta + 1.0_r) / 4.0_r;
   a(2) = (xi + 1.0_r) * (eta + 1.0_r) * (1.0_r - xi) / 2.0_r;
@@ -82,7 +82,7 @@ void Hiorder::ISOSHP(std::int32_t ie, Real xi, Real eta) try {
 
 // The lower triangles are integrated over the 5 x 5 Gauss points with the signed Jacobian determinant as
 // the area factor, then mirrored.  Nodes numbered clockwise thus give both matrices negated.
-void Hiorder::ISO8EL(std::int32_t ie) {
+void Program::ISO8EL(std::int32_t ie) {
   const std::int32_t n = mesh.nodcnt(ie);
   if (n != 8) {
     // Shape functions exist for eight nodes only: the element gets no matrices.
@@ -148,7 +148,7 @@ void Hiorder::ISO8EL(std::int32_t ie) {
 
 void main_routine(fc::Console& con) {
   // A first node line of (1.0e30, 1.0e30) ends the node list at once.
-  auto p = fc::make_record<Hiorder>(con, 1.0e30_r);
+  auto p = fc::make_record<Program>(con, 1.0e30_r);
   // The universal triangle matrices, before any problem input.
   p->RDUNIV();
   p->MESHIN();

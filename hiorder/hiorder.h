@@ -2,7 +2,6 @@
 #pragma once
 
 #include <array>
-#include <array>
 #include <cstdint>
 
 #include "arith.h"
@@ -28,8 +27,9 @@ struct Isopar {
   fc::Real detj;
 };
 
-struct Hiorder : Solver {
-  using Solver::Solver;
+// The records of a run and its routines: those it shares with hiordtri, and the quadrilateral's.
+struct Program : Common {
+  using Common::Common;
 
   Isopar isopar;
 

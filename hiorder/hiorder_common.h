@@ -74,9 +74,9 @@ constexpr std::int32_t triangle_order(std::int32_t nodes) {
 void ROTATE(std::int32_t& newnod, std::int32_t oldnod, std::int32_t order, std::int32_t nrot);
 
 // The records of a run and the routines that both programs share.
-struct Solver {
+struct Common {
   // xystart: the coordinates with which MESHIN compares the first node line.
-  Solver(fc::Console& con, fc::Real xystart) : con(con), xystart(xystart) {}
+  Common(fc::Console& con, fc::Real xystart) : con(con), xystart(xystart) {}
 
   fc::Console& con;
   const fc::Real xystart;

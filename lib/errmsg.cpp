@@ -14,8 +14,9 @@ void ERRMSG(Console& con, std::string_view name, std::int32_t number) {
 
 void refuse(Console& con, std::string_view name, std::int32_t number, const std::string& what) {
   ERRMSG(con, name, number);
-  const FreeReader& reader = con.reader();
-  throw Fatal(FatalKind::input, reader.source_name() + " line " + std::to_string(reader.line_number()) + ": " + what);
+  FreeReader& reader = con.reader();
+  const std::string place = reader.source_name() + " line " + std::to_string(reader.line_number());
+  throw Fatal(FatalKind::input, place + ", " + reader.shown_line() + ": " + what);
 }
 
 std::string beyond_capacity(std::string_view item, std::int32_t capacity, std::string_view list_end) {

@@ -13,7 +13,8 @@ class Console;
 void ERRMSG(Console& con, std::string_view name, std::int32_t number);
 
 // Input that would reach outside a program's records: the report, then the end of the run with a fatal
-// input error whose diagnostic names the input line last read and says what was wrong.
+// input error whose diagnostic names the input line last read, quotes it and says what was wrong:
+// "input line 5, "1 2 0 1.0": element 1 names node 0, but the nodes are numbered 1 to 3".
 [[noreturn]] void refuse(Console& con, std::string_view name, std::int32_t number, const std::string& what);
 
 // What such a refusal says of an item of a list beyond the capacity of the build ("node", "element"):

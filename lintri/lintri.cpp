@@ -8,6 +8,7 @@
 #include "errmsg.h"
 #include "fatal.h"
 #include "fault.h"
+#include "mesh_lists.h"
 #include "record.h"
 
 namespace lintri {
@@ -15,23 +16,8 @@ namespace lintri {
 using fc::Real;
 using namespace fc::literals;
 
-namespace {
-
-// Error numbers of MESHIN.
+// MESHIN's report number where the input ends inside a list.
 constexpr std::int32_t input_ended = 3;
-constexpr std::int32_t too_many_nodes = 101;
-constexpr std::int32_t too_many_elements = 102;
-constexpr std::int32_t node_out_of_range = 103;
-
-bool is_node(const Mesh& mesh, std::int32_t n) { return n >= 1 && n <= mesh.nnodes; }
-
-std::string known_nodes(const Mesh& mesh) {
-  if (mesh.nnodes == 0) return "the node list is empty";
-  if (mesh.nnodes == 1) return "the only node is node 1";
-  return "the nodes are numbered 1 to " + std::to_string(mesh.nnodes);
-}
-
-}  // namespace
 
 constexpr std::string_view node_heading =
     "(1x // 8x, 'Input node list' / 3x, 'n', 8x, 'x',                   11x, 'y' / 1x)";
@@ -44,94 +30,19 @@ constexpr std::string_view fixed_heading =
 constexpr std::string_view fixed_echo = "(6x, i3, 9x, f10.5)";
 
 // None of the three lists has a count: each ends on a line that repeats the key of the line before it,
-// the first line being compared with start values that no real line is expected to hold.
+// the first line being compared with start values that no real line is expected to hold.  The end of
+// input inside any list is reported, and the run goes on with what was read.
 void Program::MESHIN() {
-  con.write(node_heading);
-  mesh.nnodes = 0;
-  Real xp = 1.0e35_r;
-  Real yp = 1.0e35_r;
-  Real xn;
-  Real yn;
-  while (true) {
-    if (!con.read(xn, yn)) {
-      fc::ERRMSG(con, "MESHIN", input_ended);
-      return;
-    }
-    if (xn == xp && yn == yp) break;
-    if (mesh.nnodes == MXNODE) {
-      fc::refuse(con, "MESHIN", too_many_nodes,
-                 fc::beyond_capacity("node", MXNODE,
-                                     "the node list ends with a line that repeats the coordinates of the node before it"));
-    }
-    mesh.nnodes = mesh.nnodes + 1;
-    mesh.x(mesh.nnodes) = xn;
-    mesh.y(mesh.nnodes) = yn;
-    xp = xn;
-    yp = yn;
-    con.write(node_echo, mesh.nnodes, mesh.x(mesh.nnodes), mesh.y(mesh.nnodes));
+  const fc::MeshInput in{con, "MESHIN", input_ended};
+  if (!fc::read_nodes(in, {node_heading, node_echo, 1.0e35_r, fc::InputEnd::reported}, {mesh.nnodes, mesh.x, mesh.y})) {
+    return;
   }
-
-  con.write(element_heading);
-  mesh.nelems = 0;
-  std::int32_t ip = 0;
-  std::int32_t jp = 0;
-  std::int32_t kp = 0;
-  std::int32_t i = 0;
-  std::int32_t j = 0;
-  std::int32_t k = 0;
-  Real s;
-  while (true) {
-    if (!con.read(i, j, k, s)) {
-      fc::ERRMSG(con, "MESHIN", input_ended);
-      return;
-    }
-    // Only the vertex triple ends the list; the source of the terminator line plays no part.
-    if (i == ip && j == jp && k == kp) break;
-    if (mesh.nelems == MXELEM) {
-      fc::refuse(con, "MESHIN", too_many_elements,
-                 fc::beyond_capacity("element", MXELEM,
-                                     "the element list ends with a line that repeats the vertex triple of the "
-                                     "element before it"));
-    }
-    for (std::int32_t n : {i, j, k}) {
-      if (!is_node(mesh, n)) {
-        fc::refuse(con, "MESHIN", node_out_of_range,
-               "element " + std::to_string(mesh.nelems + 1) + " names node " + std::to_string(n) + ", but " +
-                   known_nodes(mesh));
-      }
-    }
-    mesh.nelems = mesh.nelems + 1;
-    mesh.vertex(1, mesh.nelems) = i;
-    mesh.vertex(2, mesh.nelems) = j;
-    mesh.vertex(3, mesh.nelems) = k;
-    ip = i;
-    jp = j;
-    kp = k;
-    mesh.source(mesh.nelems) = s;
-    con.write(element_echo, i, j, k, s);
+  if (!fc::read_elements(in, {element_heading, element_echo, fc::ElementLine::vertices_source, fc::InputEnd::reported},
+                         {mesh.nelems, mesh.vertex, mesh.source}, mesh.nnodes)) {
+    return;
   }
-
-  con.write(fixed_heading);
-  for (std::int32_t n = 1; n <= mesh.nnodes; ++n) mesh.fixed(n) = false;
-  fc::VECZER(mesh.pot, mesh.nnodes);
-  std::int32_t q = 0;
-  std::int32_t m = 0;
-  Real v;
-  while (true) {
-    if (!con.read(m, v)) {
-      fc::ERRMSG(con, "MESHIN", input_ended);
-      return;
-    }
-    if (m == q) return;
-    if (!is_node(mesh, m)) {
-      fc::refuse(con, "MESHIN", node_out_of_range,
-             "a potential is prescribed for node " + std::to_string(m) + ", but " + known_nodes(mesh));
-    }
-    mesh.fixed(m) = true;
-    mesh.pot(m) = v;
-    q = m;
-    con.write(fixed_echo, m, v);
-  }
+  fc::read_potentials(in, {fixed_heading, fixed_echo, fc::InputEnd::reported},
+                      {mesh.nnodes, mesh.fixed, mesh.pot, mesh.nnodes});
 }
 
 std::string Program::element_place(std::int32_t ie) const {

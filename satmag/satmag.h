@@ -57,8 +57,8 @@ struct Bhtab {
 
 Bhtab material_curve();
 
-struct Satmag {
-  explicit Satmag(fc::Console& console) : con(console) {}
+struct Program {
+  explicit Program(fc::Console& console) : con(console) {}
 
   fc::Console& con;
   Mesh mesh;

@@ -555,7 +555,7 @@ class PlaneCheck {
       quad_input_ = std::make_unique<fc::MemorySource>("");
       quad_output_ = std::make_unique<fc::Output>(quad_sink_, fc::OutputMode::file);
       quad_console_ = std::make_unique<fc::Console>("hiorder", *quad_input_, *quad_output_);
-      quad_ = std::make_unique<hiorder::Hiorder>(*quad_console_, rules_.start);
+      quad_ = std::make_unique<hiorder::Program>(*quad_console_, rules_.start);
       for (std::int32_t n = 1; n <= node_count(); ++n) {
         quad_->mesh.x(n) = node(n).x;
         quad_->mesh.y(n) = node(n).y;
@@ -855,7 +855,7 @@ class PlaneCheck {
   std::unique_ptr<fc::MemorySource> quad_input_;
   std::unique_ptr<fc::Output> quad_output_;
   std::unique_ptr<fc::Console> quad_console_;
-  std::unique_ptr<hiorder::Hiorder> quad_;
+  std::unique_ptr<hiorder::Program> quad_;
 };
 
 }  // namespace

@@ -95,14 +95,14 @@ Problem read_by_program(Reading& r, Program program) {
       return first_order(record->mesh);
     }
     case Program::satmag: {
-      auto record = fc::make_record<satmag::Satmag>(r.con);
+      auto record = fc::make_record<satmag::Program>(r.con);
       record->MESHIN();
       return first_order(record->mesh);
     }
     case Program::hiorder:
     case Program::hiordtri: {
       // The node list's start mark is hiorder's 1.0e30 or hiordtri's 1.0e35.
-      auto record = fc::make_record<hiorder::Solver>(r.con, program == Program::hiorder ? 1.0e30_r : 1.0e35_r);
+      auto record = fc::make_record<hiorder::Common>(r.con, program == Program::hiorder ? 1.0e30_r : 1.0e35_r);
       record->MESHIN();
       return high_order(record->mesh);
     }
