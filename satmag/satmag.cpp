@@ -5,7 +5,6 @@
 #include <string_view>
 
 #include "chol.h"
-#include "errmsg.h"
 #include "fault.h"
 #include "mesh_lists.h"
 #include "record.h"
