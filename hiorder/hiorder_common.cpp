@@ -47,6 +47,13 @@ fc::RealArray Unimat::qtria(std::int32_t order) {
 
 namespace {
 
+// The element lines of MESHIN and the numbers of its reports, which hiordtri shares; the node list's start
+// mark is each program's own (xystart).
+constexpr const fc::ProgramFacts& facts = fc::facts_of(fc::Program::hiorder);
+static_assert(facts.lists.element_line == fc::facts_of(fc::Program::hiordtri).lists.element_line &&
+              facts.reports.input_ended == fc::facts_of(fc::Program::hiordtri).reports.input_ended &&
+              facts.reports.too_many_element_nodes == fc::facts_of(fc::Program::hiordtri).reports.too_many_element_nodes);
+
 // The largest universal matrix file read: the file of order 4 is about 4 KiB.  A file, or anything else
 // that reads as a regular file, that goes on beyond this is no universal matrix file, and reading stops.
 constexpr std::size_t largest_data_file = 1 << 20;
@@ -288,12 +295,11 @@ constexpr std::string_view fixed_line = "(6x, i3, 9x, f10.5)";
 // input, which inside the first two ends the run.  Every entry read keeps the values of the one before for
 // the items it does not fill.
 void Common::MESHIN() {
-  const fc::MeshInput in{con, "MESHIN", 0};
-  fc::read_nodes(in, {node_heading, node_line, xystart, fc::InputEnd::fatal}, {mesh.nnodes, mesh.x, mesh.y});
-  fc::read_elements(in, {element_heading, element_line, fc::ElementLine::count_source_nodes, fc::InputEnd::fatal},
+  const fc::MeshInput in{con, facts.reports};
+  fc::read_nodes(in, {node_heading, node_line, xystart}, {mesh.nnodes, mesh.x, mesh.y});
+  fc::read_elements(in, {element_heading, element_line, facts.lists.element_line},
                     {mesh.nelems, mesh.elnode, mesh.source, mesh.nodcnt}, mesh.nnodes);
-  fc::read_potentials(in, {fixed_heading, fixed_line, fc::InputEnd::completes},
-                      {mesh.nnodes, mesh.fixed, mesh.pot, MXNODE});
+  fc::read_potentials(in, {fixed_heading, fixed_line}, {mesh.nnodes, mesh.fixed, mesh.pot, MXNODE});
 }
 
 // The source matrix is the order's universal source matrix times the area; the stiffness matrix is the
@@ -309,17 +315,18 @@ bool Common::TRIELM(std::int32_t ie) try {
   const std::int32_t n = mesh.nodcnt(ie);
   const std::int32_t order = triangle_order(n);
   if (order == 0) {
-    fc::ERRMSG(con, "TRIELM", 1000 + ie);
+    fc::ERRMSG(con, "TRIELM", fc::no_triangle_report(ie));
     return false;
   }
   const auto& x = mesh.x;
   const auto& y = mesh.y;
-  const std::int32_t k1 = mesh.elnode(1, ie);
-  const std::int32_t k2 = mesh.elnode(n - order, ie);
-  const std::int32_t k3 = mesh.elnode(n, ie);
-  const Real area = fc::abs((x(k2) - x(k1)) * (y(k3) - y(k1)) - (x(k3) - x(k1)) * (y(k2) - y(k1))) / 2.0_r;
+  const auto [v1, v2, v3] = fc::triangle_vertices(order);
+  const std::int32_t k1 = mesh.elnode(v1, ie);
+  const std::int32_t k2 = mesh.elnode(v2, ie);
+  const std::int32_t k3 = mesh.elnode(v3, ie);
+  const Real area = fc::area_in_one_statement({x(k1), y(k1)}, {x(k2), y(k2)}, {x(k3), y(k3)});
   // A degenerate triangle is reported; the cotangents then divide by zero, which ends the run.
-  if (!(area > 0.0_r)) fc::ERRMSG(con, "TRIELM", 2000 + ie);
+  if (!(area > 0.0_r)) fc::ERRMSG(con, "TRIELM", fc::degenerate_triangle_report(ie));
   const Real c1 = ((x(k2) - x(k1)) * (x(k3) - x(k1)) + (y(k2) - y(k1)) * (y(k3) - y(k1))) / (area * 2.0_r);
   const Real c2 = ((x(k3) - x(k2)) * (x(k1) - x(k2)) + (y(k3) - y(k2)) * (y(k1) - y(k2))) / (area * 2.0_r);
   const Real c3 = ((x(k1) - x(k3)) * (x(k2) - x(k3)) + (y(k1) - y(k3)) * (y(k2) - y(k3))) / (area * 2.0_r);

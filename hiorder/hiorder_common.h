@@ -6,16 +6,21 @@
 #include <string>
 
 #include "arith.h"
-#include "capacity.h"
 #include "command.h"
 #include "console.h"
 #include "matrix.h"
+#include "programs.h"
 
 namespace hiorder {
 
-inline constexpr std::int32_t MXNODE = fc::build_nodes;  // nodes; also the leading dimension of the global matrix
-inline constexpr std::int32_t MXELEM = fc::build_elements;  // elements
-inline constexpr std::int32_t MXELND = 15;  // nodes of one element
+// The capacities of hiordtri are hiorder's.
+inline constexpr fc::Capacity capacity = fc::facts_of(fc::Program::hiorder).capacity;
+static_assert(capacity.nodes == fc::facts_of(fc::Program::hiordtri).capacity.nodes &&
+              capacity.elements == fc::facts_of(fc::Program::hiordtri).capacity.elements &&
+              capacity.element_nodes == fc::facts_of(fc::Program::hiordtri).capacity.element_nodes);
+inline constexpr std::int32_t MXNODE = capacity.nodes;  // nodes; also the leading dimension of the global matrix
+inline constexpr std::int32_t MXELEM = capacity.elements;  // elements
+inline constexpr std::int32_t MXELND = capacity.element_nodes;  // nodes of one element
 
 // The problem.
 struct Mesh {
@@ -58,16 +63,8 @@ struct Unimat {
   fc::RealArray qtria(std::int32_t order);
 };
 
-// The number of nodes of a triangle of the given order.
-constexpr std::int32_t triangle_nodes(std::int32_t order) { return (order + 1) * (order + 2) / 2; }
-
-// The order (1 to 4) of the triangle element of `nodes` nodes; 0 for a count that is no triangle element.
-constexpr std::int32_t triangle_order(std::int32_t nodes) {
-  for (std::int32_t order = 1; order <= 4; ++order) {
-    if (triangle_nodes(order) == nodes) return order;
-  }
-  return 0;
-}
+using fc::triangle_nodes;
+using fc::triangle_order;
 
 // newnod = the number that node oldnod of a triangle of the given order (1 to 6) gets after nrot
 // renumberings of its vertices, each making the second vertex the first.

@@ -150,13 +150,14 @@ int run(std::string_view program, MainRoutine main_routine, ByteSource& in, Byte
   return status;
 }
 
-int main_entry(const Program& program, int argc, const char* const* argv, MainRoutine main_routine) {
-  if (const auto answered = answer_arguments(program, argc, argv)) return *answered;
+int main_entry(Program program, int argc, const char* const* argv, MainRoutine main_routine) {
+  const ProgramFacts& facts = facts_of(program);
+  if (const auto answered = answer_arguments(facts, argc, argv)) return *answered;
   std::signal(SIGPIPE, SIG_IGN);
   FdSource in(0);
   FdSink out(1);
   FdSink err(2);
-  return run(program.name, main_routine, in, out, mode_of(1), err);
+  return run(facts.name, main_routine, in, out, mode_of(1), err);
 }
 
 }  // namespace fc

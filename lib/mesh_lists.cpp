@@ -12,14 +12,19 @@ namespace {
 // The most node numbers an element line gives: a triangle of order 4.
 constexpr std::int32_t largest_element = 15;
 
-// What the end of input inside a list does; false where the input routine returns.
-bool input_ended(const MeshInput& in, InputEnd at_end) {
-  switch (at_end) {
-    case InputEnd::reported: ERRMSG(in.con, in.routine, in.input_ended); return false;
-    case InputEnd::fatal: in.con.end_of_input();
-    case InputEnd::completes: return false;
+// The end of input inside a list: reported where the program has a number for it, and the input routine
+// returns; without one, the end of the run, but for the last list, which it completes.
+bool input_ended(const MeshInput& in, bool last_list) {
+  if (in.reports.input_ended != 0) {
+    ERRMSG(in.con, in.reports.input_routine, in.reports.input_ended);
+  } else if (!last_list) {
+    in.con.end_of_input();
   }
   return false;
+}
+
+[[noreturn]] void refuse(const MeshInput& in, std::int32_t number, const std::string& what) {
+  fc::refuse(in.con, in.reports.input_routine, number, what);
 }
 
 // The node numbers that a problem of nnodes nodes has, for a refusal.
@@ -37,7 +42,7 @@ using NodeNumbers = Vec<std::int32_t, largest_element>;
 bool read_element_line(Console& con, ElementLine line, std::int32_t per_element, std::int32_t& count,
                        NodeNumbers& nodes, Real& source, std::int32_t& extra) {
   ReadStatement st(con.reader());
-  if (line == ElementLine::count_source_nodes) {
+  if (line == ElementLine::counted) {
     bool filled = st.item(count) && st.item(source);
     for (std::int32_t i = 1; filled && i <= std::min(count, largest_element); ++i) filled = st.item(nodes(i));
     return filled;
@@ -46,17 +51,17 @@ bool read_element_line(Console& con, ElementLine line, std::int32_t per_element,
   bool filled = true;
   for (std::int32_t i = 1; filled && i <= count; ++i) filled = st.item(nodes(i));
   filled = filled && st.item(source);
-  if (line == ElementLine::vertices_source_material) filled = filled && st.item(extra);
+  if (line == ElementLine::vertices_and_material) filled = filled && st.item(extra);
   return filled;
 }
 
 void echo_element(Console& con, const ElementList& list, std::int32_t ie, std::int32_t count,
                   const NodeNumbers& nodes, Real source, std::int32_t extra) {
   Statement st(con, list.echo);
-  if (list.line == ElementLine::count_source_nodes) st << ie << count << source;
+  if (list.line == ElementLine::counted) st << ie << count << source;
   for (std::int32_t i = 1; i <= count; ++i) st << nodes(i);
-  if (list.line != ElementLine::count_source_nodes) st << source;
-  if (list.line == ElementLine::vertices_source_material) st << extra;
+  if (list.line != ElementLine::counted) st << source;
+  if (list.line == ElementLine::vertices_and_material) st << extra;
 }
 
 }  // namespace
@@ -71,10 +76,10 @@ bool read_nodes(const MeshInput& in, const NodeList& list, const Nodes& nodes) {
   Real xin;
   Real yin;
   while (true) {
-    if (!con.read(xin, yin)) return input_ended(in, list.at_end);
+    if (!con.read(xin, yin)) return input_ended(in, false);
     if (xin == xold && yin == yold) return true;
     if (nodes.nnodes == capacity) {
-      refuse(con, in.routine, MeshRefusal::too_many_nodes,
+      refuse(in, in.reports.too_many_nodes,
              beyond_capacity("node", capacity,
                              "the node list ends with a line that repeats the coordinates of the node before it"));
     }
@@ -90,7 +95,7 @@ bool read_nodes(const MeshInput& in, const NodeList& list, const Nodes& nodes) {
 bool read_elements(const MeshInput& in, const ElementList& list, const Elements& elements, std::int32_t nnodes) {
   Console& con = in.con;
   const auto capacity = static_cast<std::int32_t>(elements.source.length());
-  const bool counted = list.line == ElementLine::count_source_nodes;
+  const bool counted = list.line == ElementLine::counted;
   con.write(list.heading);
   elements.nelems = 0;
   // The line's values, kept from one line to the next, and the node numbers of the last element.
@@ -101,11 +106,11 @@ bool read_elements(const MeshInput& in, const ElementList& list, const Elements&
   std::int32_t extra = 0;
   while (true) {
     if (!read_element_line(con, list.line, elements.per_element, count, rdnod, source, extra)) {
-      return input_ended(in, list.at_end);
+      return input_ended(in, false);
     }
     const std::int32_t ie = elements.nelems + 1;
     if (count > elements.per_element) {
-      refuse(con, in.routine, MeshRefusal::too_many_element_nodes,
+      refuse(in, in.reports.too_many_element_nodes,
              "element " + std::to_string(ie) + " has " + std::to_string(count) + " nodes, but an element has at most " +
                  std::to_string(elements.per_element));
     }
@@ -113,7 +118,7 @@ bool read_elements(const MeshInput& in, const ElementList& list, const Elements&
     for (std::int32_t i = 1; i <= count; ++i) repeat = repeat && rdnod(i) == prvnod(i);
     if (repeat) return true;
     if (elements.nelems == capacity) {
-      refuse(con, in.routine, MeshRefusal::too_many_elements,
+      refuse(in, in.reports.too_many_elements,
              beyond_capacity("element", capacity,
                              counted ? "the element list ends with a line that repeats the node numbers of the "
                                        "element before it"
@@ -122,7 +127,7 @@ bool read_elements(const MeshInput& in, const ElementList& list, const Elements&
     }
     for (std::int32_t i = 1; i <= count; ++i) {
       if (!is_node(rdnod(i), nnodes)) {
-        refuse(con, in.routine, MeshRefusal::not_a_node,
+        refuse(in, in.reports.node_out_of_range,
                "element " + std::to_string(ie) + " names node " + std::to_string(rdnod(i)) + ", but " +
                    known_nodes(nnodes));
       }
@@ -133,7 +138,7 @@ bool read_elements(const MeshInput& in, const ElementList& list, const Elements&
       prvnod(i) = rdnod(i);
     }
     elements.source(ie) = source;
-    if (counted || list.line == ElementLine::vertices_source_material) elements.extra(ie) = counted ? count : extra;
+    if (counted || list.line == ElementLine::vertices_and_material) elements.extra(ie) = counted ? count : extra;
     echo_element(con, list, ie, count, rdnod, source, extra);
   }
 }
@@ -147,10 +152,10 @@ bool read_potentials(const MeshInput& in, const PotentialList& list, const Poten
   std::int32_t n = 0;
   Real v;
   while (true) {
-    if (!con.read(n, v)) return input_ended(in, list.at_end);
+    if (!con.read(n, v)) return input_ended(in, true);
     if (n == previous) return true;
     if (!is_node(n, potentials.nnodes)) {
-      refuse(con, in.routine, MeshRefusal::not_a_node,
+      refuse(in, in.reports.node_out_of_range,
              "a potential is prescribed for node " + std::to_string(n) + ", but " + known_nodes(potentials.nnodes));
     }
     potentials.fixed(n) = true;
@@ -162,14 +167,15 @@ bool read_potentials(const MeshInput& in, const PotentialList& list, const Poten
 
 // Each segment continues the nodes from the last one, so the last coordinate is the sum of the accepted
 // lengths.
-void read_segments(Console& con, const SegmentList& list, std::int32_t& nodes, const Store<Real>& xnode) {
+void read_segments(Console& con, const Reports& reports, std::int32_t capacity, std::int32_t& nodes,
+                   const Store<Real>& xnode) {
   while (true) {
     std::int32_t k = 0;
     Real w;
     if (!con.read(k, w)) return;
     // Compared as k > capacity - nodes, so that no k from the input can overflow nodes + k.
-    if (k <= 0 || k > list.capacity - nodes) {
-      ERRMSG(con, list.routine, list.refused(k));
+    if (k <= 0 || k > capacity - nodes) {
+      ERRMSG(con, reports.input_routine, reports.refused_segment(k));
       continue;
     }
     const Real x0 = xnode(nodes);

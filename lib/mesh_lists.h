@@ -8,9 +8,8 @@
 // line holding only a slash repeats it and ends the list.  Each program's input routine calls these with
 // its own columns, format texts and report numbers; they store into the program's records through the
 // views below, and check every index that comes from the input before it touches them.  Input that would
-// reach outside the records is refused: the input routine's report with one of the numbers of
-// MeshRefusal, then the end of the run with a diagnostic that names the input line, quotes it and says
-// what was wrong.
+// reach outside the records is refused: the input routine's report with the program's number for it,
+// then the end of the run with a diagnostic that names the input line, quotes it and says what was wrong.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +17,7 @@
 
 #include "console.h"
 #include "matrix.h"
+#include "programs.h"
 
 namespace fc {
 
@@ -43,26 +43,12 @@ class Store {
   long length_ = 0;
 };
 
-// The report numbers of the refusals, the same in every input routine that reads mesh lists.
-struct MeshRefusal {
-  static constexpr std::int32_t too_many_nodes = 101;
-  static constexpr std::int32_t too_many_elements = 102;
-  static constexpr std::int32_t not_a_node = 103;  // in an element line or a prescribed potential
-  static constexpr std::int32_t too_many_element_nodes = 104;
-};
-
-// What the end of input inside a list means.
-enum class InputEnd {
-  reported,   // the input routine reports it through ERRMSG and returns what it has read
-  fatal,      // the read has no end-of-input action: the end of input ends the run
-  completes,  // the list is complete, and so is the input
-};
-
-// The input routine that reads the lists: its name and its report number for an end of input.
+// The input routine that reads the lists: its console, and its program's report numbers: its name
+// (MESHIN), the refusals, and the end of input inside a list, where a number of 0 means that the end of
+// input inside the node or the element list ends the run and that it completes the prescribed potentials.
 struct MeshInput {
   Console& con;
-  std::string_view routine;  // "MESHIN"
-  std::int32_t input_ended;  // ERRMSG's number where the input ends inside a list of InputEnd::reported
+  const Reports& reports;
 };
 
 // The node list: lines "x y", node n being the n-th line; the list ends with a line that repeats the
@@ -71,7 +57,6 @@ struct NodeList {
   std::string_view heading;  // format text of the heading, written with no list
   std::string_view echo;     // format text of a node's echo: (n, x, y)
   Real start;                // the coordinates a first line is compared with
-  InputEnd at_end;
 };
 
 // Where the nodes go; as many as x holds.
@@ -81,25 +66,17 @@ struct Nodes {
   Store<Real> y;
 };
 
-// The columns of an element line, in the order read and echoed.
-enum class ElementLine {
-  vertices_source,           // "i j k s": three vertices and the source density
-  vertices_source_material,  // "i j k s m": ... and the material number
-  // "nn s n1 .. nn": the node count, the source density and that many node numbers (at most 15 read); a
-  // count of 0 or less gives no node numbers, and the line counts as a repeat.  The echo begins with the
-  // element's number.
-  count_source_nodes,
-};
-
-// The element list: it ends with a line whose node numbers repeat those of the element before it, the
-// first line being compared with node numbers 0 (its source density, and its material or count, play no
-// part).  Only the positions that the line gives are compared, and only they are kept for the next
-// comparison.
+// The element list, in the columns of ElementLine: "i j k s" (three vertices and the source density),
+// "i j k s m" (and the material number), or "nn s n1 .. nn" (the node count, the source density and that
+// many node numbers, at most 15 read; the echo begins with the element's number).  It ends with a line
+// whose node numbers repeat those of the element before it, the first line being compared with node
+// numbers 0; the source density, the material and the count play no part.  Only the positions that the
+// line gives are compared, and only they are kept for the next comparison, so that a count of 0 or less
+// makes a repeat.
 struct ElementList {
   std::string_view heading;  // format text of the heading, written with no list
-  std::string_view echo;     // format text of an element's echo: the line's columns (ElementLine)
+  std::string_view echo;     // format text of an element's echo: the line's columns
   ElementLine line;
-  InputEnd at_end;
 };
 
 // Where the elements go: the node numbers of element e in column e of `nodes`, at most as many as a
@@ -124,7 +101,6 @@ struct Elements {
 struct PotentialList {
   std::string_view heading;  // format text of the heading, written with no list
   std::string_view echo;     // format text of a prescribed potential's echo: (n, v)
-  InputEnd at_end;
 };
 
 // Where the prescribed potentials go: before the first line, fixed is cleared for the nodes 1 to nnodes,
@@ -137,22 +113,17 @@ struct Potentials {
 };
 
 // Each writes the list's heading, then reads and echoes its lines; false where the input ended inside the
-// list (after the report of InputEnd::reported), so that the input routine returns with what it has.
+// list (after its report, where the program has one), so that the input routine returns with what it has.
 bool read_nodes(const MeshInput& in, const NodeList& list, const Nodes& nodes);
 bool read_elements(const MeshInput& in, const ElementList& list, const Elements& elements, std::int32_t nnodes);
 bool read_potentials(const MeshInput& in, const PotentialList& list, const Potentials& potentials);
 
 // The segment list of lin1d and stripq: lines "k w", each cutting a segment of length w into k equal
 // pieces that continue the nodes from the last one (node 1 is at x = 0); the list ends with the input.  A
-// line with k of 0 or less, or one that would bring the nodes beyond the capacity, is reported under
-// `routine` with the number refused(k) and left out.  A value that a line leaves out counts as 0.
-struct SegmentList {
-  std::string_view routine;                 // "PRBLEM", "INPROB"
-  std::int32_t (*refused)(std::int32_t k);  // ERRMSG's number for a line left out
-  std::int32_t capacity;                    // nodes
-};
-
-// nodes counts the nodes so far (1 at the start); xnode holds their coordinates.
-void read_segments(Console& con, const SegmentList& list, std::int32_t& nodes, const Store<Real>& xnode);
+// line with k of 0 or less, or one that would bring the nodes beyond `capacity`, is reported under the
+// input routine's name with the number refused_segment(k) and left out.  A value that a line leaves out
+// counts as 0.  nodes counts the nodes so far (1 at the start); xnode holds their coordinates.
+void read_segments(Console& con, const Reports& reports, std::int32_t capacity, std::int32_t& nodes,
+                   const Store<Real>& xnode);
 
 }  // namespace fc

@@ -18,10 +18,8 @@ using namespace fc::literals;
 namespace {
 
 // Error numbers of PRBLEM.
-constexpr std::int32_t bad_segment = 1;
-constexpr std::int32_t no_segment = 2;
-// Every segment left out is reported with the one number, whatever its count.
-std::int32_t refused_segment(std::int32_t) { return bad_segment; }
+constexpr fc::Reports reports = fc::facts_of(fc::Program::lin1d).reports;
+constexpr std::int32_t no_segment = reports.too_few_segments;
 // Error number of OUTPUT and of VAPX.
 constexpr std::int32_t line_not_written = 1;
 constexpr std::int32_t outside_mesh = 1;
@@ -43,7 +41,7 @@ void Program::PRBLEM() try {
   fc::VECZER(prob.xnode, MXNODE);
   Real vlast;
   con.read_or_fail(vlast, prob.pcoef, prob.qcoef);
-  fc::read_segments(con, {"PRBLEM", refused_segment, MXNODE}, prob.nnodes, prob.xnode);
+  fc::read_segments(con, reports, MXNODE, prob.nnodes, prob.xnode);
   if (prob.nnodes <= 1) fc::ERRMSG(con, "PRBLEM", no_segment);
   // A zero stands for 1.0 in each of the three parameters.
   if (vlast == 0.0_r) vlast = 1.0_r;

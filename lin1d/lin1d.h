@@ -12,11 +12,14 @@
 
 #include "console.h"
 #include "matrix.h"
+#include "programs.h"
 
 namespace lin1d {
 
-constexpr std::int32_t MXNODE = 30;                // also the order and leading dimension of sglob
-constexpr std::int32_t MXELND = 2 * (MXNODE - 1);  // element nodes: two for each of at most 29 elements
+constexpr fc::Capacity capacity = fc::facts_of(fc::Program::lin1d).capacity;
+constexpr std::int32_t MXNODE = capacity.nodes;  // also the order and leading dimension of sglob
+// Element nodes: two for each of at most 29 elements.
+constexpr std::int32_t MXELND = capacity.element_nodes * capacity.elements;
 
 // The problem: coefficients, node coordinates and potentials.
 struct Prob {

@@ -15,8 +15,12 @@ namespace lintri {
 using fc::Real;
 using namespace fc::literals;
 
-// MESHIN's report number where the input ends inside a list.
-constexpr std::int32_t input_ended = 3;
+namespace {
+
+// How lintri's lists start and end, and the numbers of MESHIN's reports.
+constexpr const fc::ProgramFacts& facts = fc::facts_of(fc::Program::lintri);
+
+}  // namespace
 
 constexpr std::string_view node_heading =
     "(1x // 8x, 'Input node list' / 3x, 'n', 8x, 'x',                   11x, 'y' / 1x)";
@@ -32,16 +36,13 @@ constexpr std::string_view fixed_echo = "(6x, i3, 9x, f10.5)";
 // the first line being compared with start values that no real line is expected to hold.  The end of
 // input inside any list is reported, and the run goes on with what was read.
 void Program::MESHIN() {
-  const fc::MeshInput in{con, "MESHIN", input_ended};
-  if (!fc::read_nodes(in, {node_heading, node_echo, 1.0e35_r, fc::InputEnd::reported}, {mesh.nnodes, mesh.x, mesh.y})) {
-    return;
-  }
-  if (!fc::read_elements(in, {element_heading, element_echo, fc::ElementLine::vertices_source, fc::InputEnd::reported},
+  const fc::MeshInput in{con, facts.reports};
+  if (!fc::read_nodes(in, {node_heading, node_echo, facts.lists.node_start}, {mesh.nnodes, mesh.x, mesh.y})) return;
+  if (!fc::read_elements(in, {element_heading, element_echo, facts.lists.element_line},
                          {mesh.nelems, mesh.vertex, mesh.source}, mesh.nnodes)) {
     return;
   }
-  fc::read_potentials(in, {fixed_heading, fixed_echo, fc::InputEnd::reported},
-                      {mesh.nnodes, mesh.fixed, mesh.pot, mesh.nnodes});
+  fc::read_potentials(in, {fixed_heading, fixed_echo}, {mesh.nnodes, mesh.fixed, mesh.pot, mesh.nnodes});
 }
 
 std::string Program::element_place(std::int32_t ie) const {
@@ -59,9 +60,7 @@ void Program::TRIMAT(std::int32_t ie) try {
   std::int32_t k = mesh.vertex(3, ie);
 
   // The absolute value makes the area independent of the orientation of the vertex order.
-  Real p1 = (y(k) - y(i)) * (x(j) - x(i));
-  Real p2 = (y(j) - y(i)) * (x(k) - x(i));
-  Real area = fc::abs(p1 - p2) / 2.0_r;
+  Real area = fc::area_of_stored_products({x(i), y(i)}, {x(j), y(j)}, {x(k), y(k)});
 
   for (std::int32_t a = 1; a <= 3; ++a) {
     for (std::int32_t b = 1; b <= 3; ++b) srcmat(a, b) = area / 12.0_r;

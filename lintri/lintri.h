@@ -8,14 +8,15 @@
 #include <cstdint>
 #include <string>
 
-#include "capacity.h"
 #include "console.h"
 #include "matrix.h"
+#include "programs.h"
 
 namespace lintri {
 
-constexpr std::int32_t MXNODE = fc::build_nodes;  // also the order and leading dimension of smat
-constexpr std::int32_t MXELEM = fc::build_elements;
+constexpr std::int32_t MXNODE = fc::facts_of(fc::Program::lintri).capacity.nodes;  // also the order and leading dimension of smat
+constexpr std::int32_t MXELEM = fc::facts_of(fc::Program::lintri).capacity.elements;
+constexpr std::int32_t MXELND = fc::facts_of(fc::Program::lintri).capacity.element_nodes;  // the vertices
 
 // The problem description.
 struct Mesh {
@@ -25,7 +26,7 @@ struct Mesh {
   fc::Vec<fc::Real, MXNODE> y;
   fc::Vec<bool, MXNODE> fixed;
   fc::Vec<fc::Real, MXNODE> pot;            // prescribed on input, solved after CHLSOL
-  fc::Mat<std::int32_t, 3, MXELEM> vertex;  // the three node numbers of each element, one column each
+  fc::Mat<std::int32_t, MXELND, MXELEM> vertex;  // the three node numbers of each element, one column each
   fc::Vec<fc::Real, MXELEM> source;
 };
 
@@ -37,8 +38,8 @@ struct Gsys {
 
 // The matrices of the element being assembled, indexed by local vertex number.
 struct Elwork {
-  fc::Mat<fc::Real, 3, 3> stiff;
-  fc::Mat<fc::Real, 3, 3> srcmat;
+  fc::Mat<fc::Real, MXELND, MXELND> stiff;
+  fc::Mat<fc::Real, MXELND, MXELND> srcmat;
 };
 
 struct Program {

@@ -35,8 +35,12 @@ Bhtab material_curve() {
   return t;
 }
 
-// MESHIN's report number where the input ends inside a list.
-constexpr std::int32_t input_ended = 1;
+namespace {
+
+// How satmag's lists start and end, and the numbers of MESHIN's reports.
+constexpr const fc::ProgramFacts& facts = fc::facts_of(fc::Program::satmag);
+
+}  // namespace
 
 constexpr std::string_view node_heading =
     "(1x // 8x, 'Input node list' // 3x, 'n', 8x, 'x',                  11x, 'y' / 1x)";
@@ -51,17 +55,13 @@ constexpr std::string_view fixed_row = "(6x, i3, 9x, f10.5)";
 // Each list ends at an entry that repeats the key of the one before it; the end of input in any list is
 // reported and the run goes on with what was read.
 void Program::MESHIN() {
-  const fc::MeshInput in{con, "MESHIN", input_ended};
-  if (!fc::read_nodes(in, {node_heading, node_row, 1.0e35_r, fc::InputEnd::reported}, {mesh.nnodes, mesh.x, mesh.y})) {
-    return;
-  }
-  if (!fc::read_elements(in,
-                         {element_heading, element_row, fc::ElementLine::vertices_source_material, fc::InputEnd::reported},
+  const fc::MeshInput in{con, facts.reports};
+  if (!fc::read_nodes(in, {node_heading, node_row, facts.lists.node_start}, {mesh.nnodes, mesh.x, mesh.y})) return;
+  if (!fc::read_elements(in, {element_heading, element_row, facts.lists.element_line},
                          {mesh.nelems, mesh.vertex, mesh.source, mesh.matnum}, mesh.nnodes)) {
     return;
   }
-  fc::read_potentials(in, {fixed_heading, fixed_row, fc::InputEnd::reported},
-                      {mesh.nnodes, mesh.fixed, mesh.pot, mesh.nnodes});
+  fc::read_potentials(in, {fixed_heading, fixed_row}, {mesh.nnodes, mesh.fixed, mesh.pot, mesh.nnodes});
 }
 
 // The cubic spline through the table, continued as a straight line with its end slope beyond the last
@@ -114,7 +114,7 @@ void Program::TRIMAT(std::int32_t ie) try {
   const std::int32_t nj = mesh.vertex(2, ie);
   const std::int32_t nk = mesh.vertex(3, ie);
 
-  const Real area = fc::abs((x(nj) - x(ni)) * (y(nk) - y(ni)) - (x(nk) - x(ni)) * (y(nj) - y(ni))) / 2.0_r;
+  const Real area = fc::area_in_one_statement({x(ni), y(ni)}, {x(nj), y(nj)}, {x(nk), y(nk)});
 
   for (int i = 1; i <= 3; ++i) {
     for (int j = 1; j <= 3; ++j) elwork.srcmat(i, j) = area / 12.0_r;

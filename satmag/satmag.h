@@ -7,14 +7,15 @@
 #include <cstdint>
 #include <string>
 
-#include "capacity.h"
 #include "console.h"
 #include "matrix.h"
+#include "programs.h"
 
 namespace satmag {
 
-inline constexpr std::int32_t MXNODE = fc::build_nodes;
-inline constexpr std::int32_t MXELEM = fc::build_elements;
+inline constexpr std::int32_t MXNODE = fc::facts_of(fc::Program::satmag).capacity.nodes;
+inline constexpr std::int32_t MXELEM = fc::facts_of(fc::Program::satmag).capacity.elements;
+inline constexpr std::int32_t MXELND = fc::facts_of(fc::Program::satmag).capacity.element_nodes;  // the vertices
 inline constexpr int NTABPT = 11;
 
 // The problem as read.
@@ -25,7 +26,7 @@ struct Mesh {
   fc::Vec<fc::Real, MXNODE> y;
   fc::Vec<bool, MXNODE> fixed;
   fc::Vec<fc::Real, MXNODE> pot;  // prescribed values at fixed nodes, the Newton iterate elsewhere
-  fc::Mat<std::int32_t, 3, MXELEM> vertex;
+  fc::Mat<std::int32_t, MXELND, MXELEM> vertex;
   fc::Vec<fc::Real, MXELEM> source;
   fc::Vec<std::int32_t, MXELEM> matnum;
 };
@@ -40,10 +41,10 @@ struct Gsys {
 
 // The matrices of the element being processed.
 struct Elwork {
-  fc::Mat<fc::Real, 3, 3> tang;
-  fc::Mat<fc::Real, 3, 3> stiff;
-  fc::Mat<fc::Real, 3, 3> srcmat;
-  fc::Vec<fc::Real, 3> sa;  // unit-material stiffness times the vertex potentials
+  fc::Mat<fc::Real, MXELND, MXELND> tang;
+  fc::Mat<fc::Real, MXELND, MXELND> stiff;
+  fc::Mat<fc::Real, MXELND, MXELND> srcmat;
+  fc::Vec<fc::Real, MXELND> sa;  // unit-material stiffness times the vertex potentials
 };
 
 // The magnetisation curve of the saturable material: relative reluctivity against squared flux density,

@@ -1,6 +1,5 @@
 #include "stripq.h"
 
-#include <limits>
 #include <string>
 #include <string_view>
 
@@ -19,7 +18,8 @@ using namespace fc::literals;
 namespace {
 
 // Error numbers of INPROB and OUTPUT.
-constexpr std::int32_t too_few_segments = 2;
+constexpr fc::Reports reports = fc::facts_of(fc::Program::stripq).reports;
+constexpr std::int32_t too_few_segments = reports.too_few_segments;
 constexpr std::int32_t line_not_written = 1;
 
 // Pivot j is segment j: its diagonal stays zero when MKCOEF left the segment out.
@@ -32,13 +32,6 @@ std::string segment_pivot(std::int32_t j) { return "segment " + std::to_string(j
 // What makes the coefficient matrix not positive definite.
 constexpr std::string_view pivot_check = "the height (it must be positive) and the segment groups' widths and counts";
 
-// A refused group is reported as 1000 + k.  A k within 1000 of the largest integer would overflow that
-// sum; it is reported as the largest integer instead, which prints as the same five asterisks.
-std::int32_t refused_group(std::int32_t k) {
-  constexpr std::int32_t largest = std::numeric_limits<std::int32_t>::max();
-  return k > largest - 1000 ? largest : 1000 + k;
-}
-
 }  // namespace
 
 // The groups continue one another from x = 0: the strip's half width is the sum of the accepted lengths.
@@ -46,7 +39,7 @@ void Program::INPROB() try {
   strip.nseg = 1;
   fc::VECZER(strip.xnode, MXNODE + 1);
   con.read_or_fail(strip.height);
-  fc::read_segments(con, {"INPROB", refused_group, MXNODE}, strip.nseg, strip.xnode);
+  fc::read_segments(con, reports, MXNODE, strip.nseg, strip.xnode);
   // From here on nseg counts segments.
   strip.nseg = strip.nseg - 1;
   if (strip.nseg <= 1) fc::ERRMSG(con, "INPROB", too_few_segments);

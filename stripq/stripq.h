@@ -13,12 +13,13 @@
 #include "console.h"
 #include "fatal.h"
 #include "matrix.h"
+#include "programs.h"
 
 namespace stripq {
 
 // At most 100 segment ends, hence 99 segments.  The segment arrays and acoef have 100 entries a side,
 // xnode one more than can be filled.
-constexpr std::int32_t MXNODE = 100;
+constexpr std::int32_t MXNODE = fc::facts_of(fc::Program::stripq).capacity.nodes;
 
 // The strip: its height, the segment ends and the segment charges.
 struct Strip {

@@ -14,7 +14,6 @@
 namespace {
 
 using fc::ElementLine;
-using fc::InputEnd;
 using fc::Real;
 using namespace fc::literals;
 
@@ -42,8 +41,11 @@ constexpr std::string_view counted_echo = "(1x, i3, i3, f6.2, 15i3)";
 constexpr std::string_view fixed_heading = "(' fixed')";
 constexpr std::string_view fixed_echo = "(1x, i3, f6.2)";
 
-// The number with which the end of input inside a list is reported.
+// The report numbers of an input routine: the end of input inside a list reported as 7, or, with 0, the
+// end of the run but inside the last list; and the four refusals.
 constexpr std::int32_t ended_number = 7;
+constexpr fc::Reports reporting{"MESHIN", "TRIMAT", ended_number, 101, 102, 103, 104, nullptr, 0};
+constexpr fc::Reports not_reporting{"MESHIN", "TRIMAT", 0, 101, 102, 103, 104, nullptr, 0};
 
 struct Reading {
   TinyMesh mesh;
@@ -53,26 +55,26 @@ struct Reading {
 };
 
 // An input routine of the shape of MESHIN: the three lists, each only where the one before was complete.
-Reading read_mesh(std::string_view input, ElementLine line = ElementLine::vertices_source,
-                  InputEnd at_end = InputEnd::reported) {
+Reading read_mesh(std::string_view input, ElementLine line = ElementLine::vertices,
+                  const fc::Reports& reports = reporting) {
   Reading r;
   fc::MemorySource in(input);
   fc::StringSink sink;
   fc::Output output(sink, fc::OutputMode::file);
   fc::Console con("probe", in, output);
-  const fc::MeshInput mesh_input{con, "MESHIN", ended_number};
+  const fc::MeshInput mesh_input{con, reports};
   TinyMesh& m = r.mesh;
-  const bool counted = line == ElementLine::count_source_nodes;
+  const bool counted = line == ElementLine::counted;
   const std::string_view echo =
-      counted ? counted_echo : (line == ElementLine::vertices_source ? vertex_echo : material_echo);
+      counted ? counted_echo : (line == ElementLine::vertices ? vertex_echo : material_echo);
   const fc::Elements elements = counted ? fc::Elements{m.nelems, m.elnode, m.source, m.extra}
-                                : line == ElementLine::vertices_source
+                                : line == ElementLine::vertices
                                     ? fc::Elements{m.nelems, m.vertex, m.source}
                                     : fc::Elements{m.nelems, m.vertex, m.source, m.extra};
   try {
-    r.complete = fc::read_nodes(mesh_input, {node_heading, node_echo, 1.0e35_r, at_end}, {m.nnodes, m.x, m.y}) &&
-                 fc::read_elements(mesh_input, {element_heading, echo, line, at_end}, elements, m.nnodes) &&
-                 fc::read_potentials(mesh_input, {fixed_heading, fixed_echo, at_end}, {m.nnodes, m.fixed, m.pot, m.nnodes});
+    r.complete = fc::read_nodes(mesh_input, {node_heading, node_echo, 1.0e35_r}, {m.nnodes, m.x, m.y}) &&
+                 fc::read_elements(mesh_input, {element_heading, echo, line}, elements, m.nnodes) &&
+                 fc::read_potentials(mesh_input, {fixed_heading, fixed_echo}, {m.nnodes, m.fixed, m.pot, m.nnodes});
   } catch (const fc::Fatal& fault) {
     EXPECT_EQ(fault.kind(), fc::FatalKind::input);
     r.fatal = fault.what();
@@ -129,13 +131,13 @@ void expect_mesh(const Reading& r, ElementLine line, const Expected& e) {
   ASSERT_EQ(m.nelems, static_cast<std::int32_t>(e.elements.size()));
   for (std::int32_t ie = 1; ie <= m.nelems; ++ie) {
     const Element& want = e.elements[ie - 1];
-    const bool counted = line == ElementLine::count_source_nodes;
+    const bool counted = line == ElementLine::counted;
     for (std::size_t i = 1; i <= want.nodes.size(); ++i) {
       const int k = static_cast<int>(i);
       EXPECT_EQ(counted ? m.elnode(k, ie) : m.vertex(k, ie), want.nodes[i - 1]) << "element " << ie << " node " << i;
     }
     EXPECT_EQ(m.source(ie).to_float(), want.source) << "element " << ie;
-    if (line != ElementLine::vertices_source) {
+    if (line != ElementLine::vertices) {
       EXPECT_EQ(m.extra(ie), want.extra) << "element " << ie;
     }
   }
@@ -160,9 +162,9 @@ TEST(MeshLists, EachListEndsAtTheRepeatOfItsKey) {
     std::string input;
     Expected expected;
   };
-  const ElementLine V = ElementLine::vertices_source;
-  const ElementLine M = ElementLine::vertices_source_material;
-  const ElementLine C = ElementLine::count_source_nodes;
+  const ElementLine V = ElementLine::vertices;
+  const ElementLine M = ElementLine::vertices_and_material;
+  const ElementLine C = ElementLine::counted;
   const std::vector<Node> three = {{0, 0}, {1, 0}, {0, 1}};
   const Case cases[] = {
       {"the start marks end all three lists at once", V, "1e35 1e35\n0 0 0 5\n0 1\n", {true, {}, {}, {}}},
@@ -210,10 +212,10 @@ TEST(MeshLists, EveryAcceptedEntryIsEchoedUnderItsHeadingInTheProgramsColumns) {
     std::string echoed;
   };
   const Case cases[] = {
-      {ElementLine::vertices_source, "1 2 3 5\n3 2 1 6\n3 2 1 6\n", records({"   1  2  3  5.00", "   3  2  1  6.00"})},
-      {ElementLine::vertices_source_material, "1 2 3 5 1\n1 2 3 5 1\n", records({"   1  2  3  5.00  1"})},
+      {ElementLine::vertices, "1 2 3 5\n3 2 1 6\n3 2 1 6\n", records({"   1  2  3  5.00", "   3  2  1  6.00"})},
+      {ElementLine::vertices_and_material, "1 2 3 5 1\n1 2 3 5 1\n", records({"   1  2  3  5.00  1"})},
       // The element's own number leads the echo of a counted line.
-      {ElementLine::count_source_nodes, "3 5 1 2 3\n2 6 3 1\n2 6 3 1\n",
+      {ElementLine::counted, "3 5 1 2 3\n2 6 3 1\n2 6 3 1\n",
        records({"   1  3  5.00  1  2  3", "   2  2  6.00  3  1"})},
   };
   for (const Case& c : cases) {
@@ -223,13 +225,17 @@ TEST(MeshLists, EveryAcceptedEntryIsEchoedUnderItsHeadingInTheProgramsColumns) {
   }
 }
 
-TEST(MeshLists, TheEndOfInputIsReportedFatalOrTheEndOfTheLastList) {
-  const Reading fatal = read_mesh("0 0\n", ElementLine::count_source_nodes, InputEnd::fatal);
+// Without a report number, the end of input ends the run inside the node and the element list, and
+// completes the last list.
+TEST(MeshLists, WithoutAReportTheEndOfInputIsFatalOrTheEndOfTheLastList) {
+  const Reading fatal = read_mesh("0 0\n", ElementLine::counted, not_reporting);
   EXPECT_EQ(fatal.fatal, "input ended after line 1 where more numbers were needed");
   EXPECT_EQ(fatal.out, records({" nodes", "   1  0.00  0.00"}));
 
-  const Reading completes = read_mesh(three_nodes + "1 2 3 5\n1 2 3 5\n2 1\n", ElementLine::vertices_source,
-                                      InputEnd::completes);
+  const Reading in_elements = read_mesh(three_nodes + "1 2 3 5\n", ElementLine::vertices, not_reporting);
+  EXPECT_EQ(in_elements.fatal, "input ended after line 5 where more numbers were needed");
+
+  const Reading completes = read_mesh(three_nodes + "1 2 3 5\n1 2 3 5\n2 1\n", ElementLine::vertices, not_reporting);
   EXPECT_FALSE(completes.complete);
   EXPECT_EQ(completes.fatal, "");
   EXPECT_EQ(completes.out.find("Error"), std::string::npos);
@@ -246,8 +252,8 @@ TEST(MeshLists, InputBeyondTheRecordsIsRefusedWithItsLineAndText) {
     std::int32_t number;
     std::string diagnostic;
   };
-  const ElementLine V = ElementLine::vertices_source;
-  const ElementLine C = ElementLine::count_source_nodes;
+  const ElementLine V = ElementLine::vertices;
+  const ElementLine C = ElementLine::counted;
   const std::string one_element = three_nodes + "1 2 3 5\n1 2 3 5\n";  // lines 1 to 6
   const std::string not_in = ", but the nodes are numbered 1 to 3";
   const std::string note = fc_test::larger_build_note();
@@ -309,7 +315,8 @@ Segments read_segments(std::string_view input) {
   fc::Output output(sink, fc::OutputMode::file);
   fc::Console con("probe", in, output);
   // A number of its own for each count, so that the report shows which line was left out.
-  fc::read_segments(con, {"INPROB", [](std::int32_t k) { return 2000 + k % 1000; }, 6}, s.nodes, s.xnode);
+  constexpr fc::Reports reports{"INPROB", "MKCOEF", 0, 0, 0, 0, 0, [](std::int32_t k) { return 2000 + k % 1000; }, 2};
+  fc::read_segments(con, reports, 6, s.nodes, s.xnode);
   output.flush();
   s.out = sink.data;
   return s;
