@@ -276,21 +276,6 @@ void ROTATE(std::int32_t& newnod, std::int32_t oldnod, std::int32_t order, std::
   }
 }
 
-namespace {
-
-constexpr std::string_view node_heading =
-    "(1x // 8x, 'Input node list' // 2x, 'Node', 6x, 'x',               11x, 'y' / 1x)";
-constexpr std::string_view node_line = "(1x, i3, 2(2x, f10.5))";
-constexpr std::string_view element_heading =
-    "(1x // 9x, 'Input element list' //                          '  No   Nodes  Source', '  Element node numbers' / 1x)";
-constexpr std::string_view element_line = "(1x, i3, 2x, i4, f10.5, 1x, 15i3)";
-constexpr std::string_view fixed_heading =
-    "(1x // 4x, 'Input fixed potentials' // 6x,                         'Node', 12x, 'Value' / 1x)";
-constexpr std::string_view fixed_line = "(6x, i3, 9x, f10.5)";
-
-
-}  // namespace
-
 // Three lists, each ended by an entry that repeats the previous entry's key; the last may also end with the
 // input, which inside the first two ends the run.  Every entry read keeps the values of the one before for
 // the items it does not fill.
@@ -378,13 +363,6 @@ void Common::ADDELM(std::int32_t ie) try {
 } catch (const fc::Fatal& fault) {
   fc::name_fault(fault, "ADDELM", element_place(ie), "");
 }
-
-namespace {
-
-constexpr std::string_view solution_table =
-    "(1x /// 12x, 'Final solution' // '   i', 8x, 'x',                  9x, 'y', 7x, 'Potential' // (1x, i3, 2x, f10.5,                   F10.5, 3x, f10.5))";
-
-}  // namespace
 
 void Common::SOLOUT() {
   fc::Statement st(con, solution_table);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "arith.h"
 #include "command.h"
@@ -69,6 +70,20 @@ using fc::triangle_order;
 // newnod = the number that node oldnod of a triangle of the given order (1 to 6) gets after nrot
 // renumberings of its vertices, each making the second vertex the first.
 void ROTATE(std::int32_t& newnod, std::int32_t oldnod, std::int32_t order, std::int32_t nrot);
+
+// The format texts of MESHIN's echo: each list's heading and one record per entry.
+inline constexpr std::string_view node_heading =
+    "(1x // 8x, 'Input node list' // 2x, 'Node', 6x, 'x',               11x, 'y' / 1x)";
+inline constexpr std::string_view node_line = "(1x, i3, 2(2x, f10.5))";
+inline constexpr std::string_view element_heading =
+    "(1x // 9x, 'Input element list' //                          '  No   Nodes  Source', '  Element node numbers' / 1x)";
+inline constexpr std::string_view element_line = "(1x, i3, 2x, i4, f10.5, 1x, 15i3)";
+inline constexpr std::string_view fixed_heading =
+    "(1x // 4x, 'Input fixed potentials' // 6x,                         'Node', 12x, 'Value' / 1x)";
+inline constexpr std::string_view fixed_line = "(6x, i3, 9x, f10.5)";
+// The format text of SOLOUT's table.
+inline constexpr std::string_view solution_table =
+    "(1x /// 12x, 'Final solution' // '   i', 8x, 'x',                  9x, 'y', 7x, 'Potential' // (1x, i3, 2x, f10.5,                   F10.5, 3x, f10.5))";
 
 // The records of a run and the routines that both programs share.
 struct Common {

@@ -115,7 +115,6 @@ void Program::MKRHS() try {
   fc::name_fault(fault, "MKRHS", "", "");
 }
 
-constexpr std::string_view comparison_line = "(1x, i3, 4f12.6)";
 constexpr std::int32_t nintervals = 100;
 
 // Each line: the point x, the finite element value, the analytic value and the error in percent.

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "console.h"
 #include "matrix.h"
@@ -37,6 +38,9 @@ struct Sysmat {
   fc::Mat<fc::Real, MXNODE, MXELND> conn;  // row: global node, column: element node
   fc::Mat<fc::Real, MXELND, MXELND> disj;  // the unconnected elements, one 2 x 2 block each
 };
+
+// The format text of OUTPUT's comparison lines.
+inline constexpr std::string_view comparison_line = "(1x, i3, 4f12.6)";
 
 struct Program {
   explicit Program(fc::Console& console) : con(console) {}

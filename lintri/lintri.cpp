@@ -22,16 +22,6 @@ constexpr const fc::ProgramFacts& facts = fc::facts_of(fc::Program::lintri);
 
 }  // namespace
 
-constexpr std::string_view node_heading =
-    "(1x // 8x, 'Input node list' / 3x, 'n', 8x, 'x',                   11x, 'y' / 1x)";
-constexpr std::string_view node_echo = "(1x, i3, 2(2x, f10.5))";
-constexpr std::string_view element_heading =
-    "(1x // 6x, 'Input element list' / 3x, 'i', 5x,                     'j', 5x, 'k', 6x, 'Source' / 1x)";
-constexpr std::string_view element_echo = "(1x, i3, 2i6, 2x, g10.5)";
-constexpr std::string_view fixed_heading =
-    "(1x // 5x, 'Input fixed potentials' / 6x,                          'node', 12x, 'value' / 1x)";
-constexpr std::string_view fixed_echo = "(6x, i3, 9x, f10.5)";
-
 // None of the three lists has a count: each ends on a line that repeats the key of the line before it,
 // the first line being compared with start values that no real line is expected to hold.  The end of
 // input inside any list is reported, and the run goes on with what was read.
@@ -119,10 +109,6 @@ void Program::ADDELM(std::int32_t ie) try {
 } catch (const fc::Fatal& fault) {
   fc::name_fault(fault, "ADDELM", element_place(ie), "");
 }
-
-constexpr std::string_view solution_table =
-    "(1x // 12x, 'Final solution' / 3x, 'i', 8x,                        'x', 9x, 'y', 7x, 'potential' // "
-    "(1x, i3, 2x,                     f10.5, F10.5, 3X, f10.5))";
 
 // One statement for the whole table: the headings once, then one record per node by reversion.
 void Program::SOLOUT() {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "console.h"
 #include "matrix.h"
@@ -41,6 +42,22 @@ struct Elwork {
   fc::Mat<fc::Real, MXELND, MXELND> stiff;
   fc::Mat<fc::Real, MXELND, MXELND> srcmat;
 };
+
+// The format texts of MESHIN's echo: each list's heading and one record per entry.
+inline constexpr std::string_view node_heading =
+    "(1x // 8x, 'Input node list' / 3x, 'n', 8x, 'x',                   11x, 'y' / 1x)";
+inline constexpr std::string_view node_echo = "(1x, i3, 2(2x, f10.5))";
+inline constexpr std::string_view element_heading =
+    "(1x // 6x, 'Input element list' / 3x, 'i', 5x,                     'j', 5x, 'k', 6x, 'Source' / 1x)";
+inline constexpr std::string_view element_echo = "(1x, i3, 2i6, 2x, g10.5)";
+inline constexpr std::string_view fixed_heading =
+    "(1x // 5x, 'Input fixed potentials' / 6x,                          'node', 12x, 'value' / 1x)";
+inline constexpr std::string_view fixed_echo = "(6x, i3, 9x, f10.5)";
+
+// The format text of SOLOUT's table.
+inline constexpr std::string_view solution_table =
+    "(1x // 12x, 'Final solution' / 3x, 'i', 8x,                        'x', 9x, 'y', 7x, 'potential' // "
+    "(1x, i3, 2x,                     f10.5, F10.5, 3X, f10.5))";
 
 struct Program {
   explicit Program(fc::Console& console) : con(console) {}

@@ -42,15 +42,6 @@ constexpr const fc::ProgramFacts& facts = fc::facts_of(fc::Program::satmag);
 
 }  // namespace
 
-constexpr std::string_view node_heading =
-    "(1x // 8x, 'Input node list' // 3x, 'n', 8x, 'x',                  11x, 'y' / 1x)";
-constexpr std::string_view node_row = "(1x, i3, 2(2x, f10.5))";
-constexpr std::string_view element_heading =
-    "(1x // 6x, 'Input element list' // 3x, 'i', 5x,                    'j', 5x, 'k', 6x, 'Source', 3x, 'Material' / 1x)";
-constexpr std::string_view element_row = "(1x, i3, 2i6, 2x, f10.5, i7)";
-constexpr std::string_view fixed_heading =
-    "(1x // 4x, 'Input fixed potentials' // 6x,                         'node', 12x, 'value' / 1x)";
-constexpr std::string_view fixed_row = "(6x, i3, 9x, f10.5)";
 
 // Each list ends at an entry that repeats the key of the one before it; the end of input in any list is
 // reported and the run goes on with what was read.
@@ -188,17 +179,11 @@ void Program::ADDELM(std::int32_t ie) try {
   fc::name_fault(fault, "ADDELM", element_place(ie), "");
 }
 
-constexpr std::string_view solution_table =
-    "(1x //// 12x, 'Final solution' // 3x, 'i', 8x,                     'x', 9x, 'y', 7x, 'potential' // (1x, i3, 2x,                     f10.5, F10.5, 3X, f10.5))";
-
 void Program::SOLOUT() {
   fc::Statement st(con, solution_table);
   for (std::int32_t i = 1; i <= mesh.nnodes; ++i) st << i << mesh.x(i) << mesh.y(i) << mesh.pot(i);
 }
 
-constexpr std::string_view newton_heading =
-    "(1x/ 16x, 'Newton iteration' // 1x, 'newt', 4x,              'B max', 3x, 'dampg', 3x, 'stepnorm', 4x, 'potnorm',              4x,' convgc')";
-constexpr std::string_view newton_row = "(1x, i3, 2x, 0p2f8.3, 1p5e11.2)";
 constexpr std::int32_t newton_limit = 12;
 constexpr Real newton_tolerance = 1.0e-5_r;
 

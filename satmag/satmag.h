@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "console.h"
 #include "matrix.h"
@@ -57,6 +58,24 @@ struct Bhtab {
 };
 
 Bhtab material_curve();
+
+// The format texts of MESHIN's echo: each list's heading and one record per entry.
+inline constexpr std::string_view node_heading =
+    "(1x // 8x, 'Input node list' // 3x, 'n', 8x, 'x',                  11x, 'y' / 1x)";
+inline constexpr std::string_view node_row = "(1x, i3, 2(2x, f10.5))";
+inline constexpr std::string_view element_heading =
+    "(1x // 6x, 'Input element list' // 3x, 'i', 5x,                    'j', 5x, 'k', 6x, 'Source', 3x, 'Material' / 1x)";
+inline constexpr std::string_view element_row = "(1x, i3, 2i6, 2x, f10.5, i7)";
+inline constexpr std::string_view fixed_heading =
+    "(1x // 4x, 'Input fixed potentials' // 6x,                         'node', 12x, 'value' / 1x)";
+inline constexpr std::string_view fixed_row = "(6x, i3, 9x, f10.5)";
+
+// The format texts of the Newton iteration's table and of SOLOUT's table.
+inline constexpr std::string_view newton_heading =
+    "(1x/ 16x, 'Newton iteration' // 1x, 'newt', 4x,              'B max', 3x, 'dampg', 3x, 'stepnorm', 4x, 'potnorm',              4x,' convgc')";
+inline constexpr std::string_view newton_row = "(1x, i3, 2x, 0p2f8.3, 1p5e11.2)";
+inline constexpr std::string_view solution_table =
+    "(1x //// 12x, 'Final solution' // 3x, 'i', 8x,                     'x', 9x, 'y', 7x, 'potential' // (1x, i3, 2x,                     f10.5, F10.5, 3X, f10.5))";
 
 struct Program {
   explicit Program(fc::Console& console) : con(console) {}

@@ -105,8 +105,6 @@ std::string Program::coefficient_fault_cause(const fc::Fatal& fault) const {
   return "";
 }
 
-constexpr std::string_view density_line = "(1x, i3, 2f12.6)";
-
 // Each segment's density is written at both its ends, so that the lines trace the staircase; the last
 // line, with one value fewer than the format has fields, holds the count and the total charge.
 void Program::OUTPUT() try {

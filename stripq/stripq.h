@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "console.h"
 #include "fatal.h"
@@ -34,6 +35,9 @@ struct Coefs {
   fc::Mat<fc::Real, MXNODE, MXNODE> acoef;  // potential at midpoint i of a unit charge on segment j
   fc::Vec<fc::Real, MXNODE> vrhs;
 };
+
+// The format text of OUTPUT's density lines and of its last line, the count and the total charge.
+inline constexpr std::string_view density_line = "(1x, i3, 2f12.6)";
 
 struct Program {
   explicit Program(fc::Console& console) : con(console) {}

@@ -203,7 +203,7 @@ class PlaneCheck {
       const bool begun = rd.item(xin, "x");
       if (begun) started(rd);
       if (!(begun && rd.item(yin, "y"))) {
-        return ended("node list", "a line that repeats the last node's coordinates");
+        return ended("node list", fc::node_list_closing);
       }
       rd.complete();
       if (xin == xold && yin == yold) {
@@ -256,7 +256,7 @@ class PlaneCheck {
                  rd.item(read[2], "the third node") && rd.item(source, "the source density") &&
                  (!rules_.material || rd.item(material, "the material number"));
       }
-      if (!filled) return ended("element list", "a line that repeats the last element's nodes");
+      if (!filled) return ended("element list", fc::element_list_closing);
       rd.complete();
       if (count > rules_.mxelnd) {
         in_.stop(Kind::node_count, rd.last_line(), "an element of " + to_s(count) + " nodes: " + std::string(name_) + " takes at most " +
@@ -310,7 +310,7 @@ class PlaneCheck {
           end_of(List::fixed) = {in_.last_line(), How::closed, ListEnd::none};
           return true;
         }
-        return ended("list of prescribed potentials", "a line that repeats the last node number");
+        return ended("list of prescribed potentials", fc::fixed_list_closing);
       }
       rd.complete();
       if (n == previous) {

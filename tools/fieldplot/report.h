@@ -13,10 +13,13 @@
 #include <string_view>
 #include <vector>
 
+#include "programs.h"
+
 namespace fieldplot {
 
-// hiorder and hiordtri print the same headings and tables, so their reports are one kind.
-enum class Program { lintri, hiorder, satmag, lin1d, stripq };
+// hiorder and hiordtri print the same headings and tables, so their reports are one kind, read as
+// hiorder's.
+using fc::Program;
 enum class OutputMode { file, terminal };
 
 // A printed value; empty when its field was filled with asterisks (the value did not fit).
