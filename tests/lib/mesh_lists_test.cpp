@@ -288,6 +288,10 @@ TEST(MeshLists, InputBeyondTheRecordsIsRefusedWithItsLineAndText) {
        "input line 6, \"9 5\": element 1 names node 9" + not_in},
       {"the line's terminator CR LF is not shown, a tab is", V, three_nodes + "1\t2 9 5\r\n", 103,
        "input line 5, \"1\\t2 9 5\": element 1 names node 9" + not_in},
+      // Lines 5 to 8177 are empty: the element line starts three bytes before the end of the reader's
+      // first chunk of 8192 bytes.
+      {"a line across the reader's chunks is shown whole", V, three_nodes + std::string(8173, '\n') + "1 2 9 5\n",
+       103, "input line 8178, \"1 2 9 5\": element 1 names node 9" + not_in},
       {"a long line is cut", V, three_nodes + "1 2 9 5" + std::string(60, ' ') + "tail\n", 103,
        "input line 5, \"1 2 9 5" + std::string(33, ' ') + "...\": element 1 names node 9" + not_in},
   };
