@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "output.h"
 #include "programs.h"
 
 namespace fieldplot {
@@ -20,7 +21,8 @@ namespace fieldplot {
 // hiorder and hiordtri print the same headings and tables, so their reports are one kind, read as
 // hiorder's.
 using fc::Program;
-enum class OutputMode { file, terminal };
+// The mode in which the program wrote the report, as the programs' own output names it.
+using fc::OutputMode;
 
 // A printed value; empty when its field was filled with asterisks (the value did not fit).
 using Number = std::optional<double>;
