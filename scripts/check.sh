@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Builds everything and runs the whole test suite: the release build, the release build of the preset
-# large (999 nodes, 1998 elements), the sanitizer build, the library's tests built for 64-bit Arm, then
-# the fuzzers.  Each stage uses every processor (nproc): its builds and its tests run in parallel, and so
-# do the fuzz targets, each for its full time.  The tests that do not depend on the build (the Debian
-# package, the derived recordings) run in the release build only (FC_BUILD_INDEPENDENT_TESTS).  At the
-# end, the time of each stage.
+# large (999 nodes, 1998 elements), the sanitizer build, the library's tests on the arithmetic's plain C++
+# forms and built for 64-bit Arm, then the fuzzers.  Each stage uses every processor (nproc): its builds
+# and its tests run in parallel, and so do the fuzz targets, each for its full time.  The tests that do
+# not depend on the build (the Debian package, the derived recordings) run in the release build only
+# (FC_BUILD_INDEPENDENT_TESTS).  At the end, the time of each stage.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -28,9 +28,18 @@ preset() {
   cmake --preset "$1" && cmake --build --preset "$1" -j "$jobs" && ctest --preset "$1" -j "$jobs"
 }
 
+# The arithmetic's plain C++ forms of its 128-bit integer and its vectors (lib/wide.h): the library's
+# tests and the proofs of the fast forms.
+portable() {
+  cmake --preset portable &&
+    cmake --build --preset portable -j "$jobs" --target tests_lib tests_equivalence &&
+    ctest --preset portable -L '^(lib|equivalence)$' --no-tests=error -j "$jobs"
+}
+
 stage default preset default
 stage large preset large
 stage sanitize preset sanitize
+stage portable portable
 # The library and its tests built for 64-bit Arm and run under qemu (installs the cross compiler and qemu).
 stage aarch64 bash scripts/cross-check.sh
 # Every fuzz target for a bounded time (about a minute each): no crash, sanitizer report, leak or slow input.

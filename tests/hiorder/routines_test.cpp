@@ -24,8 +24,8 @@ using namespace fc::literals;
 using fc_test::f;
 
 // One element's routines with a mesh set by hand; the reports they write are kept.
-struct Bench : fc_test::Rig<hiorder::Hiorder> {
-  Bench() : fc_test::Rig<hiorder::Hiorder>("hiorder", "", 1.0e30_r) {}
+struct Bench : fc_test::Rig<hiorder::Program> {
+  Bench() : fc_test::Rig<hiorder::Program>("hiorder", "", 1.0e30_r) {}
 
   // Element ie with the nodes at the given points, numbered 1, 2, ... in that order.
   void element(std::int32_t ie, const std::vector<std::pair<double, double>>& points) {
@@ -384,7 +384,7 @@ struct Lists {
 Lists meshin(std::string_view input, harness::Result& r) {
   hiorder::Mesh mesh;
   r = harness::run_body(input, [&mesh](fc::Console& con) {
-    auto p = std::make_unique<hiorder::Solver>(con, 1.0e30_r);
+    auto p = std::make_unique<hiorder::Common>(con, 1.0e30_r);
     p->MESHIN();
     mesh = p->mesh;
   });
