@@ -1,21 +1,49 @@
 #!/usr/bin/env bash
 # Builds everything and runs the whole test suite: the release build, the release build of the preset
-# large (999 nodes, 1998 elements), the sanitizer build, the library's tests built for 64-bit Arm, then
-# the fuzzers.
+# large (999 nodes, 1998 elements), the sanitizer build, the library's tests on the arithmetic's plain C++
+# forms and built for 64-bit Arm, then the fuzzers.  Each stage uses every processor (nproc): its builds
+# and its tests run in parallel, and so do the fuzz targets, each for its full time.  The tests that do
+# not depend on the build (the Debian package, the derived recordings) run in the release build only
+# (FC_BUILD_INDEPENDENT_TESTS).  At the end, the time of each stage.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 jobs=$(nproc)
-cmake --preset default
-cmake --build --preset default -j "$jobs"
-ctest --preset default -j "$jobs"
-cmake --preset large
-cmake --build --preset large -j "$jobs"
-ctest --preset large -j "$jobs"
-cmake --preset sanitize
-cmake --build --preset sanitize -j "$jobs"
-ctest --preset sanitize -j "$jobs"
+times=()
+
+# stage NAME COMMAND...: one stage of the check, timed; a failed stage ends the check.
+stage() {
+  local name=$1 start=$SECONDS
+  shift
+  if ! "$@"; then
+    echo "check: the stage $name failed after $((SECONDS - start)) s"
+    exit 1
+  fi
+  times+=("$(printf '%-10s %4d s' "$name" $((SECONDS - start)))")
+}
+
+# preset NAME: the build of a preset, and its tests.  (Called as the condition of stage, where set -e
+# does not hold: each step runs only if the one before it passed.)
+preset() {
+  cmake --preset "$1" && cmake --build --preset "$1" -j "$jobs" && ctest --preset "$1" -j "$jobs"
+}
+
+# The arithmetic's plain C++ forms of its 128-bit integer and its vectors (lib/wide.h): the library's
+# tests and the proofs of the fast forms.
+portable() {
+  cmake --preset portable &&
+    cmake --build --preset portable -j "$jobs" --target tests_lib tests_equivalence &&
+    ctest --preset portable -L '^(lib|equivalence)$' --no-tests=error -j "$jobs"
+}
+
+stage default preset default
+stage large preset large
+stage sanitize preset sanitize
+stage portable portable
 # The library and its tests built for 64-bit Arm and run under qemu (installs the cross compiler and qemu).
-bash scripts/cross-check.sh
+stage aarch64 bash scripts/cross-check.sh
 # Every fuzz target for a bounded time (about a minute each): no crash, sanitizer report, leak or slow input.
-bash scripts/fuzz.sh
+stage fuzz bash scripts/fuzz.sh
+
+echo "check: passed on $jobs processors; the time of each stage:"
+printf '  %s\n' "${times[@]}" "$(printf '%-10s %4d s' total "$SECONDS")"

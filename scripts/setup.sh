@@ -39,6 +39,13 @@ if [ "${1:-}" = fuzz ]; then
   command -v clang++ >/dev/null 2>&1 || packages+=(clang)
   if ! command -v clang++ >/dev/null 2>&1 || ! fuzzer_links; then packages+=(libclang-rt-14-dev); fi
 fi
+# "setup.sh cross": also Debian's cross compiler for 64-bit Arm, qemu's user-mode emulators (qemu-aarch64)
+# and GoogleTest's sources, from which the cross build builds GoogleTest, for scripts/cross-check.sh.
+if [ "${1:-}" = cross ]; then
+  command -v aarch64-linux-gnu-g++ >/dev/null 2>&1 || packages+=(g++-aarch64-linux-gnu)
+  command -v qemu-aarch64 >/dev/null 2>&1 || packages+=(qemu-user)
+  [ -f /usr/src/googletest/CMakeLists.txt ] || packages+=(googletest)
+fi
 if ((${#packages[@]})); then
   sudo=""
   if [ "$(id -u)" -ne 0 ]; then sudo=sudo; fi

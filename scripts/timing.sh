@@ -48,7 +48,8 @@ fi
 build=${1:-$root/build/default}
 runs=${2:-300}
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release > /dev/null
-cmake --build "$build" --target lintri hiorder hiordtri satmag lin1d stripq unimat_data timing -j2 > /dev/null
+programs=$(cmake -P "$root/cmake/programs.cmake")
+cmake --build "$build" --target $programs unimat_data timing -j2 > /dev/null
 # The timing tool where CMake put it (bench/CMakeLists.txt); the programs and their data files in bin/.
 timing=$(cat "$build/timing-location.txt")
 bin=$(cd "$build/bin" && pwd)

@@ -17,6 +17,7 @@
 #include "console.h"
 #include "errmsg.h"
 #include "fatal.h"
+#include "reals.h"
 
 namespace {
 
@@ -145,7 +146,7 @@ std::unique_ptr<Matrix> matrix(Kind kind, std::int32_t n, std::mt19937& rng) {
 
 // The number of elements whose bits differ between the two solves: both arrays whole, b and x.
 int differing(const Decomposition& got, const Decomposition& want) {
-  const auto bits = [](Real r) { return std::bit_cast<std::uint32_t>(r.to_float()); };
+  using fc_test::bits;
   int count = 0;
   for (std::int32_t j = 1; j <= ld; ++j) {
     for (std::int32_t i = 1; i <= ld; ++i) {

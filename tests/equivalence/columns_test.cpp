@@ -25,6 +25,7 @@
 #include "arith.h"
 #include "fatal.h"
 #include "lanes.h"
+#include "reals.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ using fc::Wide;
 using fc::detail::LanePath;
 
 Real from_bits(std::uint32_t b) { return Real::from_float(std::bit_cast<float>(b)); }
-std::uint32_t bits(Real r) { return std::bit_cast<std::uint32_t>(r.to_float()); }
+using fc_test::bits;
 Real power_of_two(int e) { return Real(Wide::from_parts(false, e, 1)); }
 
 struct Columns {

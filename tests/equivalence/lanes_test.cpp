@@ -19,6 +19,7 @@
 #include "arith.h"
 #include "fatal.h"
 #include "lanes.h"
+#include "reals.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ using fc::detail::LanePath;
 using namespace fc::literals;
 
 Real from_bits(std::uint32_t b) { return Real::from_float(std::bit_cast<float>(b)); }
-std::uint32_t bits(Real r) { return std::bit_cast<std::uint32_t>(r.to_float()); }
+using fc_test::bits;
 
 struct Outcome {
   std::vector<std::uint32_t> out;

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "console.h"
+#include "files.h"
 #include "program_run.h"
 #include "records.h"
 
@@ -38,19 +39,7 @@ using fc_test::lines;
 // The committed universal matrix files.
 inline std::filesystem::path data_dir() { return HIORDER_DATA_DIR; }
 
-// The current directory for the lifetime of the object: the programs read their data files from there.
-class InDirectory {
- public:
-  explicit InDirectory(const std::filesystem::path& dir) : old_(std::filesystem::current_path()) {
-    std::filesystem::current_path(dir);
-  }
-  ~InDirectory() { std::filesystem::current_path(old_); }
-  InDirectory(const InDirectory&) = delete;
-  InDirectory& operator=(const InDirectory&) = delete;
-
- private:
-  std::filesystem::path old_;
-};
+using fc_test::InDirectory;
 
 // An empty directory of its own for a test, removed afterwards.
 class ScratchDir {

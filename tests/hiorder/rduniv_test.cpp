@@ -12,6 +12,7 @@
 #include "hiorder.h"
 #include "hiorder_common.h"
 #include "hiordtri.h"
+#include "reals.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ Loaded rduniv(const fs::path& dir, const fs::path& installed = "/nonexistent-dat
   harness::InDirectory in(dir);
   Loaded l{};
   l.run = harness::run_body("", [&l, &installed](fc::Console& con) {
-    auto p = std::make_unique<hiorder::Solver>(con, 1.0e30_r);
+    auto p = std::make_unique<hiorder::Common>(con, 1.0e30_r);
     p->data_dir = installed.string();
     try {
       p->RDUNIV();
@@ -69,7 +70,7 @@ Loaded rduniv(const fs::path& dir, const fs::path& installed = "/nonexistent-dat
   return l;
 }
 
-float f(Real r) { return r.to_float(); }
+using fc_test::f;
 
 TEST(HiorderRduniv, EntryRecords) {
   harness::ScratchDir dir;

@@ -13,26 +13,19 @@
 #include "harness.h"
 #include "hiorder.h"
 #include "hiorder_common.h"
+#include "reals.h"
+#include "rig.h"
 
 namespace {
 
 using fc::Real;
 using namespace fc::literals;
 
-float f(Real r) { return r.to_float(); }
+using fc_test::f;
 
 // One element's routines with a mesh set by hand; the reports they write are kept.
-struct Bench {
-  fc::MemorySource in{""};
-  fc::StringSink sink;
-  fc::Output output{sink, fc::OutputMode::file};
-  fc::Console con{"hiorder", in, output};
-  std::unique_ptr<hiorder::Hiorder> p = std::make_unique<hiorder::Hiorder>(con, 1.0e30_r);
-
-  std::string out() {
-    output.flush();
-    return sink.data;
-  }
+struct Bench : fc_test::Rig<hiorder::Program> {
+  Bench() : fc_test::Rig<hiorder::Program>("hiorder", "", 1.0e30_r) {}
 
   // Element ie with the nodes at the given points, numbered 1, 2, ... in that order.
   void element(std::int32_t ie, const std::vector<std::pair<double, double>>& points) {
@@ -152,7 +145,7 @@ TEST(HiorderTrielm, FirstOrderMatricesOfTriangles) {
             << c.what << " (" << i << "," << j << ")";
       }
     }
-    EXPECT_EQ(b.out(), "") << c.what;
+    EXPECT_EQ(b.text(), "") << c.what;
   }
 }
 
@@ -176,7 +169,7 @@ TEST(HiorderTrielm, ACountWithoutElementMatricesIsReportedAndGetsNone) {
     b.element(2, {{0, 0}, {1, 0}, {0, 1}});
     b.p->mesh.nodcnt(2) = count;
     EXPECT_FALSE(b.p->TRIELM(2)) << count;
-    EXPECT_EQ(b.out(), " \r\n Error  in  routine TRIELM, error number  1002\r\n") << count;
+    EXPECT_EQ(b.text(), " \r\n Error  in  routine TRIELM, error number  1002\r\n") << count;
     EXPECT_EQ(f(b.p->elwork.stiff(1, 1)), 0.0f) << count;
     EXPECT_EQ(f(b.p->elwork.srcmat(1, 1)), 0.0f) << count;
   }
@@ -201,7 +194,7 @@ TEST(HiorderTrielm, ADegenerateTriangleIsReportedAndItsCotangentsDivideByZero) {
     } catch (const fc::Fatal& fault) {
       EXPECT_EQ(fault.kind(), fc::FatalKind::arithmetic) << c.what;
     }
-    EXPECT_EQ(b.out(), " \r\n Error  in  routine TRIELM, error number  2007\r\n") << c.what;
+    EXPECT_EQ(b.text(), " \r\n Error  in  routine TRIELM, error number  2007\r\n") << c.what;
   }
 }
 
@@ -323,7 +316,7 @@ TEST(HiorderIso8el, TheSquareToSixDecimals) {
     EXPECT_NEAR(row, 0.0, 1e-5) << "row " << i;
   }
   EXPECT_NEAR(total, 4.0, 1e-5);
-  EXPECT_EQ(b.out(), "");
+  EXPECT_EQ(b.text(), "");
 }
 
 TEST(HiorderIso8el, NumberingTheSquareClockwiseNegatesBothMatrices) {
@@ -375,7 +368,7 @@ TEST(HiorderIso8el, AnotherNodeCountIsReportedAndGetsNoMatrices) {
   b.element(1, square_nodes(1, 1));
   b.p->mesh.nodcnt(1) = 6;
   b.p->ISO8EL(1);
-  EXPECT_EQ(b.out(), " \r\n Error  in  routine ISO8EL, error number     6\r\n");
+  EXPECT_EQ(b.text(), " \r\n Error  in  routine ISO8EL, error number     6\r\n");
   EXPECT_EQ(f(b.p->elwork.stiff(1, 1)), 0.0f);
 }
 
@@ -391,7 +384,7 @@ struct Lists {
 Lists meshin(std::string_view input, harness::Result& r) {
   hiorder::Mesh mesh;
   r = harness::run_body(input, [&mesh](fc::Console& con) {
-    auto p = std::make_unique<hiorder::Solver>(con, 1.0e30_r);
+    auto p = std::make_unique<hiorder::Common>(con, 1.0e30_r);
     p->MESHIN();
     mesh = p->mesh;
   });

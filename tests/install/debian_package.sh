@@ -43,7 +43,7 @@ fi
 
 source=$2 work=$3 suite=$4 version=$5
 IFS=';' read -r -a commands <<<"$6"
-programs=(lintri hiorder hiordtri satmag lin1d stripq)
+read -r -a programs <<<"$(cmake -P "$source/cmake/programs.cmake")"
 
 failures=0
 fail() {

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "fatal.h"
+#include "reals.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ using namespace fc::literals;
 
 using u128 = unsigned __int128;
 
-std::uint32_t bits(Real r) { return std::bit_cast<std::uint32_t>(r.to_float()); }
+using fc_test::bits;
 Real from_bits(std::uint32_t b) { return Real::from_float(std::bit_cast<float>(b)); }
 Real single(float f) { return Real::from_float(f); }
 Wide wide(bool negative, int exponent, std::uint32_t significand) {

@@ -11,6 +11,7 @@
 
 #include "console.h"
 #include "errmsg.h"
+#include "reals.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ struct Bench {
   }
 };
 
-float f(Real r) { return r.to_float(); }
+using fc_test::f;
 
 TEST(Chlsol, OneByOne) {
   Bench b;

@@ -1,5 +1,5 @@
 """Derives the digits of the comparison lines that lin1d_test.cpp expects, by the exact arithmetic of
-suite_arith.py, from the rules of the method (nodes of a segment, element matrices, nodal assembly,
+../support/suite_arith.py, from the rules of the method (nodes of a segment, element matrices, nodal assembly,
 Cholesky solve, linear interpolation, the analytic cosh solution).
 
     python3 tests/lin1d/derive_expected.py V p q k1 w1 [k2 w2 ...]
@@ -8,9 +8,12 @@ prints the 101 comparison lines as written in file mode (without their line ends
 and the node coordinates and potentials on standard error.
 """
 
+import os
 import sys
 
-from suite_arith import F, I, S, W, Q, chlsol, exp_, literal, sqrt_
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+
+from suite_arith import F, I, S, W, Q, chlsol, exp_, literal, sqrt_  # noqa: E402
 
 
 def nodes(segments):

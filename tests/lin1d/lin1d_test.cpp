@@ -18,14 +18,16 @@
 #include "files.h"
 #include "matrix.h"
 #include "program_run.h"
+#include "reals.h"
 #include "records.h"
+#include "rig.h"
 
 namespace {
 
 using fc::Real;
 using namespace fc::literals;
 
-float f(Real r) { return r.to_float(); }
+using fc_test::f;
 
 using fc_test::Result;
 
@@ -34,14 +36,8 @@ Result run_lin1d(std::string_view input) { return fc_test::run("lin1d", lin1d::m
 using FailingSink = fc_test::FullDisk;
 
 // The program on a given input, for running its routines one at a time.
-struct Rig {
-  explicit Rig(std::string input) : input(std::move(input)) {}
-  std::string input;
-  fc::MemorySource in{input};
-  fc::StringSink sink;
-  fc::Output output{sink, fc::OutputMode::file};
-  fc::Console con{"lin1d", in, output};
-  std::unique_ptr<lin1d::Program> p = std::make_unique<lin1d::Program>(con);
+struct Rig : fc_test::Rig<lin1d::Program> {
+  explicit Rig(std::string input) : fc_test::Rig<lin1d::Program>("lin1d", std::move(input)) {}
 
   // The program order up to the solve.
   void build() {
@@ -50,10 +46,6 @@ struct Rig {
     p->DISJNT();
     p->ASSMBL();
     p->MKRHS();
-  }
-  std::string text() {
-    output.flush();
-    return sink.data;
   }
 };
 

@@ -2,7 +2,9 @@
 #include "capacity_note.h"
 #include "files.h"
 #include "program_run.h"
+#include "reals.h"
 #include "records.h"
+#include "rig.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +25,7 @@ using namespace fc::literals;
 using satmag::MXELEM;
 using satmag::MXNODE;
 
-float f(Real r) { return r.to_float(); }
+using fc_test::f;
 Real r(float v) { return Real::from_float(v); }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -262,25 +264,27 @@ TEST(SatmagRefusal, InputBeyondTheRecordsIsReportedAndEndsTheRun) {
   const std::string last_element = "   1     2     3     0.00000      0\r\n";
   const Case cases[] = {
       {"the node beyond the capacity", numbered_nodes(MXNODE + 1), 101, fc_test::node_echo(MXNODE, MXNODE) + "\r\n",
-       "satmag: input line " + std::to_string(MXNODE + 1) + ": " + fc_test::beyond_nodes() + "\n"},
+       "satmag: input line " + std::to_string(MXNODE + 1) + ", \"" + std::to_string(MXNODE + 1) + " 0\": " +
+           fc_test::beyond_nodes() + "\n"},
       {"the element beyond the capacity", corner_nodes + alternating_elements(MXELEM + 1), 102,
        MXELEM % 2 == 1 ? last_element : "   1     3     2     0.00000      0\r\n",
-       "satmag: input line " + std::to_string(4 + MXELEM + 1) + ": " + fc_test::beyond_elements("the vertex triple") +
+       "satmag: input line " + std::to_string(4 + MXELEM + 1) + (MXELEM % 2 == 0 ? ", \"1 2 3 0 0\": " : ", \"1 3 2 0 0\": ") +
+           fc_test::beyond_elements("the vertex triple") +
            "\n"},
       {"a vertex beyond the last node", corner_nodes + "1 2 4 0 0\n", 103, lines(element_heading),
-       "satmag: input line 5: vertex node number 4 of element 1 is not a node (the nodes are 1..3)\n"},
+       "satmag: input line 5, \"1 2 4 0 0\": element 1 names node 4, but the nodes are numbered 1 to 3\n"},
       {"vertex 0 in a later element", corner_nodes + "1 2 3 0 0\n3 0 2 0 0\n", 103, last_element,
-       "satmag: input line 6: vertex node number 0 of element 2 is not a node (the nodes are 1..3)\n"},
+       "satmag: input line 6, \"3 0 2 0 0\": element 2 names node 0, but the nodes are numbered 1 to 3\n"},
       {"a negative vertex", corner_nodes + "-1 2 3 0 0\n", 103, lines(element_heading),
-       "satmag: input line 5: vertex node number -1 of element 1 is not a node (the nodes are 1..3)\n"},
+       "satmag: input line 5, \"-1 2 3 0 0\": element 1 names node -1, but the nodes are numbered 1 to 3\n"},
       {"an element when the node list is empty", "1.0e35 1.0e35\n1 2 3 0 0\n", 103,
        lines(node_heading + element_heading),
-       "satmag: input line 2: vertex node number 1 of element 1 is not a node (there are no nodes)\n"},
+       "satmag: input line 2, \"1 2 3 0 0\": element 1 names node 1, but the node list is empty\n"},
       {"a prescribed node beyond the last node", corner_mesh + "2 1\n4 1\n", 103,
        "        2            1.00000\r\n",
-       "satmag: input line 8: prescribed node number 4 is not a node (the nodes are 1..3)\n"},
+       "satmag: input line 8, \"4 1\": a potential is prescribed for node 4, but the nodes are numbered 1 to 3\n"},
       {"a negative prescribed node", corner_mesh + "-2 1\n", 103, lines(fixed_heading),
-       "satmag: input line 7: prescribed node number -2 is not a node (the nodes are 1..3)\n"},
+       "satmag: input line 7, \"-2 1\": a potential is prescribed for node -2, but the nodes are numbered 1 to 3\n"},
   };
   for (const Case& c : cases) {
     Result res = run_satmag(c.input);
@@ -303,7 +307,7 @@ Result run_meshin(std::string_view input) {
   int status = fc::run(
       "satmag",
       [](fc::Console& con) {
-        auto sm = std::make_unique<satmag::Satmag>(con);
+        auto sm = std::make_unique<satmag::Program>(con);
         sm->MESHIN();
         mesh_seen = sm->mesh;
       },
@@ -406,12 +410,8 @@ struct Curve {
 };
 
 // A program on a console that reads nothing, for driving its routines one at a time.
-struct Bench {
-  fc::MemorySource in{""};
-  fc::StringSink sink;
-  fc::Output out{sink, fc::OutputMode::file};
-  fc::Console con{"satmag", in, out};
-  std::unique_ptr<satmag::Satmag> sm = std::make_unique<satmag::Satmag>(con);
+struct Bench : fc_test::Rig<satmag::Program> {
+  Bench() : fc_test::Rig<satmag::Program>("satmag") {}
 };
 
 TEST(SatmagReluct, TheValuesOfTheCurve) {
@@ -431,7 +431,7 @@ TEST(SatmagReluct, TheValuesOfTheCurve) {
   Bench b;
   for (const Case& c : cases) {
     Real nu, dnu;
-    b.sm->RELUCT(r(c.b2), nu, dnu);
+    b.p->RELUCT(r(c.b2), nu, dnu);
     if (c.nu_tol == 0.0) {
       EXPECT_EQ(f(nu), static_cast<float>(c.nu)) << c.what;
     } else {
@@ -449,7 +449,7 @@ TEST(SatmagReluct, EveryTablePointGivesItsRowExactly) {
   Bench b;
   for (int k = 0; k < 11; ++k) {
     Real nu, dnu;
-    b.sm->RELUCT(r(Curve::b2[k]), nu, dnu);
+    b.p->RELUCT(r(Curve::b2[k]), nu, dnu);
     EXPECT_EQ(f(nu), static_cast<float>(Curve::nu[k])) << "b2 = " << Curve::b2[k];
   }
 }
@@ -457,10 +457,10 @@ TEST(SatmagReluct, EveryTablePointGivesItsRowExactly) {
 TEST(SatmagReluct, BeyondTheTableTheSlopeIsConstant) {
   Bench b;
   Real nu0, dnu0;
-  b.sm->RELUCT(3.0_r, nu0, dnu0);
+  b.p->RELUCT(3.0_r, nu0, dnu0);
   for (float b2 : {2.5600002f, 4.0f, 10.0f, 100.0f}) {
     Real nu, dnu;
-    b.sm->RELUCT(r(b2), nu, dnu);
+    b.p->RELUCT(r(b2), nu, dnu);
     EXPECT_EQ(f(dnu), f(dnu0)) << "b2 = " << b2;
     EXPECT_NEAR(f(nu), 1.25e-3 + (b2 - 2.56) * Curve::end_slope(), 1e-6 * f(nu)) << "b2 = " << b2;
   }
@@ -471,7 +471,7 @@ TEST(SatmagReluct, AgreesWithTheSplineInDoublePrecisionEverywhere) {
   for (int step = 0; step <= 400; ++step) {
     const float b2 = static_cast<float>(step) * 0.01f;
     Real nu, dnu;
-    b.sm->RELUCT(r(b2), nu, dnu);
+    b.p->RELUCT(r(b2), nu, dnu);
     EXPECT_NEAR(f(nu), Curve::value(b2), 2e-6 * Curve::value(b2)) << "b2 = " << b2;
     EXPECT_NEAR(f(dnu), Curve::slope(b2), 1e-8) << "b2 = " << b2;
   }
@@ -480,7 +480,7 @@ TEST(SatmagReluct, AgreesWithTheSplineInDoublePrecisionEverywhere) {
 // ---------------------------------------------------------------------------------------------------------
 // Element matrices
 
-void set_triangle(satmag::Satmag& sm, const float (&xy)[3][2], const float (&pot)[3], std::int32_t material) {
+void set_triangle(satmag::Program& sm, const float (&xy)[3][2], const float (&pot)[3], std::int32_t material) {
   sm.mesh.nnodes = 3;
   sm.mesh.nelems = 1;
   for (int i = 1; i <= 3; ++i) {
@@ -494,9 +494,9 @@ void set_triangle(satmag::Satmag& sm, const float (&xy)[3][2], const float (&pot
 
 TEST(SatmagTrimat, TheRightTriangle) {
   Bench b;
-  set_triangle(*b.sm, {{0, 0}, {1, 0}, {0, 1}}, {0, 1, 0}, 0);
-  b.sm->TRIMAT(1);
-  const satmag::Elwork& w = b.sm->elwork;
+  set_triangle(*b.p, {{0, 0}, {1, 0}, {0, 1}}, {0, 1, 0}, 0);
+  b.p->TRIMAT(1);
+  const satmag::Elwork& w = b.p->elwork;
   const float unit[3][3] = {{1.0f, -0.5f, -0.5f}, {-0.5f, 0.5f, 0.0f}, {-0.5f, 0.0f, 0.5f}};
   for (int i = 1; i <= 3; ++i) {
     for (int j = 1; j <= 3; ++j) {
@@ -509,7 +509,7 @@ TEST(SatmagTrimat, TheRightTriangle) {
   EXPECT_EQ(f(w.sa(1)), -0.5f);
   EXPECT_EQ(f(w.sa(2)), 0.5f);
   EXPECT_EQ(f(w.sa(3)), 0.0f);
-  EXPECT_EQ(f(b.sm->gsys.bmax2), 1.0f);
+  EXPECT_EQ(f(b.p->gsys.bmax2), 1.0f);
 }
 
 TEST(SatmagTrimat, ALinearPotentialGivesItsGradientWhateverTheVertexOrder) {
@@ -530,11 +530,11 @@ TEST(SatmagTrimat, ALinearPotentialGivesItsGradientWhateverTheVertexOrder) {
     Bench b;
     float pot[3];
     for (int i = 0; i < 3; ++i) pot[i] = 3.0f * c.xy[i][0] + 4.0f * c.xy[i][1] + 7.0f;
-    set_triangle(*b.sm, c.xy, pot, 0);
-    b.sm->gsys.bmax2 = r(c.bmax2_before);
-    b.sm->TRIMAT(1);
-    const satmag::Elwork& w = b.sm->elwork;
-    EXPECT_NEAR(f(b.sm->gsys.bmax2), c.bmax2_after, 2e-5) << c.what;
+    set_triangle(*b.p, c.xy, pot, 0);
+    b.p->gsys.bmax2 = r(c.bmax2_before);
+    b.p->TRIMAT(1);
+    const satmag::Elwork& w = b.p->elwork;
+    EXPECT_NEAR(f(b.p->gsys.bmax2), c.bmax2_after, 2e-5) << c.what;
     for (int i = 1; i <= 3; ++i) {
       EXPECT_NEAR(f(w.srcmat(i, i)), c.area / 6.0, 1e-7) << c.what;
       double row = 0.0;
@@ -551,12 +551,12 @@ TEST(SatmagTrimat, TheSaturableMaterialScalesTheStiffnessAndAddsTheTangentTerm) 
   // Every non-zero material number is the one saturable material.
   for (std::int32_t material : {1, -3}) {
     Bench b;
-    set_triangle(*b.sm, {{0, 0}, {1, 0}, {0, 1}}, {0, 1, 0}, material);
-    b.sm->TRIMAT(1);
-    const satmag::Elwork& w = b.sm->elwork;
+    set_triangle(*b.p, {{0, 0}, {1, 0}, {0, 1}}, {0, 1, 0}, material);
+    b.p->TRIMAT(1);
+    const satmag::Elwork& w = b.p->elwork;
     // b2 = 1: a table point, nu = 1.12e-4 exactly, dnu about -3.2e-8
     Real nu, dnu;
-    b.sm->RELUCT(1.0_r, nu, dnu);
+    b.p->RELUCT(1.0_r, nu, dnu);
     ASSERT_EQ(f(nu), 1.12e-4f);
     const double unit[3][3] = {{1.0, -0.5, -0.5}, {-0.5, 0.5, 0.0}, {-0.5, 0.0, 0.5}};
     const double sa[3] = {-0.5, 0.5, 0.0};
@@ -575,12 +575,12 @@ TEST(SatmagTrimat, TheSaturableMaterialScalesTheStiffnessAndAddsTheTangentTerm) 
 TEST(SatmagAddelm, PrescribedNodesGetTheUnitEquationAndStillDriveTheResidual) {
   Bench b;
   // Node 2 held at 1, source 12 on area 0.5: each row of the source matrix sums to 0.5 / 3 * 12 = 2.
-  set_triangle(*b.sm, {{0, 0}, {1, 0}, {0, 1}}, {0, 1, 0}, 0);
-  b.sm->mesh.fixed(2) = true;
-  b.sm->mesh.source(1) = 12.0_r;
-  b.sm->TRIMAT(1);
-  b.sm->ADDELM(1);
-  const satmag::Gsys& g = b.sm->gsys;
+  set_triangle(*b.p, {{0, 0}, {1, 0}, {0, 1}}, {0, 1, 0}, 0);
+  b.p->mesh.fixed(2) = true;
+  b.p->mesh.source(1) = 12.0_r;
+  b.p->TRIMAT(1);
+  b.p->ADDELM(1);
+  const satmag::Gsys& g = b.p->gsys;
   EXPECT_NEAR(f(g.resid(1)), 2.0 + 0.5, 1e-6) << "2 - (-1/2) * 1";
   EXPECT_EQ(f(g.resid(2)), 0.0f);
   EXPECT_NEAR(f(g.resid(3)), 2.0, 1e-6) << "2 - 0 * 1";
@@ -589,7 +589,7 @@ TEST(SatmagAddelm, PrescribedNodesGetTheUnitEquationAndStillDriveTheResidual) {
     for (int j = 1; j <= 3; ++j) EXPECT_EQ(f(g.gjac(i, j)), gjac[i - 1][j - 1]) << i << "," << j;
   }
   // A second pass adds to the free rows; the prescribed diagonal and residual are set, not added.
-  b.sm->ADDELM(1);
+  b.p->ADDELM(1);
   EXPECT_EQ(f(g.gjac(1, 1)), 2.0f);
   EXPECT_EQ(f(g.gjac(2, 2)), 1.0f);
   EXPECT_EQ(f(g.resid(2)), 0.0f);

@@ -1,4 +1,4 @@
-"""Derives the digits that stripq_test.cpp expects, by the exact arithmetic of ../lin1d/suite_arith.py,
+"""Derives the digits that stripq_test.cpp expects, by the exact arithmetic of ../support/suite_arith.py,
 from the rules of the method (segment ends of a group, midpoint line charges with mirror and images, the
 equivalent self distance, Cholesky solve, densities and total).
 
@@ -11,7 +11,7 @@ coefficient matrix and the charges on standard error.
 import os
 import sys
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lin1d"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 
 from suite_arith import F, I, S, W, Q, chlsol, exp_, literal, ln_, sqrt_  # noqa: E402
 

@@ -17,15 +17,17 @@
 #include "files.h"
 #include "matrix.h"
 #include "program_run.h"
+#include "reals.h"
 #include "records.h"
+#include "rig.h"
 
 namespace {
 
 using fc::Real;
 using namespace fc::literals;
 
-float f(Real r) { return r.to_float(); }
-std::uint32_t bits(Real r) { return std::bit_cast<std::uint32_t>(r.to_float()); }
+using fc_test::f;
+using fc_test::bits;
 
 using fc_test::Result;
 
@@ -34,14 +36,8 @@ Result run_stripq(std::string_view input) { return fc_test::run("stripq", stripq
 using FailingSink = fc_test::FullDisk;
 
 // The program on a given input, for running its routines one at a time.
-struct Rig {
-  explicit Rig(std::string input) : input(std::move(input)) {}
-  std::string input;
-  fc::MemorySource in{input};
-  fc::StringSink sink;
-  fc::Output output{sink, fc::OutputMode::file};
-  fc::Console con{"stripq", in, output};
-  std::unique_ptr<stripq::Program> p = std::make_unique<stripq::Program>(con);
+struct Rig : fc_test::Rig<stripq::Program> {
+  explicit Rig(std::string input) : fc_test::Rig<stripq::Program>("stripq", std::move(input)) {}
 
   // The program order up to and including the solve.
   void solve() {
@@ -49,10 +45,6 @@ struct Rig {
     p->MKCOEF();
     for (int i = 1; i <= p->strip.nseg; ++i) p->coefs.vrhs(i) = 1.0_r;
     fc::CHLSOL(fc::errmsg_on(con), p->coefs.acoef, p->strip.qseg, p->coefs.vrhs, p->strip.nseg, stripq::MXNODE);
-  }
-  std::string text() {
-    output.flush();
-    return sink.data;
   }
 };
 
