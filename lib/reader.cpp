@@ -277,30 +277,27 @@ bool FreeReader::more_on_line() {
 }
 
 ItemResult FreeReader::item(std::int32_t& v) {
-  if (refusal_) return ItemResult::refused;
   ItemResult result = next_value();
-  if (result == ItemResult::filled && !refusal_) {
+  if (result == ItemResult::filled) {
     if (const char* complaint = to_integer(value_text_, v)) refuse(quoted(value_text_) + " " + complaint);
   }
-  return unless_refused(result);
+  return result;
 }
 
 ItemResult FreeReader::item(float& v) {
-  if (refusal_) return ItemResult::refused;
   ItemResult result = next_value();
-  if (result == ItemResult::filled && !refusal_) {
+  if (result == ItemResult::filled) {
     if (const char* complaint = to_real(value_text_, v)) refuse(quoted(value_text_) + " " + complaint);
   }
-  return unless_refused(result);
+  return result;
 }
 
 ItemResult FreeReader::item(double& v) {
-  if (refusal_) return ItemResult::refused;
   ItemResult result = next_value();
-  if (result == ItemResult::filled && !refusal_) {
+  if (result == ItemResult::filled) {
     if (const char* complaint = to_real(value_text_, v)) refuse(quoted(value_text_) + " " + complaint);
   }
-  return unless_refused(result);
+  return result;
 }
 
 // The next value of the statement into value_ (filled), a null value or the slash (kept), or the end of input.

@@ -80,11 +80,11 @@ enum class ItemResult {
   filled,  // the item received a value
   kept,    // a null value, or the statement was ended by a slash: the item keeps its contents
   ended,   // the input ended: the item and all later items of the statement keep their contents
-  refused, // the input was refused and the refusal recorded: this item and every later one keep their contents
 };
 
-// What a refusal of the input does: end the run (fail), or be recorded for the reader's user, who stops
-// reading there as a program would stop running.
+// What a refusal of the input does: end the run (fail), or be recorded for the reader's user, who asks
+// refusal() after each item and stops reading there as a program would stop running: what the refused
+// item and any later one hold is not to be used.
 enum class Refusals { end_the_run, recorded };
 
 class FreeReader {
@@ -131,7 +131,6 @@ class FreeReader {
   void refuse(const std::string& what);
   void refuse_long_line();
   void refuse_long_value(std::string_view value);
-  ItemResult unless_refused(ItemResult result) const { return refusal_ ? ItemResult::refused : result; }
 
   ByteSource& src_;
   std::string name_;

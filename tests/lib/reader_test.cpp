@@ -74,8 +74,6 @@ const char* describe(ItemResult r) {
       return "kept";
     case ItemResult::ended:
       return "ended";
-    case ItemResult::refused:
-      return "refused";
   }
   return "?";
 }
@@ -340,27 +338,32 @@ struct Refused {
   std::string message;
 };
 
-// A reader that records its refusal says the same of the same item, stays on the line of the refusal,
-// and refuses every item after it.
+// A reader that records its refusal says the same of the same item and stays on the line of the
+// refusal; reading on after it neither fails nor leaves that line.
 void check_recorded(fc::FreeReader& reader, const Refused& c, int line) {
-  ItemResult last = ItemResult::filled;
-  for (const auto& st : c.statements) {
+  bool refused = false;
+  for (std::size_t k = 0; k < c.statements.size() && !refused; ++k) {
     reader.begin();
-    for (Value v : st) {
-      last = read_item(reader, v);
-      if (last == ItemResult::refused) break;
+    for (Value v : c.statements[k]) {
+      read_item(reader, v);
+      refused = reader.refusal().has_value();
+      if (refused) break;
     }
-    if (last == ItemResult::refused) break;
-    reader.end();
+    if (!refused) reader.end();
   }
-  EXPECT_EQ(last, ItemResult::refused) << "recorded";
-  ASSERT_TRUE(reader.refusal().has_value());
+  ASSERT_TRUE(refused) << "recorded";
   EXPECT_EQ(reader.refusal()->kind(), fc::FatalKind::input);
   EXPECT_EQ(std::string(reader.refusal()->what()), c.message);
   EXPECT_EQ(reader.line_number(), line);
-  Value next = std::int32_t{7};
-  EXPECT_EQ(read_item(reader, next), ItemResult::refused);
   EXPECT_FALSE(reader.more_on_line());
+  for (int k = 0; k < 3; ++k) {
+    reader.end();
+    reader.begin();
+    Value next = std::int32_t{7};
+    read_item(reader, next);
+  }
+  EXPECT_EQ(reader.line_number(), line);
+  EXPECT_EQ(std::string(reader.refusal()->what()), c.message) << "the first refusal is kept";
 }
 
 void check_refused(fc::FreeReader& reader, fc::FreeReader& recording, const Refused& c) {

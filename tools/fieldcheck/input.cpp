@@ -237,7 +237,7 @@ Read::~Read() {
 
 // An item that the reader refused is not taken.
 bool Read::note(std::string_view name, fc::ItemResult result) {
-  if (result == fc::ItemResult::refused) return false;
+  if (input_.reader().refusal()) return false;
   taken_.push_back({std::string(name), input_.reader().line_number(), result});
   return result != fc::ItemResult::ended;
 }
