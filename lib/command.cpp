@@ -1,10 +1,11 @@
 #include "command.h"
 
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <system_error>
+
+#include "platform.h"
 
 // The suite's name and version, the installation's folders under its prefix and the prefix the build was
 // configured with come from the build (lib/CMakeLists.txt).
@@ -64,7 +65,7 @@ bool write_out(std::FILE* stream, std::string_view text) {
 
 // A reader that has gone is a failed write like any other, not a death by SIGPIPE.
 int written(std::string_view command, std::string_view text) {
-  std::signal(SIGPIPE, SIG_IGN);
+  platform::ignore_broken_pipe();
   if (write_out(stdout, text) && std::fflush(stdout) == 0) return 0;
   const std::string message = std::string(command) + ": cannot write to standard output\n";
   write_out(stderr, message);

@@ -1,11 +1,12 @@
 #include "console.h"
 
-#include <csignal>
 #include <cstring>
 #include <exception>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "platform.h"
 
 namespace fc {
 
@@ -152,7 +153,7 @@ int run(std::string_view program, MainRoutine main_routine, ByteSource& in, Byte
 
 int main_entry(const Program& program, int argc, const char* const* argv, MainRoutine main_routine) {
   if (const auto answered = answer_arguments(program, argc, argv)) return *answered;
-  std::signal(SIGPIPE, SIG_IGN);
+  platform::ignore_broken_pipe();
   FdSource in(0);
   FdSink out(1);
   FdSink err(2);
