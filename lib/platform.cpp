@@ -130,6 +130,14 @@ OpenedFile open_regular_file(const std::string& path) {
 
 void close_file(int fd) { ::close(fd); }
 
+std::string program_file() {
+  std::string path(4096, '\0');
+  const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size());
+  if (n <= 0 || static_cast<std::size_t>(n) >= path.size()) return {};
+  path.resize(static_cast<std::size_t>(n));
+  return path;
+}
+
 #else
 
 // The files open at once: the standard streams and the few data files that a program reads one at a time.
@@ -181,6 +189,8 @@ Transfer write_some(int fd, const char* bytes, std::size_t n) {
 }
 
 bool is_terminal(int) { return false; }
+
+std::string program_file() { return {}; }
 
 FileStatus status_of(const std::string& path) {
   FileStatus status;

@@ -1,6 +1,7 @@
 // What the suite asks of the system it runs on, all in one place: reading and writing open files (the
 // standard streams and the universal matrix files), telling a terminal, opening a data file only when it
-// is a regular file, the storage of the large records, and a reader that goes away.
+// is a regular file, the program's own file (where the installation's folders are), the storage of the
+// large records, and a reader that goes away.
 //
 // On a POSIX system these are the system's calls.  Where a call is missing a portable form of the
 // standard library stands in: a system without <unistd.h> reads and writes the standard streams through
@@ -54,6 +55,10 @@ struct OpenedFile {
 };
 OpenedFile open_regular_file(const std::string& path);
 void close_file(int fd);
+
+// The absolute path of the running program's file, its links resolved; empty where the system does not
+// tell (it tells through /proc on Linux).
+std::string program_file();
 
 // Storage of at least `size` bytes aligned to `alignment` (a power of two), or null when there is none;
 // freed by free_aligned_storage.

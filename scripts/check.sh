@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs the whole test suite: the release build, the release build of the preset
-# large (999 nodes, 1998 elements), the sanitizer build, the library's tests built for 64-bit Arm, then
-# the fuzzers.
+# large (999 nodes, 1998 elements), the sanitizer build, the builds with clang and libc++ and for
+# WebAssembly, the library's tests built for 64-bit Arm, then the fuzzers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -15,6 +15,16 @@ ctest --preset large -j "$jobs"
 cmake --preset sanitize
 cmake --build --preset sanitize -j "$jobs"
 ctest --preset sanitize -j "$jobs"
+# Clang 19 and libc++: the programs, the tools but fieldmesh, the library's tests and the recorded runs.
+bash scripts/setup.sh libcxx
+cmake --preset libcxx
+cmake --build --preset libcxx -j "$jobs"
+ctest --preset libcxx -j "$jobs"
+# wasm32-wasi without exceptions: the programs and fieldcheck, and the recorded runs under Node's WASI.
+bash scripts/setup.sh wasm
+cmake --preset wasm
+cmake --build --preset wasm -j "$jobs"
+bash tests/wasm/golden.sh build/wasm
 # The library and its tests built for 64-bit Arm and run under qemu (installs the cross compiler and qemu).
 bash scripts/cross-check.sh
 # Every fuzz target for a bounded time (about a minute each): no crash, sanitizer report, leak or slow input.
