@@ -5,6 +5,7 @@
 #include "chol.h"
 #include "chol_systems.h"
 #include "console.h"
+#include "errmsg.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ void BM_Chlsol(benchmark::State& state) {
       (*b)(j) = 1.0_r;
     }
     state.ResumeTiming();
-    fc::CHLSOL(con, *a, *x, *b, n, 100);
+    fc::CHLSOL(fc::errmsg_on(con), *a, *x, *b, n, 100);
     benchmark::DoNotOptimize(x->data());
   }
 }
@@ -49,7 +50,7 @@ void solve_large(benchmark::State& state, const fc::bench::LargeMatrix& system, 
     *a = system;
     for (int i = 1; i <= n; ++i) (*b)(i) = 1.0_r;
     state.ResumeTiming();
-    fc::CHLSOL(con, *a, *x, *b, n, fc::bench::large_ld);
+    fc::CHLSOL(fc::errmsg_on(con), *a, *x, *b, n, fc::bench::large_ld);
     benchmark::DoNotOptimize(x->data());
   }
 }

@@ -3,7 +3,6 @@
 #pragma once
 
 #include "arith.h"
-#include "arith_literal.h"
 #include "matrix.h"
 
 namespace fc::bench {

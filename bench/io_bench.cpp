@@ -73,10 +73,9 @@ void BM_WriteTable(benchmark::State& state) {
     pot(i) = 1.0_r + x(i) + 2.0_r * y(i);
   }
   for (auto _ : state) {
-    {
-      fc::Statement table(con, solution_table);
+    con.write_list(solution_table, [&](fc::Statement& table) {
       for (std::int32_t i = 1; i <= 50; ++i) table << i << x(i) << y(i) << pot(i);
-    }
+    });
     out.flush();
     sink.data.clear();
   }

@@ -16,7 +16,13 @@ using namespace fc::literals;
 
 // The serendipity shape functions of the eight nodes, numbered counterclockwise from the corner (1, 1)
 // with the corners at the odd numbers, and the map's Jacobian at (xi, eta).
-void Hiorder::ISOSHP(std::int32_t ie, Real xi, Real eta) try {
+void Hiorder::ISOSHP(std::int32_t ie, Real xi, Real eta) {
+  const fc::RoutinePlace place("ISOSHP", [&](fc::Cause cause) {
+    return fc::Where{element_place(ie), cause == fc::Cause::division_by_zero
+                                            ? "the Jacobian determinant is 0 at a Gauss point: check that no two nodes "
+                                              "coincide and that the nodes go round the element in order"
+                                            : ""};
+  });
   auto& a = isopar.alpha;
   a(1) = (xi - 1.0_r + eta) * (xi + 1.0_r) * (eta + 1.0_r) / 4.0_r;
   a(2) = (xi + 1.0_r) * (eta + 1.0_r) * (1.0_r - xi) / 2.0_r;
@@ -73,11 +79,6 @@ void Hiorder::ISOSHP(std::int32_t ie, Real xi, Real eta) try {
       for (std::int32_t m = 1; m <= 2; ++m) isopar.gram(k, l) = isopar.gram(k, l) + inv(m, k) * inv(m, l);
     }
   }
-} catch (const fc::Fatal& fault) {
-  fc::name_fault(fault, "ISOSHP", element_place(ie),
-                 fc::is_division_by_zero(fault) ? "the Jacobian determinant is 0 at a Gauss point: check that no two "
-                                                  "nodes coincide and that the nodes go round the element in order"
-                                                : "");
 }
 
 // The lower triangles are integrated over the 5 x 5 Gauss points with the signed Jacobian determinant as
@@ -163,8 +164,8 @@ void main_routine(fc::Console& con) {
       p->ADDELM(ie);
     }
   }
-  const fc::PivotFindings found =
-      fc::CHLSOL(con, p->gsys.smat, p->mesh.pot, p->gsys.rhs, p->mesh.nnodes, MXNODE, fc::node_pivot_cause);
+  const fc::PivotFindings found = fc::CHLSOL(fc::errmsg_on(con), p->gsys.smat, p->mesh.pot, p->gsys.rhs, p->mesh.nnodes,
+                                             MXNODE, fc::node_pivot_cause);
   p->SOLOUT();
   // The table stands as solved; the end of the run says whether to trust it.
   if (found.any()) con.distrust(fc::pivot_doubt(found, fc::node_pivot, fc::node_pivot_check));

@@ -64,7 +64,7 @@ const char* kind_of(fc::platform::FileKind kind) {
   }
 }
 
-[[noreturn]] void data_fault(const std::string& what) { throw fc::Fatal(fc::FatalKind::data, "data file " + what); }
+[[noreturn]] void data_fault(const std::string& what) { fc::fail(fc::Fatal(fc::FatalKind::data, "data file " + what)); }
 
 // A universal matrix file, opened for reading only and only when it is a regular file, so that neither a
 // FIFO nor a device is ever opened; a missing file is never created.  A read that fails ends the text
@@ -166,7 +166,13 @@ void read_unimat_file(const UnimatFile& f, DataFile& file, const std::string& na
   const std::int32_t n = triangle_nodes(f.order);
   const std::int32_t entries = packed_entries(n);
   std::array<bool, packed_entries(triangle_nodes(4))> set{};
-  try {
+  {
+    // Text that cannot be read as the numbers of a record is a malformed file, not bad problem input.
+    const fc::RenamingPlace malformed([](const fc::Fatal& fault) {
+      return fault.kind() == fc::FatalKind::input
+                 ? fc::Fatal(fc::FatalKind::data, "data file " + std::string(fault.what()))
+                 : fault;
+    });
     std::int32_t unused = 0, m = 0;
     {
       fc::ReadStatement st(reader);
@@ -194,18 +200,17 @@ void read_unimat_file(const UnimatFile& f, DataFile& file, const std::string& na
       }
       std::int32_t k = 0;
       fc::SYMLOC(k, i, j);
-      try {
+      {
+        const fc::RenamingPlace beyond([&](const fc::Fatal& fault) {
+          return fault.kind() == fc::FatalKind::arithmetic
+                     ? fc::Fatal(fc::FatalKind::data,
+                                 "data file " + record() + "value beyond the single-precision range")
+                     : fault;
+        });
         matrix(k) = Real::nearest(v);
-      } catch (const fc::Fatal& fault) {
-        if (fault.kind() != fc::FatalKind::arithmetic) throw;
-        data_fault(record() + "value beyond the single-precision range");
       }
       set[static_cast<std::size_t>(k - 1)] = true;
     }
-  } catch (const fc::Fatal& fault) {
-    // Text that cannot be read as the numbers of a record is a malformed file, not bad problem input.
-    if (fault.kind() != fc::FatalKind::input) throw;
-    data_fault(fault.what());
   }
   for (std::int32_t i = 1; i <= n; ++i) {
     for (std::int32_t j = 1; j <= i; ++j) {
@@ -293,9 +298,10 @@ void Solver::MESHIN() {
     con.read_or_fail(xin, yin);
     if (xin == xold && yin == yold) break;
     if (mesh.nnodes == MXNODE) {
-      fc::refuse(con, "MESHIN", too_many_nodes,
-                 fc::beyond_capacity("node", MXNODE,
-                                     "the node list ends with a line that repeats the coordinates of the node before it"));
+      fc::refuse_input(
+          con, "MESHIN", too_many_nodes,
+          fc::beyond_capacity("node", MXNODE,
+                              "the node list ends with a line that repeats the coordinates of the node before it"));
     }
     mesh.nnodes = mesh.nnodes + 1;
     mesh.x(mesh.nnodes) = xin;
@@ -318,33 +324,33 @@ void Solver::MESHIN() {
       if (!filled) con.end_of_input();
     }
     if (nn > MXELND) {
-      fc::refuse(con, "MESHIN", too_many_element_nodes,
-                 "node count " + std::to_string(nn) + " above " + std::to_string(MXELND));
+      fc::refuse_input(con, "MESHIN", too_many_element_nodes,
+                       "node count " + std::to_string(nn) + " above " + std::to_string(MXELND));
     }
     // A line with no node numbers counts as a repeat.
     bool repeat = true;
     for (std::int32_t i = 1; i <= nn; ++i) repeat = repeat && rdnod(i) == prvnod(i);
     if (repeat) break;
     if (mesh.nelems == MXELEM) {
-      fc::refuse(con, "MESHIN", too_many_elements,
-                 fc::beyond_capacity("element", MXELEM,
-                                     "the element list ends with a line that repeats the node numbers of the "
-                                     "element before it"));
+      fc::refuse_input(con, "MESHIN", too_many_elements,
+                       fc::beyond_capacity("element", MXELEM,
+                                           "the element list ends with a line that repeats the node numbers of the "
+                                           "element before it"));
     }
     for (std::int32_t i = 1; i <= nn; ++i) {
       if (rdnod(i) < 1 || rdnod(i) > mesh.nnodes) {
-        fc::refuse(con, "MESHIN", node_out_of_range, "node number " + std::to_string(rdnod(i)) + " of element " +
-                             std::to_string(mesh.nelems + 1) + " outside 1.." + std::to_string(mesh.nnodes));
+        fc::refuse_input(con, "MESHIN", node_out_of_range,
+                         "node number " + std::to_string(rdnod(i)) + " of element " + std::to_string(mesh.nelems + 1) +
+                             " outside 1.." + std::to_string(mesh.nnodes));
       }
     }
     mesh.nelems = mesh.nelems + 1;
     mesh.source(mesh.nelems) = src;
     mesh.nodcnt(mesh.nelems) = nn;
-    {
-      fc::Statement st(con, element_line);
+    con.write_list(element_line, [&](fc::Statement& st) {
       st << mesh.nelems << nn << src;
       for (std::int32_t i = 1; i <= nn; ++i) st << rdnod(i);
-    }
+    });
     for (std::int32_t i = 1; i <= nn; ++i) {
       mesh.elnode(i, mesh.nelems) = rdnod(i);
       prvnod(i) = rdnod(i);
@@ -360,8 +366,8 @@ void Solver::MESHIN() {
     if (!con.read(n, v)) return;
     if (n == prev) return;
     if (n < 1 || n > mesh.nnodes) {
-      fc::refuse(con, "MESHIN", node_out_of_range, "fixed potential for node " + std::to_string(n) + " outside 1.." +
-                           std::to_string(mesh.nnodes));
+      fc::refuse_input(con, "MESHIN", node_out_of_range,
+                       "fixed potential for node " + std::to_string(n) + " outside 1.." + std::to_string(mesh.nnodes));
     }
     mesh.fixed(n) = true;
     mesh.pot(n) = v;
@@ -379,7 +385,10 @@ std::string Solver::element_place(std::int32_t ie) const {
   return fc::element_place(ie, nodes);
 }
 
-bool Solver::TRIELM(std::int32_t ie) try {
+bool Solver::TRIELM(std::int32_t ie) {
+  const fc::RoutinePlace place("TRIELM", [&](fc::Cause cause) {
+    return fc::Where{element_place(ie), cause == fc::Cause::division_by_zero ? "the element has zero area" : ""};
+  });
   const std::int32_t n = mesh.nodcnt(ie);
   const std::int32_t order = triangle_order(n);
   if (order == 0) {
@@ -416,13 +425,12 @@ bool Solver::TRIELM(std::int32_t ie) try {
     }
   }
   return true;
-} catch (const fc::Fatal& fault) {
-  fc::name_fault(fault, "TRIELM", element_place(ie), fc::is_division_by_zero(fault) ? "the element has zero area" : "");
 }
 
 // A prescribed node's row becomes an identity row holding its value; prescribed potentials in the other
 // rows move to the right-hand side, so that the matrix stays symmetric.
-void Solver::ADDELM(std::int32_t ie) try {
+void Solver::ADDELM(std::int32_t ie) {
+  const fc::RoutinePlace place("ADDELM", [&](fc::Cause) { return fc::Where{element_place(ie), {}}; });
   const std::int32_t n = mesh.nodcnt(ie);
   const Real s = mesh.source(ie);
   for (std::int32_t i = 1; i <= n; ++i) {
@@ -442,8 +450,6 @@ void Solver::ADDELM(std::int32_t ie) try {
       }
     }
   }
-} catch (const fc::Fatal& fault) {
-  fc::name_fault(fault, "ADDELM", element_place(ie), "");
 }
 
 namespace {
@@ -454,8 +460,9 @@ constexpr std::string_view solution_table =
 }  // namespace
 
 void Solver::SOLOUT() {
-  fc::Statement st(con, solution_table);
-  for (std::int32_t i = 1; i <= mesh.nnodes; ++i) st << i << mesh.x(i) << mesh.y(i) << mesh.pot(i);
+  con.write_list(solution_table, [&](fc::Statement& st) {
+    for (std::int32_t i = 1; i <= mesh.nnodes; ++i) st << i << mesh.x(i) << mesh.y(i) << mesh.pot(i);
+  });
 }
 
 }  // namespace hiorder

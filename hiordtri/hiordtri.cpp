@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "chol.h"
+#include "errmsg.h"
 #include "fault.h"
 #include "hiorder_common.h"
 #include "matrix.h"
@@ -26,8 +27,8 @@ void main_routine(fc::Console& con) {
   for (std::int32_t ie = 1; ie <= p->mesh.nelems; ++ie) {
     if (p->TRIELM(ie)) p->ADDELM(ie);
   }
-  const fc::PivotFindings found =
-      fc::CHLSOL(con, p->gsys.smat, p->mesh.pot, p->gsys.rhs, p->mesh.nnodes, MXNODE, fc::node_pivot_cause);
+  const fc::PivotFindings found = fc::CHLSOL(fc::errmsg_on(con), p->gsys.smat, p->mesh.pot, p->gsys.rhs, p->mesh.nnodes,
+                                             MXNODE, fc::node_pivot_cause);
   p->SOLOUT();
   // The table stands as solved; the end of the run says whether to trust it.
   if (found.any()) con.distrust(fc::pivot_doubt(found, fc::node_pivot, fc::node_pivot_check));

@@ -10,13 +10,10 @@ namespace fc {
 
 namespace detail {
 
-void arithmetic_fault(const char* what) {
-  if (const FaultPlace* place = FaultPlace::innermost()) throw Fatal(FatalKind::arithmetic, place->name(what));
-  throw Fatal(FatalKind::arithmetic, std::string("arithmetic fault: ") + what);
-}
+void arithmetic_fault(Cause cause) { fail(Fatal(cause)); }
 
 void bad_literal(std::string_view text, const char* what) {
-  throw std::invalid_argument("real literal \"" + std::string(text) + "\": " + what);
+  fc::fail_internal(std::invalid_argument("real literal \"" + std::string(text) + "\": " + what));
 }
 
 Wide sum_exactly(Wide a, Wide b) { return Wide(exact_sum(a.parts(), b.parts())); }
@@ -26,26 +23,6 @@ Wide product_exactly(Wide a, Wide b) { return Wide(exact_product(a.parts(), b.pa
 Wide quotient_exactly(Wide a, Wide b) { return Wide(exact_quotient(a.parts(), b.parts())); }
 
 }  // namespace detail
-
-namespace {
-thread_local const FaultPlace* innermost_place = nullptr;
-}  // namespace
-
-FaultPlace::FaultPlace(const char* routine, Reason reason, const void* context)
-    : routine_(routine), reason_(reason), context_(context), outer_(innermost_place) {
-  innermost_place = this;
-}
-
-FaultPlace::~FaultPlace() { innermost_place = outer_; }
-
-const FaultPlace* FaultPlace::innermost() { return innermost_place; }
-
-std::string FaultPlace::name(std::string_view what) const {
-  std::string text = "arithmetic fault in " + std::string(routine_) + ": " + std::string(what);
-  const std::string reason = reason_ != nullptr ? reason_(context_, what) : std::string();
-  if (!reason.empty()) text += " (" + reason + ")";
-  return text;
-}
 
 namespace {
 
@@ -81,8 +58,7 @@ Root integer_sqrt(std::uint32_t significand, int shift) {
 Real Real::from_float(float f) {
   const std::uint32_t bits = std::bit_cast<std::uint32_t>(f);
   if ((bits & detail::single_infinity) == detail::single_infinity) {
-    detail::arithmetic_fault((bits & 0x7FFFFFu) != 0 ? "a value that is not a number"
-                                                     : "overflow of the single-precision range");
+    detail::arithmetic_fault((bits & 0x7FFFFFu) != 0 ? Cause::not_a_number : Cause::overflow);
   }
   Real r;
   if ((bits & 0x7FFFFFFFu) != 0) r.v_ = f;
@@ -90,7 +66,7 @@ Real Real::from_float(float f) {
 }
 
 Real Real::nearest(double d) {
-  if (!std::isfinite(d)) detail::arithmetic_fault("overflow of the single-precision range");
+  if (!std::isfinite(d)) detail::arithmetic_fault(Cause::overflow);
   if (d == 0.0) return Real();
   // The 32 leading bits of the significand, truncated, with a sticky bit for the rest: halves going away
   // from zero, the bits below the rounding bit cannot change the rounding to single.
@@ -108,7 +84,7 @@ long double Wide::to_long_double() const {
 
 Real sqrt(Real a) {
   // A single is finite and its zero unsigned, so the float comparisons tell sign and zero.
-  if (a.to_float() < 0.0f) detail::arithmetic_fault("square root of a negative number");
+  if (a.to_float() < 0.0f) detail::arithmetic_fault(Cause::negative_sqrt);
   if (a.to_float() == 0.0f) return a;
   // The double root is the exact root rounded to 53 bits, to nearest, so it rounds to 32 bits as the exact
   // root does unless it shows a tie itself (no root of a single is one).  Then the integer root decides.
@@ -123,13 +99,13 @@ Real sqrt(Real a) {
 }
 
 Real exp(Real a) {
-  if (a > 88.37_r) detail::arithmetic_fault("exponential of an argument above 88.37");
+  if (a > 88.37_r) detail::arithmetic_fault(Cause::exp_overflow);
   if (a < -87.68_r) return Real();
   return Real(wide_from(std::exp(static_cast<long double>(a.to_float()))));
 }
 
 Real ln(Real a) {
-  if (!(a.to_float() > 0.0f)) detail::arithmetic_fault("logarithm of zero or of a negative number");
+  if (!(a.to_float() > 0.0f)) detail::arithmetic_fault(Cause::bad_logarithm);
   // The logarithm is that of the long double library function rounded to 32 bits.  The double function is
   // within little more than a unit of its last place of it, so away from a 32-bit tie both round alike;
   // near one, and at ln 1 = 0, the long double function decides.

@@ -9,11 +9,11 @@
 //
 // `Real` is the stored type and `Wide` the intermediate type; their conversions do the rounding.
 // Arithmetic faults (division by zero, a stored value beyond the single range, a bad square root,
-// logarithm or exponential) throw fc::Fatal of kind arithmetic.  Zero carries no sign.
+// logarithm or exponential) end the run with a fault of kind arithmetic and its cause (fatal.h).  Zero carries no sign.
 //
 // The definition of every operation is its exact form (arith_exact.h); the operators compute the same
 // results by the fast path (arith_fast.h) and take the exact form where it does not apply.  Literal
-// constants are in arith_literal.h, statements for many values at once in lanes.h.
+// constants are read by arith_literal.h, statements for many values at once in lanes.h.
 #pragma once
 
 #include <bit>
@@ -22,9 +22,11 @@
 #include <concepts>
 #include <cstdint>
 #include <limits>
+#include <string_view>
 
 #include "arith_exact.h"
 #include "arith_fast.h"
+#include "arith_literal.h"
 
 namespace fc {
 
@@ -182,7 +184,7 @@ template <std::same_as<Real> A, std::same_as<Real> B>
 }
 
 [[gnu::always_inline]] inline Wide operator/(const Wide& a, const Wide& b) {
-  if (b.v_ == 0.0) detail::arithmetic_fault("division by zero");
+  if (b.v_ == 0.0) detail::arithmetic_fault(Cause::division_by_zero);
   const double q = a.v_ / b.v_;
   if (!fast::outside_fast_range(q) && !fast::at_tie_32(q)) [[likely]] return Wide::of_double(fast::rounded_32(q));
   if (a.v_ == 0.0) return Wide();
@@ -260,6 +262,30 @@ constexpr Wide Wide::from_parts(bool negative, std::int32_t exponent, std::uint3
   return Wide(detail::Parts{negative, exponent - lz, significand << lz});
 }
 
-}  // namespace fc
+// ---------------------------------------------------------------------------------------------------
+// Literal constants (arith_literal.h).
 
-#include "arith_literal.h"
+namespace detail {
+// The single nearest to a decimal constant, halves away from zero.
+constexpr Real decimal_to_single(std::string_view text) {
+  const Parts p = decimal_parts(text);
+  return Real(Wide::from_parts(p.negative, p.exponent, p.significand));
+}
+
+// The value of a literal is a constant variable, so that it is converted when the program is compiled
+// wherever the literal stands, in templates too; a malformed literal does not compile.
+template <char... text>
+inline constexpr char literal_text[] = {text...};
+template <char... text>
+inline constexpr Real literal_value = decimal_to_single(std::string_view(literal_text<text...>, sizeof...(text)));
+}  // namespace detail
+
+// Code outside namespace fc takes the literals with `using namespace fc::literals;`.
+inline namespace literals {
+template <char... text>
+constexpr Real operator""_r() {
+  return detail::literal_value<text...>;
+}
+}  // namespace literals
+
+}  // namespace fc

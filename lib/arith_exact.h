@@ -12,10 +12,12 @@
 #include <compare>
 #include <cstdint>
 
+#include "fatal.h"
+
 namespace fc::detail {
 
-// Throws fc::Fatal of kind arithmetic with the message "arithmetic fault: " followed by what.
-[[noreturn]] void arithmetic_fault(const char* what);
+// Ends the run with an arithmetic fault of that cause (fatal.h).
+[[noreturn]] void arithmetic_fault(Cause cause);
 
 // An intermediate unpacked: (-1)^negative * significand * 2^exponent, the significand's top bit set; zero
 // is all zero.
@@ -47,7 +49,7 @@ constexpr std::uint32_t round_to_single(bool negative, std::int32_t exponent, st
   if (significand == 0) return 0;
   // The value lies in [2^top, 2^(top+1)).
   const std::int64_t top = std::int64_t{exponent} + 31;
-  if (top > 127) arithmetic_fault("overflow of the single-precision range");
+  if (top > 127) arithmetic_fault(Cause::overflow);
   // A normal single keeps 24 bits; below 2^-126 the spacing stays 2^-149, so fewer bits are kept, down to
   // none at all (a value under 2^-150 drops 33 bits or more and rounds to zero).
   const int dropped = top >= -126 ? 8 : static_cast<int>(std::min<std::int64_t>(-118 - top, 63));
@@ -56,7 +58,7 @@ constexpr std::uint32_t round_to_single(bool negative, std::int32_t exponent, st
   // significand moves into the next binade, and a subnormal that rounds up to 2^-126 becomes normal.
   const std::uint32_t field = top >= -126 ? static_cast<std::uint32_t>(top + 126) : 0u;
   const std::uint32_t bits = (field << 23) + static_cast<std::uint32_t>(kept);
-  if (bits >= single_infinity) arithmetic_fault("overflow of the single-precision range");
+  if (bits >= single_infinity) arithmetic_fault(Cause::overflow);
   // The sign bit, unless the value rounded to zero (computed, not branched on: signs are random).
   const std::uint32_t sign = (negative ? 0x80000000u : 0u) & (bits != 0 ? ~0u : 0u);
   return bits | sign;

@@ -1,5 +1,6 @@
-// Literal constants of the suite's arithmetic: 2.0_r, 1.0e35_r, 0.5773503_r, each the single nearest to
-// its decimal value (halves away from zero), converted when the program is compiled.
+// The decimal constants behind the literals of the suite's arithmetic (2.0_r, 1.0e35_r, 0.5773503_r, in
+// arith.h): the leading 32 bits of a decimal value, from which the literal is the nearest single (halves
+// away from zero), converted when the program is compiled.
 #pragma once
 
 #include <array>
@@ -8,12 +9,12 @@
 #include <cstdint>
 #include <string_view>
 
-#include "arith.h"
+#include "arith_exact.h"
 
-namespace fc {
+namespace fc::detail {
 
-namespace detail {
-// Throws std::invalid_argument naming the text; reached at compile time it makes a bad literal an error.
+// An internal fault (std::invalid_argument) naming the text; reached at compile time it makes a bad
+// literal an error.
 [[noreturn]] void bad_literal(std::string_view text, const char* what);
 
 // An unsigned integer of fixed width, enough for the exact ratio behind any accepted literal.
@@ -68,9 +69,12 @@ class LiteralInteger {
   std::array<std::uint32_t, limbs> w_{};
 };
 
-// The single nearest to a decimal constant: digits with an optional point, an optional exponent (e or E,
-// an optional sign, digits), digit separators allowed.  Halves go away from zero.
-constexpr Real decimal_to_single(std::string_view text) {
+// A decimal constant (digits with an optional point, an optional exponent: e or E, an optional sign,
+// digits; digit separators allowed) as its leading 32 bits, truncated, in the significand of the parts
+// (not normalised; zero for zero and for values below half the smallest subnormal).  Halves going away
+// from zero, the bits below the rounding bit cannot change a rounding, so the truncated value rounds as
+// the exact one does.
+constexpr Parts decimal_parts(std::string_view text) {
   constexpr int max_digits = 40;
   LiteralInteger digits(0);
   int significant = 0;     // digits taken into `digits`, from the first nonzero one
@@ -116,11 +120,11 @@ constexpr Real decimal_to_single(std::string_view text) {
     }
     exponent += minus ? -e : e;
   }
-  if (significant == 0) return Real();
+  if (significant == 0) return {};
   // The value lies in [10^(order-1), 10^order).
   const int order = exponent + significant;
-  if (order > 39) arithmetic_fault("overflow of the single-precision range");
-  if (order < -45) return Real();  // below 10^-46, less than half the smallest subnormal
+  if (order > 39) arithmetic_fault(Cause::overflow);
+  if (order < -45) return {};  // below 10^-46, less than half the smallest subnormal
 
   // The ratio numerator / denominator is the value; scaled by 2^shift its integer part has 32 or 33 bits.
   LiteralInteger numerator = digits;
@@ -145,28 +149,7 @@ constexpr Real decimal_to_single(std::string_view text) {
     quotient >>= 1;
     --shift;
   }
-  // The quotient is the value's 32 leading bits, truncated.  Halves going away from zero, the bits below
-  // the rounding bit cannot change a rounding, so the truncated value rounds as the exact one does.
-  return Real(Wide::from_parts(false, -shift, static_cast<std::uint32_t>(quotient)));
+  return Parts{false, -shift, static_cast<std::uint32_t>(quotient)};
 }
 
-}  // namespace detail
-
-// The value of a literal is a constant variable, so that it is converted when the program is compiled
-// wherever the literal stands, in templates too; a malformed literal does not compile.
-namespace detail {
-template <char... text>
-inline constexpr char literal_text[] = {text...};
-template <char... text>
-inline constexpr Real literal_value = decimal_to_single(std::string_view(literal_text<text...>, sizeof...(text)));
-}  // namespace detail
-
-// Code outside namespace fc takes the literals with `using namespace fc::literals;`.
-inline namespace literals {
-template <char... text>
-constexpr Real operator""_r() {
-  return detail::literal_value<text...>;
-}
-}  // namespace literals
-
-}  // namespace fc
+}  // namespace fc::detail

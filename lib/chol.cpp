@@ -8,8 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "errmsg.h"
-#include "fatal.h"
+#include "fault.h"
 #include "lanes.h"
 
 namespace fc {
@@ -26,9 +25,8 @@ struct Pivots {
   PivotCause cause;
 };
 
-std::string zero_pivot(const void* context, std::string_view what) {
-  const auto& p = *static_cast<const Pivots*>(context);
-  if (what != "division by zero") return {};
+std::string zero_pivot(const Pivots& p, Cause cause) {
+  if (cause != Cause::division_by_zero) return {};
   for (std::int32_t k = 1; k <= p.n; ++k) {
     const std::int32_t j = p.forward ? k : p.n + 1 - k;
     if (p.l(j, j, p.ld) != 0.0_r) continue;
@@ -41,24 +39,24 @@ std::string zero_pivot(const void* context, std::string_view what) {
 
 }  // namespace
 
-PivotFindings CHLSOL(Console& con, RealArray a, RealArray x, RealArray b, std::int32_t n, std::int32_t ld,
+PivotFindings CHLSOL(ErrorReport report, RealArray a, RealArray x, RealArray b, std::int32_t n, std::int32_t ld,
                      PivotCause cause) {
   // The substitutions start with element 1 and element n unconditionally; an empty system has nothing
   // to solve, so nothing is touched.
   if (n < 1) return {};
   PivotFindings findings;
   {
-    const FaultPlace place("CHLSKY");
-    findings = CHLSKY(con, a, a, n, ld);
+    const RoutinePlace place("CHLSKY");
+    findings = CHLSKY(report, a, a, n, ld);
   }
   const Pivots forward{a, n, ld, true, cause};
   {
-    const FaultPlace place("FWDSUB", zero_pivot, &forward);
+    const RoutinePlace place("FWDSUB", [&](Cause c) { return Where{{}, zero_pivot(forward, c)}; });
     FWDSUB(a, b, b, n, ld);
   }
   const Pivots backward{a, n, ld, false, cause};
   {
-    const FaultPlace place("BAKSUB", zero_pivot, &backward);
+    const RoutinePlace place("BAKSUB", [&](Cause c) { return Where{{}, zero_pivot(backward, c)}; });
     BAKSUB(a, b, x, n, ld);
   }
   return findings;
@@ -157,7 +155,7 @@ class LastReaching {
 // them the method's values are zeros, and so are the transpose's right of them.  A positive pivot that
 // is no larger than epsilon times its diagonal element has lost every digit to the subtractions: it is
 // taken as the method takes it, and only counted.
-PivotFindings CHLSKY(Console& con, RealArray a, RealArray l, std::int32_t n, std::int32_t ld) {
+PivotFindings CHLSKY(ErrorReport report, RealArray a, RealArray l, std::int32_t n, std::int32_t ld) {
   const Real epsilon = Real::from_float(std::numeric_limits<float>::epsilon());
   PivotFindings findings;
   FirstReaching left(l, n, ld);
@@ -184,7 +182,7 @@ PivotFindings CHLSKY(Console& con, RealArray a, RealArray l, std::int32_t n, std
         [&](std::size_t e) { return e > 0 || l(j, j, ld) > 0.0_r; });
     if (!positive) {
       // The column stays unreduced; later columns use its values as they are.
-      ERRMSG(con, "CHLSKY", j);
+      report("CHLSKY", j);
       if (findings.not_positive == 0) findings.first_not_positive = j;
       ++findings.not_positive;
       stepped_over = true;

@@ -12,10 +12,9 @@
 #include <string>
 
 #include "matrix.h"
+#include "report.h"
 
 namespace fc {
-
-class Console;
 
 // The pivots of a decomposition that make its solution untrustworthy: those it stepped over (not
 // positive, each reported) and those that lost all their significant digits (positive, but no larger than
@@ -37,10 +36,11 @@ using PivotCause = std::string (*)(std::int32_t j);
 // CHLSKY(a, a), FWDSUB(a, b, b), BAKSUB(a, b, x): afterwards a holds L and its transpose, b holds y.
 // An order below 1 solves nothing.  An arithmetic fault names the step in which it struck and, for a
 // division by a zero pivot, the pivot and what `cause` says of it.
-// The findings are CHLSKY's.
-PivotFindings CHLSOL(Console& con, RealArray a, RealArray x, RealArray b, std::int32_t n, std::int32_t ld,
+// The findings are CHLSKY's, which reports each pivot it steps over to `report` (routine "CHLSKY", the
+// column).
+PivotFindings CHLSOL(ErrorReport report, RealArray a, RealArray x, RealArray b, std::int32_t n, std::int32_t ld,
                      PivotCause cause = nullptr);
-PivotFindings CHLSKY(Console& con, RealArray a, RealArray l, std::int32_t n, std::int32_t ld);
+PivotFindings CHLSKY(ErrorReport report, RealArray a, RealArray l, std::int32_t n, std::int32_t ld);
 void FWDSUB(RealArray l, RealArray b, RealArray y, std::int32_t n, std::int32_t ld);
 void BAKSUB(RealArray l, RealArray y, RealArray x, std::int32_t n, std::int32_t ld);
 

@@ -130,7 +130,7 @@ int print_version(std::string_view command) {
   return written(command, std::string(command) + " (" FC_SUITE_NAME ") " FC_SUITE_VERSION "\n");
 }
 
-int refuse(std::string_view command, std::string_view what, std::string_view usage) {
+int refuse_usage(std::string_view command, std::string_view what, std::string_view usage) {
   write_out(stderr, std::string(command) + ": " + std::string(what) + "\n" + with_manual_page(command, usage));
   std::fflush(stderr);
   return usage_status;
@@ -142,7 +142,7 @@ std::optional<int> answer_help_or_version(int argc, const char* const* argv, std
   const std::string_view arg = argv[1];
   if (!asks_help(arg) && arg != "--version") return std::nullopt;
   if (argc > 2) {
-    return refuse(command, "unexpected argument '" + std::string(argv[2]) + "' after " + std::string(arg), usage);
+    return refuse_usage(command, "unexpected argument '" + std::string(argv[2]) + "' after " + std::string(arg), usage);
   }
   return asks_help(arg) ? print_help(command, usage) : print_version(command);
 }
@@ -166,9 +166,9 @@ std::optional<int> answer_arguments(const Program& program, int argc, const char
   if (argc <= 1) return std::nullopt;
   const std::string usage = usage_of(program);
   if (const auto answered = answer_help_or_version(argc, argv, program.name, usage)) return answered;
-  return refuse(program.name,
-                "unexpected argument '" + std::string(argv[1]) + "': the problem is read from standard input",
-                usage);
+  return refuse_usage(program.name,
+                      "unexpected argument '" + std::string(argv[1]) + "': the problem is read from standard input",
+                      usage);
 }
 
 }  // namespace fc

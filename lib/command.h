@@ -33,7 +33,7 @@ int print_help(std::string_view command, std::string_view usage);
 // Standard output: "command (suite) version".  Statuses as print_help.
 int print_version(std::string_view command);
 // Standard error: "command: what", then usage and the manual page line.  Returns usage_status.
-int refuse(std::string_view command, std::string_view what, std::string_view usage);
+int refuse_usage(std::string_view command, std::string_view what, std::string_view usage);
 
 // A command line that starts with --help (or -h) or --version is answered: alone, with the status of
 // print_help or print_version; followed by anything, refused, naming the first argument after it (the

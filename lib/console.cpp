@@ -1,7 +1,6 @@
 #include "console.h"
 
 #include <cstring>
-#include <exception>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,14 +32,7 @@ bool ReadStatement::item(double& v) {
   return !ended_;
 }
 
-Statement::Statement(Console& con, std::string_view format)
-    : st_(con.format(format), con.output()), unwinding_(std::uncaught_exceptions()) {}
-
-// A statement abandoned by an exception (an arithmetic fault while its values were formed) writes nothing
-// more: the record being built is lost, as it would be had the fault struck before the write began.
-Statement::~Statement() noexcept(false) {
-  if (std::uncaught_exceptions() == unwinding_) st_.finish();
-}
+Statement::Statement(Console& con, std::string_view format) : st_(con.format(format), con.output()) {}
 
 Statement& Statement::operator<<(std::int32_t v) {
   st_.put(v);
@@ -93,9 +85,9 @@ void Console::distrust(const std::string& cause) {
 
 void Console::end_of_input() {
   int line = reader_.line_number();
-  throw Fatal(FatalKind::input, reader_.source_name() + " ended" +
-                                    (line > 0 ? " after line " + std::to_string(line) : std::string(" at once")) +
-                                    " where more numbers were needed");
+  fail(Fatal(FatalKind::input, reader_.source_name() + " ended" +
+                                   (line > 0 ? " after line " + std::to_string(line) : std::string(" at once")) +
+                                   " where more numbers were needed"));
 }
 
 namespace {
@@ -109,25 +101,10 @@ std::string output_failure(const ByteSink& out) {
   return text;
 }
 
-}  // namespace
-
-int run(std::string_view program, MainRoutine main_routine, ByteSource& in, ByteSink& out,
-        OutputMode mode, ByteSink& err) {
-  Output output(out, mode);
-  int status = 0;
-  std::string diagnostic;
-  std::string doubt;
-  try {
-    Console con(program, in, output);
-    main_routine(con);
-    doubt = con.doubt();
-  } catch (const Fatal& fatal) {
-    status = fatal.exit_status();
-    diagnostic = fatal.what();
-  } catch (const std::exception& fault) {
-    status = internal_fault_status;
-    diagnostic = std::string("internal fault: ") + fault.what();
-  }
+// The end of a run: the output written so far flushed, then the end message or the diagnostic on err.
+// status and diagnostic are those of the fatal error that ended the run, or 0 and nothing.
+int finish_run(std::string_view program, Output& output, const ByteSink& out, OutputMode mode, ByteSink& err,
+               int status, std::string diagnostic, const std::string& doubt) {
   if (!output.flush()) {
     if (status == 0) {
       status = static_cast<int>(FatalKind::output);
@@ -149,6 +126,25 @@ int run(std::string_view program, MainRoutine main_routine, ByteSource& in, Byte
     err.write(open_line + std::string(program) + ": " + diagnostic + "\n");
   }
   return status;
+}
+
+}  // namespace
+
+int run(std::string_view program, MainRoutine main_routine, ByteSource& in, ByteSink& out, OutputMode mode,
+        ByteSink& err) {
+  Output output(out, mode);
+  std::string doubt;
+  const int status = guarded(
+      [&] {
+        Console con(program, in, output);
+        main_routine(con);
+        doubt = con.doubt();
+      },
+      [&](const Fatal& fatal) {
+        return finish_run(program, output, out, mode, err, fatal.exit_status(), fatal.what(), doubt);
+      });
+  if (status != 0) return status;
+  return finish_run(program, output, out, mode, err, 0, {}, doubt);
 }
 
 int main_entry(const Program& program, int argc, const char* const* argv, MainRoutine main_routine) {

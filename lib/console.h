@@ -2,7 +2,7 @@
 //
 // A program's routines read and write through the Console they are given.  The program's main routine
 // runs inside run() (tests and fuzzing, on given bytes) or main_entry() (the real process); a fatal error
-// anywhere unwinds to there, which writes one diagnostic line to standard error and returns the status.
+// anywhere ends it there (fatal.h), which writes one diagnostic line to standard error and gives the status.
 #pragma once
 
 #include <cstdint>
@@ -39,11 +39,9 @@ class ReadStatement {
   bool ended_ = false;
 };
 
-// One formatted write statement on standard output, for a list built in a loop; finished when destroyed.
+// One formatted write statement on standard output, its list given value by value (Console::write_list).
 class Statement {
  public:
-  Statement(Console& con, std::string_view format);
-  ~Statement() noexcept(false);
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
 
@@ -52,8 +50,11 @@ class Statement {
   Statement& operator<<(std::string_view v);
 
  private:
+  friend class Console;
+  Statement(Console& con, std::string_view format);
+  void finish() { st_.finish(); }
+
   WriteStatement st_;
-  int unwinding_;  // exceptions in flight when the statement began
 };
 
 class Console {
@@ -84,10 +85,20 @@ class Console {
   // One write statement; false once standard output has failed.
   template <class... Values>
   bool write(std::string_view format, const Values&... values) {
-    {
-      Statement st(*this, format);
-      if constexpr (sizeof...(values) > 0) (st << ... << values);
-    }
+    Statement st(*this, format);
+    if constexpr (sizeof...(values) > 0) (st << ... << values);
+    st.finish();
+    return output_.ok();
+  }
+
+  // One write statement whose list fill(st) builds in a loop (st << value ...).  A fault while fill forms
+  // the values ends the run before the statement finishes: the record being built is lost, as it would be
+  // had the fault struck before the write began.  False once standard output has failed.
+  template <class Fill>
+  bool write_list(std::string_view format, const Fill& fill) {
+    Statement st(*this, format);
+    fill(st);
+    st.finish();
     return output_.ok();
   }
 
@@ -117,7 +128,7 @@ class Console {
 std::string edited(std::string_view format, Real value);
 
 // The exit status of an internal fault of a program (an index outside its storage, a bad format text).
-inline constexpr int internal_fault_status = 70;
+inline constexpr int internal_fault_status = static_cast<int>(FatalKind::internal);
 
 // The exit status of a run that ended normally with a solution not to be trusted (Console::distrust), and
 // the words that begin the cause on its line of standard error, after "program: ".

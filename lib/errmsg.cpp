@@ -12,10 +12,16 @@ void ERRMSG(Console& con, std::string_view name, std::int32_t number) {
   con.write(errmsg_format, name, number);
 }
 
-void refuse(Console& con, std::string_view name, std::int32_t number, const std::string& what) {
+void refuse_input(Console& con, std::string_view name, std::int32_t number, const std::string& what) {
   ERRMSG(con, name, number);
   const FreeReader& reader = con.reader();
-  throw Fatal(FatalKind::input, reader.source_name() + " line " + std::to_string(reader.line_number()) + ": " + what);
+  fail(Fatal(FatalKind::input, reader.source_name() + " line " + std::to_string(reader.line_number()) + ": " + what));
+}
+
+ErrorReport errmsg_on(Console& con) {
+  return ErrorReport([](void* context, std::string_view name,
+                        std::int32_t number) { ERRMSG(*static_cast<Console*>(context), name, number); },
+                     &con);
 }
 
 std::string beyond_capacity(std::string_view item, std::int32_t capacity, std::string_view list_end) {

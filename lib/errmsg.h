@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "report.h"
+
 namespace fc {
 
 class Console;
@@ -14,7 +16,10 @@ void ERRMSG(Console& con, std::string_view name, std::int32_t number);
 
 // Input that would reach outside a program's records: the report, then the end of the run with a fatal
 // input error whose diagnostic names the input line last read and says what was wrong.
-[[noreturn]] void refuse(Console& con, std::string_view name, std::int32_t number, const std::string& what);
+[[noreturn]] void refuse_input(Console& con, std::string_view name, std::int32_t number, const std::string& what);
+
+// Reports to ERRMSG on the console, for the routines below the console that report through a callback.
+ErrorReport errmsg_on(Console& con);
 
 // What such a refusal says of an item of a list beyond the capacity of the build ("node", "element"):
 // "node 51 is more than the 50 nodes this build holds (the node list ends ...)", with `list_end` in the

@@ -1,8 +1,14 @@
-// Fatal run-time errors: the conditions that end a program.
-// They unwind to the program's entry point, which writes one diagnostic line and returns the exit status.
+// Fatal run-time errors: the conditions that end a program, and the one way they end it.
+//
+// Every fatal error goes through fail().  Built with exceptions, it throws the Fatal, which unwinds to the
+// guarded() call of the program's entry point; that writes one diagnostic line and returns the exit
+// status.  Built without exceptions (-fno-exceptions), fail() hands the Fatal to the ending that guarded()
+// registered, which writes the same diagnostic, and ends the process with the same status.  Either way
+// the places of fault.h name the fault first.
 #pragma once
 
-#include <stdexcept>
+#include <cstdint>
+#include <exception>
 #include <string>
 #include <string_view>
 
@@ -14,42 +20,80 @@ enum class FatalKind {
   arithmetic = 2,  // division by zero, overflow, square root of a negative number, bad logarithm or exponential
   output = 3,      // standard output could not be written
   data = 4,        // a data file that is missing, unreadable or malformed
+  internal = 70,   // a fault of the program itself: an index outside its storage, a bad format text
 };
 
-class Fatal : public std::runtime_error {
+// What went wrong in an arithmetic fault.
+enum class Cause : std::uint8_t {
+  division_by_zero,
+  overflow,       // a value beyond the single-precision range
+  not_a_number,   // a value that is not a number, handed over from outside the arithmetic
+  negative_sqrt,  // the square root of a negative number
+  bad_logarithm,  // the logarithm of zero or of a negative number
+  exp_overflow,   // the exponential of an argument above 88.37
+};
+
+// The arithmetic's words for a cause ("division by zero").
+std::string_view words_of(Cause cause);
+
+class Fatal : public std::exception {
  public:
-  Fatal(FatalKind kind, const std::string& what) : std::runtime_error(what), kind_(kind) {}
+  Fatal(FatalKind kind, std::string what) : kind_(kind), what_(std::move(what)) {}
+  // An arithmetic fault that no place has named yet: "arithmetic fault: " and the words of its cause.
+  explicit Fatal(Cause cause);
+
   FatalKind kind() const { return kind_; }
   int exit_status() const { return static_cast<int>(kind_); }
+  const char* what() const noexcept override { return what_.c_str(); }
+
+  // Whether the fault is an arithmetic one of that cause.
+  bool is(Cause cause) const { return kind_ == FatalKind::arithmetic && cause_ == cause; }
+  // The cause of an arithmetic fault (meaningless for other kinds).
+  Cause cause() const { return cause_; }
+  // Whether a routine has named the place of the arithmetic fault already (fault.h).
+  bool named() const { return named_; }
+  // The same fault, named by a routine: `what` is the whole diagnostic.
+  Fatal named_as(std::string what) const;
 
  private:
   FatalKind kind_;
+  Cause cause_ = Cause::division_by_zero;
+  bool named_ = false;
+  std::string what_;
 };
 
-// The routine in which arithmetic faults now strike, named where a fault is raised, so that the routine
-// need not catch it: for the extent of a FaultPlace, an arithmetic fault reads "arithmetic fault in
-// ROUTINE: what", followed by "(reason)" where the place's reason says what the fault means there.
-// Places nest; the innermost names the fault.
-class FaultPlace {
- public:
-  // What a fault means at the place, given the arithmetic's words for it ("division by zero"); empty for
-  // nothing to add.
-  using Reason = std::string (*)(const void* context, std::string_view what);
-  explicit FaultPlace(const char* routine, Reason reason = nullptr, const void* context = nullptr);
-  ~FaultPlace();
-  FaultPlace(const FaultPlace&) = delete;
-  FaultPlace& operator=(const FaultPlace&) = delete;
+// Ends the run with the fault, after the places it struck in have named it (fault.h).
+[[noreturn]] void fail(Fatal fault);
 
-  // The innermost place, or none.
-  static const FaultPlace* innermost();
-  // The diagnostic of a fault that the arithmetic words as `what`.
-  std::string name(std::string_view what) const;
+namespace detail {
+[[noreturn]] void fail_internal_text(const char* what);
+}  // namespace detail
 
- private:
-  const char* routine_;
-  Reason reason_;
-  const void* context_;
-  const FaultPlace* outer_;
-};
+// A fault of the program itself (a violated precondition), as the standard exception that tells what was
+// violated; it ends a run as "internal fault: what" with status 70.  Built with exceptions it is thrown as
+// it is, so that a caller that expects it may catch it.
+template <class Exception>
+[[noreturn]] void fail_internal(const Exception& fault) {
+#if __cpp_exceptions
+  throw fault;
+#else
+  detail::fail_internal_text(fault.what());
+#endif
+}
+
+namespace detail {
+int guard(void (*body)(const void*), const void* body_context, int (*ended)(const void*, const Fatal&),
+          const void* ended_context);
+}  // namespace detail
+
+// Runs body().  Where it ends normally the result is 0.  Where a fault ends it, `ended` is called with
+// the fault (an internal fault raised as a standard exception comes as one of kind internal) and writes
+// its diagnostic: built with exceptions the fault has unwound body and guarded() returns what ended
+// returns; built without, the process ends with that status as soon as ended returns.
+template <class Body, class Ended>
+int guarded(const Body& body, const Ended& ended) {
+  return detail::guard([](const void* b) { (*static_cast<const Body*>(b))(); }, &body,
+                       [](const void* e, const Fatal& f) -> int { return (*static_cast<const Ended*>(e))(f); }, &ended);
+}
 
 }  // namespace fc

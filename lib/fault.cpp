@@ -1,37 +1,119 @@
 #include "fault.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
 #include "chol.h"
 
 namespace fc {
 
+std::string_view words_of(Cause cause) {
+  switch (cause) {
+    case Cause::division_by_zero:
+      return "division by zero";
+    case Cause::overflow:
+      return "overflow of the single-precision range";
+    case Cause::not_a_number:
+      return "a value that is not a number";
+    case Cause::negative_sqrt:
+      return "square root of a negative number";
+    case Cause::bad_logarithm:
+      return "logarithm of zero or of a negative number";
+    case Cause::exp_overflow:
+      return "exponential of an argument above 88.37";
+  }
+  return "an arithmetic fault of no known cause";
+}
+
+Fatal::Fatal(Cause cause)
+    : kind_(FatalKind::arithmetic), cause_(cause), what_("arithmetic fault: " + std::string(words_of(cause))) {}
+
+Fatal Fatal::named_as(std::string what) const {
+  Fatal fault = *this;
+  fault.what_ = std::move(what);
+  fault.named_ = true;
+  return fault;
+}
+
 namespace {
 
-// How the arithmetic words a fault that no routine has named yet.
-constexpr std::string_view unnamed = "arithmetic fault: ";
+thread_local const FaultPlace* innermost_place = nullptr;
 
-bool is_unnamed(const Fatal& fault) {
-  return fault.kind() == FatalKind::arithmetic && std::string_view(fault.what()).starts_with(unnamed);
-}
+// The ending of the run in progress without exceptions: guarded() registers it, fail() calls it.
+struct Ending {
+  int (*ended)(const void*, const Fatal&);
+  const void* context;
+};
+[[maybe_unused]] thread_local const Ending* current_ending = nullptr;
 
 }  // namespace
 
-void name_fault(const Fatal& fault, std::string_view routine, const std::string& place, const std::string& reason) {
-  if (!is_unnamed(fault)) throw;
+FaultPlace::FaultPlace(Rename rename) : rename_(rename), outer_(innermost_place) { innermost_place = this; }
+
+FaultPlace::~FaultPlace() { innermost_place = outer_; }
+
+// While a place renames a fault, the places outside it are the innermost: a fault raised in the renaming
+// is one raised outside the place, as it would be in a handler.
+Fatal FaultPlace::named(Fatal fault) {
+  const FaultPlace* const innermost = innermost_place;
+  for (const FaultPlace* place = innermost; place != nullptr; place = place->outer_) {
+    innermost_place = place->outer_;
+    fault = place->rename_(*place, fault);
+  }
+  innermost_place = innermost;
+  return fault;
+}
+
+// The one place where a fault leaves the code that raised it.
+void fail(Fatal fault) {
+  fault = FaultPlace::named(std::move(fault));
+#if __cpp_exceptions
+  throw fault;
+#else
+  // Nothing unwinds: what the program has written so far is still where it was, and the ending writes
+  // it out as the handler of the guarded call would.
+  if (current_ending != nullptr) std::_Exit(current_ending->ended(current_ending->context, fault));
+  std::fputs(fault.what(), stderr);
+  std::fputc('\n', stderr);
+  std::fflush(stderr);
+  std::_Exit(fault.exit_status());
+#endif
+}
+
+namespace detail {
+
+void fail_internal_text(const char* what) { fail(Fatal(FatalKind::internal, std::string("internal fault: ") + what)); }
+
+int guard(void (*body)(const void*), const void* body_context, int (*ended)(const void*, const Fatal&),
+          const void* ended_context) {
+#if __cpp_exceptions
+  try {
+    body(body_context);
+  } catch (const Fatal& fault) {
+    return ended(ended_context, fault);
+  } catch (const std::exception& fault) {
+    return ended(ended_context, Fatal(FatalKind::internal, std::string("internal fault: ") + fault.what()));
+  }
+#else
+  const Ending ending{ended, ended_context};
+  const Ending* const outer = std::exchange(current_ending, &ending);
+  body(body_context);
+  current_ending = outer;
+#endif
+  return 0;
+}
+
+}  // namespace detail
+
+std::string routine_fault(std::string_view routine, Cause cause, const Where& where) {
   std::string text = "arithmetic fault in " + std::string(routine);
-  if (!place.empty()) text += ", " + place;
+  if (!where.place.empty()) text += ", " + where.place;
   text += ": ";
-  text += std::string_view(fault.what()).substr(unnamed.size());
-  if (!reason.empty()) text += " (" + reason + ")";
-  throw Fatal(FatalKind::arithmetic, text);
+  text += words_of(cause);
+  if (!where.reason.empty()) text += " (" + where.reason + ")";
+  return text;
 }
-
-bool is_fault_of(const Fatal& fault, std::string_view cause) {
-  const std::string_view what = fault.what();
-  return fault.kind() == FatalKind::arithmetic && what.ends_with(cause) && what.size() > cause.size() &&
-         what.substr(0, what.size() - cause.size()).ends_with(": ");
-}
-
-bool is_division_by_zero(const Fatal& fault) { return is_fault_of(fault, "division by zero"); }
 
 std::string node_pivot_cause(std::int32_t j) {
   return "node " + std::to_string(j) + " may belong to no element, or a part of the mesh may have no prescribed potential";

@@ -1,13 +1,15 @@
-// Arithmetic faults named by where they struck.
+// Faults named by where they struck.
 //
-// The arithmetic reports a fault by what went wrong ("arithmetic fault: division by zero"); the routine in
-// which it struck adds its name and, where it was processing one, the element or the pivot, and the
-// likely cause in the user's terms:
+// The arithmetic raises a fault by its cause ("arithmetic fault: division by zero"); the routine in which
+// it struck adds its name and, where it was processing one, the element or the pivot, and the likely
+// cause in the user's terms:
 //
 //     arithmetic fault in TRIMAT, element 2 (nodes 1 2 3): division by zero (the element has zero area)
 //
-// Each is called in a handler of `fault`.  A fault that is not arithmetic, or that an inner routine has
-// named already, is passed on unchanged.
+// A routine says so by a place that lives while it runs.  Places nest: when a fault is raised, each place
+// from the innermost outwards may name it anew before it ends the run (fatal.h), as handlers nested
+// around the raise would.  A routine's place names an arithmetic fault that no inner place has named
+// and passes on every other fault unchanged.
 #pragma once
 
 #include <cstdint>
@@ -20,13 +22,69 @@ namespace fc {
 
 struct PivotFindings;
 
-// `place` ("element 2 (nodes 1 2 3)") and `reason` may be empty.
-[[noreturn]] void name_fault(const Fatal& fault, std::string_view routine, const std::string& place,
-                             const std::string& reason);
+// A place where faults may strike, from its construction to its destruction, on the thread that made it.
+class FaultPlace {
+ public:
+  FaultPlace(const FaultPlace&) = delete;
+  FaultPlace& operator=(const FaultPlace&) = delete;
 
-// Whether the fault is an arithmetic one of that cause, as the arithmetic words it ("division by zero").
-bool is_fault_of(const Fatal& fault, std::string_view cause);
-bool is_division_by_zero(const Fatal& fault);
+  // The fault as the places around the point of its raise name it, the innermost first.
+  static Fatal named(Fatal fault);
+
+ protected:
+  using Rename = Fatal (*)(const FaultPlace& place, const Fatal& fault);
+  explicit FaultPlace(Rename rename);
+  ~FaultPlace();
+
+ private:
+  Rename rename_;
+  const FaultPlace* outer_;
+};
+
+// A fault of any kind renamed by `rename(fault)`, which returns the fault it ends the run with.
+template <class Renaming>
+class RenamingPlace : public FaultPlace {
+ public:
+  explicit RenamingPlace(Renaming renaming) : FaultPlace(&call), renaming_(renaming) {}
+
+ private:
+  static Fatal call(const FaultPlace& place, const Fatal& fault) {
+    return static_cast<const RenamingPlace&>(place).renaming_(fault);
+  }
+  Renaming renaming_;
+};
+
+// What a routine says of an arithmetic fault: where in its work it struck ("element 2 (nodes 1 2 3)",
+// "step 3") and what the cause likely means there ("the element has zero area"); either may be empty.
+struct Where {
+  std::string place;
+  std::string reason;
+};
+
+struct NowhereInParticular {
+  Where operator()(Cause) const { return {}; }
+};
+
+// "arithmetic fault in ROUTINE, place: words of the cause (reason)", with what explain(cause) says.
+std::string routine_fault(std::string_view routine, Cause cause, const Where& where);
+
+// The place of a routine: `explain(cause)` is called only when a fault strikes, so it may read the state
+// of the work at that moment.
+template <class Explain = NowhereInParticular>
+class RoutinePlace : public FaultPlace {
+ public:
+  explicit RoutinePlace(std::string_view routine, Explain explain = {})
+      : FaultPlace(&call), routine_(routine), explain_(explain) {}
+
+ private:
+  static Fatal call(const FaultPlace& place, const Fatal& fault) {
+    if (fault.kind() != FatalKind::arithmetic || fault.named()) return fault;
+    const auto& self = static_cast<const RoutinePlace&>(place);
+    return fault.named_as(routine_fault(self.routine_, fault.cause(), self.explain_(fault.cause())));
+  }
+  std::string_view routine_;
+  Explain explain_;
+};
 
 // What a zero pivot j means where pivot j is node j of a mesh with prescribed potentials.
 std::string node_pivot_cause(std::int32_t j);

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "fatal.h"
+
 namespace fc {
 
 // ---------------------------------------------------------------------------------------------------------
@@ -51,8 +53,8 @@ class Format::Parser {
   }
 
   [[noreturn]] void malformed(std::string_view what) const {
-    throw std::invalid_argument("format text \"" + std::string(text_) + "\", column " + std::to_string(pos_ + 1) +
-                                ": " + std::string(what));
+    fail_internal(std::invalid_argument("format text \"" + std::string(text_) + "\", column " +
+                                        std::to_string(pos_ + 1) + ": " + std::string(what)));
   }
 
   // The next character that is not a blank, or end; pos_ is left on it.
@@ -399,9 +401,9 @@ const Format::Item* WriteStatement::next_data(bool values_remain) {
   for (long steps = 0;; ++steps) {
     if (repeats_left_ > 0) return &items[pc_];
     if (steps > max_steps_between_values) {
-      throw std::length_error("format " + format_.text_ + " runs on through more than " +
-                              std::to_string(max_steps_between_values) +
-                              " descriptors without a value (a runaway repeat count)");
+      fail_internal(std::length_error("format " + format_.text_ + " runs on through more than " +
+                                      std::to_string(max_steps_between_values) +
+                                      " descriptors without a value (a runaway repeat count)"));
     }
     if (pc_ == items.size()) {
       if (!values_remain) return nullptr;
@@ -468,8 +470,8 @@ void WriteStatement::end_record() {
 // n more positions at the end of the record, for the caller to fill.
 char* WriteStatement::room(std::size_t n) {
   if (n > record_capacity - record_size_) {
-    throw std::length_error("format " + format_.text_ + " builds a record longer than " +
-                            std::to_string(record_capacity) + " characters");
+    fail_internal(std::length_error("format " + format_.text_ + " builds a record longer than " +
+                                    std::to_string(record_capacity) + " characters"));
   }
   char* end = record_.data() + record_size_;
   record_size_ += n;
@@ -479,7 +481,7 @@ char* WriteStatement::room(std::size_t n) {
 void WriteStatement::append(std::string_view text) { std::copy(text.begin(), text.end(), room(text.size())); }
 
 void WriteStatement::fault(const std::string& what) const {
-  throw std::logic_error("format " + format_.text_ + " " + what);
+  fail_internal(std::logic_error("format " + format_.text_ + " " + what));
 }
 
 void WriteStatement::mismatch(const Format::Item& item, const char* value_kind) const {

@@ -22,8 +22,8 @@ class RecordSink {
   virtual void record(std::string_view rec) = 0;
 };
 
-// A parsed format text.  A malformed text throws std::invalid_argument: format texts are constants of the
-// programs, so that is a fault of the program, not of its input.
+// A parsed format text.  A malformed text is an internal fault, std::invalid_argument: format texts are
+// constants of the programs, so that is a fault of the program, not of its input.
 class Format {
  public:
   explicit Format(std::string_view text);
@@ -60,7 +60,7 @@ class Format {
 // One write statement.  Values are taken in order by the data descriptors; when the list is exhausted
 // (finish), format control runs on to the next data descriptor or the final right parenthesis and the
 // record built so far is written.  Reversion, scale factors and repeat counts behave as usual for formats.
-// A value whose type does not fit its descriptor throws std::logic_error.
+// A value whose type does not fit its descriptor is an internal fault, std::logic_error (fatal.h).
 class WriteStatement {
  public:
   WriteStatement(const Format& format, RecordSink& sink);

@@ -28,6 +28,7 @@
 #include <stdexcept>
 
 #include "arith.h"
+#include "fatal.h"
 
 namespace fc {
 
@@ -464,7 +465,7 @@ inline LanePath processor_lane_path() {
 template <class F, class... In>
 void side_by_side_on(LanePath path, std::span<Real> out, const F& f, const In&... in) {
   if (((std::span<const Real>(in).size() != out.size()) || ...)) {
-    throw std::invalid_argument("side_by_side: columns of different lengths");
+    fail_internal(std::invalid_argument("side_by_side: columns of different lengths"));
   }
 #if defined(__x86_64__) || defined(__i386__)
   if (path == LanePath::wide_vectors && processor_lane_path() == LanePath::wide_vectors) {
@@ -481,9 +482,11 @@ template <class Column, class Multiplier, class F, class Then>
 bool side_by_side_chain_on(LanePath path, std::span<Real> out, std::span<const Real> in, std::int32_t first,
                            std::int32_t last, const Column& column, const Multiplier& multiplier, const F& f,
                            const Then& then) {
-  if (in.size() != out.size()) throw std::invalid_argument("side_by_side_chain: columns of different lengths");
+  if (in.size() != out.size()) fail_internal(std::invalid_argument("side_by_side_chain: columns of different lengths"));
   for (std::int32_t k = first; k <= last; ++k) {
-    if (column(k).size() != out.size()) throw std::invalid_argument("side_by_side_chain: columns of different lengths");
+    if (column(k).size() != out.size()) {
+      fail_internal(std::invalid_argument("side_by_side_chain: columns of different lengths"));
+    }
   }
   const lanes::Chain<Column, Multiplier, F> c{out, in.data(), first, last, column, multiplier, f};
 #if defined(__x86_64__) || defined(__i386__)

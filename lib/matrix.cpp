@@ -2,10 +2,12 @@
 
 #include <algorithm>
 
+#include "fatal.h"
+
 namespace fc {
 
 void index_fault(long index, long size) {
-  throw std::out_of_range("index " + std::to_string(index) + " outside 1.." + std::to_string(size));
+  fail_internal(std::out_of_range("index " + std::to_string(index) + " outside 1.." + std::to_string(size)));
 }
 
 void MATZER(RealArray a, std::int32_t m, std::int32_t n) {

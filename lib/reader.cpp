@@ -11,14 +11,14 @@
 
 #include <fast_float/fast_float.h>
 
-#include "fatal.h"
+#include "fault.h"
 #include "platform.h"
 
 namespace fc {
 
 std::size_t FdSource::read(char* buf, std::size_t n) {
   const platform::Transfer got = platform::read_some(fd_, buf, n);
-  if (got.error != 0) throw Fatal(FatalKind::input, "read error: " + platform::error_text(got.error));
+  if (got.error != 0) fail(Fatal(FatalKind::input, "read error: " + platform::error_text(got.error)));
   return got.bytes;
 }
 
@@ -402,13 +402,13 @@ void FreeReader::keep_line_head() {
   if (from < to) head_.append(chunk_.data() + (from - origin_), static_cast<std::size_t>(to - from));
 }
 
+// A failure of the source is named by the source and the line it follows.
 std::size_t FreeReader::read_source(char* buf, std::size_t n) {
-  try {
-    return src_.read(buf, n);
-  } catch (const Fatal& failure) {
-    std::string where = lines_ > 0 ? " after line " + std::to_string(lines_) : std::string();
-    throw Fatal(FatalKind::input, name_ + where + ": " + failure.what());
-  }
+  const RenamingPlace place([this](const Fatal& failure) {
+    const std::string where = lines_ > 0 ? " after line " + std::to_string(lines_) : std::string();
+    return Fatal(FatalKind::input, name_ + where + ": " + failure.what());
+  });
+  return src_.read(buf, n);
 }
 
 // Moves to the start of the next line that a statement reads; false at the end of input.
@@ -462,7 +462,7 @@ bool FreeReader::start_line() {
 }
 
 void FreeReader::refuse(const std::string& what) const {
-  throw Fatal(FatalKind::input, name_ + " line " + std::to_string(lines_) + ": " + what);
+  fail(Fatal(FatalKind::input, name_ + " line " + std::to_string(lines_) + ": " + what));
 }
 
 void FreeReader::refuse_long_line() const {

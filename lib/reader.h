@@ -5,8 +5,8 @@
 // separated by blanks, tabs or one comma; ",," gives a null value (the item keeps its contents); a slash
 // ends the statement; r*v repeats a value and r* stands for r null values.  A line terminator is LF or
 // CR LF; a line that starts with Ctrl-Z, or the physical end, is the end of input.
-// Text that cannot be read as the item requires throws fc::Fatal of kind input, naming the source,
-// the line number and the offending text; so does a line or a value longer than the limits below.
+// Text that cannot be read as the item requires ends the run with fc::Fatal of kind input, naming the
+// source, the line number and the offending text; so does a line or a value longer than the limits below.
 #pragma once
 
 #include <array>
@@ -30,7 +30,7 @@ inline constexpr std::size_t longest_text = 64u << 20;
 class ByteSource {
  public:
   virtual ~ByteSource() = default;
-  // Fills up to n bytes; returns 0 at the end.  A read failure throws fc::Fatal of kind input.
+  // Fills up to n bytes; returns 0 at the end.  A read failure ends the run with fc::Fatal of kind input (fail).
   virtual std::size_t read(char* buf, std::size_t n) = 0;
 };
 

@@ -1,5 +1,6 @@
 #include "record.h"
 
+#include "fatal.h"
 #include "platform.h"
 
 namespace fc::detail {
@@ -20,7 +21,7 @@ void* record_storage(std::size_t size) {
     p = platform::aligned_storage(large_page, rounded);
     if (p != nullptr) platform::advise_large_pages(p, rounded);
   }
-  if (p == nullptr) throw std::bad_alloc();
+  if (p == nullptr) fail_internal(std::bad_alloc());
   return p;
 }
 

@@ -33,13 +33,14 @@ using Record = std::unique_ptr<T, detail::RecordDeleter>;
 template <class T, class... Args>
 Record<T> make_record(Args&&... args) {
   static_assert(alignof(T) <= alignof(std::max_align_t));
-  void* storage = detail::record_storage(sizeof(T));
-  try {
-    return Record<T>(new (storage) T(std::forward<Args>(args)...));
-  } catch (...) {
-    detail::free_record_storage(storage);
-    throw;
-  }
+  // The storage is freed again where T's constructor does not return.
+  struct Storage {
+    void* p;
+    ~Storage() { detail::free_record_storage(p); }
+  } storage{detail::record_storage(sizeof(T))};
+  T* record = new (storage.p) T(std::forward<Args>(args)...);
+  storage.p = nullptr;
+  return Record<T>(record);
 }
 
 }  // namespace fc

@@ -35,7 +35,10 @@ constexpr std::string_view pivot_check =
 }  // namespace
 
 // The segments continue one another from x = 0, so L is the sum of the accepted lengths.
-void Program::PRBLEM() try {
+void Program::PRBLEM() {
+  const fc::RoutinePlace place("PRBLEM", [&](fc::Cause) {
+    return fc::Where{"the segment of input line " + std::to_string(con.reader().line_number()), {}};
+  });
   prob.nnodes = 1;
   fc::VECZER(prob.xnode, MXNODE);
   Real vlast;
@@ -68,8 +71,6 @@ void Program::PRBLEM() try {
   if (prob.qcoef == 0.0_r) prob.qcoef = 1.0_r;
   fc::VECZER(prob.unode, prob.nnodes);
   prob.unode(prob.nnodes) = vlast;
-} catch (const fc::Fatal& fault) {
-  fc::name_fault(fault, "PRBLEM", "the segment of input line " + std::to_string(con.reader().line_number()), "");
 }
 
 // Element e owns element nodes 2e - 1 and 2e; node e + 1 is shared by element nodes 2e and 2e + 1.
@@ -82,7 +83,8 @@ void Program::MKCONN() {
 
 // An element of zero or negative length is reported under its first element node and left out: its
 // block stays zero from the clear.
-void Program::DISJNT() try {
+void Program::DISJNT() {
+  const fc::RoutinePlace place("DISJNT");
   const auto& xnode = prob.xnode;
   auto& disj = sysmat.disj;
   for (std::int32_t i = 1; i <= 2 * prob.nnodes - 2; i += 2) {
@@ -97,8 +99,6 @@ void Program::DISJNT() try {
     disj(j, i) = (h * prob.qcoef) / 6.0_r + (-(1.0_r / (h * prob.pcoef)));
     disj(j, j) = (h * prob.qcoef) / 3.0_r + 1.0_r / (h * prob.pcoef);
   }
-} catch (const fc::Fatal& fault) {
-  fc::name_fault(fault, "DISJNT", "", "");
 }
 
 // The full product sums over all element-node pairs (k, l), k outer and l inner.  conn(j, k) is an exact
@@ -106,7 +106,8 @@ void Program::DISJNT() try {
 // which leaves s as it was.  So only the element nodes of node j (for k) and of node i (for l) are
 // visited, in the same ascending order: each sum is that of the full product, bit for bit, at a
 // fraction of its cost.
-void Program::ASSMBL() try {
+void Program::ASSMBL() {
+  const fc::RoutinePlace place("ASSMBL");
   const std::int32_t n = prob.nnodes;
   const auto& conn = sysmat.conn;
   const auto& disj = sysmat.disj;
@@ -123,22 +124,22 @@ void Program::ASSMBL() try {
       sysmat.sglob(i, j) = s;
     }
   }
-} catch (const fc::Fatal& fault) {
-  fc::name_fault(fault, "ASSMBL", "", "");
 }
 
-void Program::MKRHS() try {
+void Program::MKRHS() {
+  const fc::RoutinePlace place("MKRHS");
   const std::int32_t n = prob.nnodes;
   for (std::int32_t i = 1; i <= n - 1; ++i) sysmat.rhs(i) = -(sysmat.sglob(i, n) * prob.unode(n));
-} catch (const fc::Fatal& fault) {
-  fc::name_fault(fault, "MKRHS", "", "");
 }
 
 constexpr std::string_view comparison_line = "(1x, i3, 4f12.6)";
 constexpr std::int32_t nintervals = 100;
 
 // Each line: the point x, the finite element value, the analytic value and the error in percent.
-void Program::OUTPUT() try {
+void Program::OUTPUT() {
+  const fc::RoutinePlace place("OUTPUT", [&](fc::Cause) {
+    return fc::Where{{}, prob.pcoef * prob.qcoef < fc::Wide(0.0_r) ? "p and q have opposite signs" : ""};
+  });
   const std::int32_t n = prob.nnodes;
   Real alpha = fc::sqrt(prob.qcoef * prob.pcoef);
   Real length = prob.xnode(n);
@@ -155,8 +156,6 @@ void Program::OUTPUT() try {
       return;
     }
   }
-} catch (const fc::Fatal& fault) {
-  fc::name_fault(fault, "OUTPUT", "", prob.pcoef * prob.qcoef < fc::Wide(0.0_r) ? "p and q have opposite signs" : "");
 }
 
 // The last element whose closed interval holds x wins: at an interior node, the element to its right.
@@ -188,8 +187,8 @@ void main_routine(fc::Console& con) {
   p->ASSMBL();
   p->MKRHS();
   // Solve for nodes 1 to N - 1; node N keeps its prescribed potential.
-  const fc::PivotFindings found =
-      fc::CHLSOL(con, p->sysmat.sglob, p->prob.unode, p->sysmat.rhs, p->prob.nnodes - 1, MXNODE, pivot_cause);
+  const fc::PivotFindings found = fc::CHLSOL(fc::errmsg_on(con), p->sysmat.sglob, p->prob.unode, p->sysmat.rhs,
+                                             p->prob.nnodes - 1, MXNODE, pivot_cause);
   // Compare with the analytic solution.
   p->OUTPUT();
   // The table stands as solved; the end of the run says whether to trust it.

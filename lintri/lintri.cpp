@@ -59,9 +59,10 @@ void Program::MESHIN() {
     }
     if (xn == xp && yn == yp) break;
     if (mesh.nnodes == MXNODE) {
-      fc::refuse(con, "MESHIN", too_many_nodes,
-                 fc::beyond_capacity("node", MXNODE,
-                                     "the node list ends with a line that repeats the coordinates of the node before it"));
+      fc::refuse_input(
+          con, "MESHIN", too_many_nodes,
+          fc::beyond_capacity("node", MXNODE,
+                              "the node list ends with a line that repeats the coordinates of the node before it"));
     }
     mesh.nnodes = mesh.nnodes + 1;
     mesh.x(mesh.nnodes) = xn;
@@ -88,16 +89,16 @@ void Program::MESHIN() {
     // Only the vertex triple ends the list; the source of the terminator line plays no part.
     if (i == ip && j == jp && k == kp) break;
     if (mesh.nelems == MXELEM) {
-      fc::refuse(con, "MESHIN", too_many_elements,
-                 fc::beyond_capacity("element", MXELEM,
-                                     "the element list ends with a line that repeats the vertex triple of the "
-                                     "element before it"));
+      fc::refuse_input(con, "MESHIN", too_many_elements,
+                       fc::beyond_capacity("element", MXELEM,
+                                           "the element list ends with a line that repeats the vertex triple of the "
+                                           "element before it"));
     }
     for (std::int32_t n : {i, j, k}) {
       if (!is_node(mesh, n)) {
-        fc::refuse(con, "MESHIN", node_out_of_range,
-               "element " + std::to_string(mesh.nelems + 1) + " names node " + std::to_string(n) + ", but " +
-                   known_nodes(mesh));
+        fc::refuse_input(con, "MESHIN", node_out_of_range,
+                         "element " + std::to_string(mesh.nelems + 1) + " names node " + std::to_string(n) + ", but " +
+                             known_nodes(mesh));
       }
     }
     mesh.nelems = mesh.nelems + 1;
@@ -124,8 +125,8 @@ void Program::MESHIN() {
     }
     if (m == q) return;
     if (!is_node(mesh, m)) {
-      fc::refuse(con, "MESHIN", node_out_of_range,
-             "a potential is prescribed for node " + std::to_string(m) + ", but " + known_nodes(mesh));
+      fc::refuse_input(con, "MESHIN", node_out_of_range,
+                       "a potential is prescribed for node " + std::to_string(m) + ", but " + known_nodes(mesh));
     }
     mesh.fixed(m) = true;
     mesh.pot(m) = v;
@@ -139,7 +140,10 @@ std::string Program::element_place(std::int32_t ie) const {
 }
 
 // The cotangents divide by the area: a degenerate element ends the run here.
-void Program::TRIMAT(std::int32_t ie) try {
+void Program::TRIMAT(std::int32_t ie) {
+  const fc::RoutinePlace place("TRIMAT", [&](fc::Cause cause) {
+    return fc::Where{element_place(ie), cause == fc::Cause::division_by_zero ? "the element has zero area" : ""};
+  });
   const auto& x = mesh.x;
   const auto& y = mesh.y;
   auto& stiff = elwork.stiff;
@@ -179,13 +183,12 @@ void Program::TRIMAT(std::int32_t ie) try {
     j = k;
     k = it;
   }
-} catch (const fc::Fatal& fault) {
-  fc::name_fault(fault, "TRIMAT", element_place(ie), fc::is_division_by_zero(fault) ? "the element has zero area" : "");
 }
 
 // A prescribed node gets a unit row and column and its value as right-hand side; a free node's coupling
 // to a prescribed node moves to the free node's right-hand side, which keeps smat symmetric.
-void Program::ADDELM(std::int32_t ie) try {
+void Program::ADDELM(std::int32_t ie) {
+  const fc::RoutinePlace place("ADDELM", [&](fc::Cause) { return fc::Where{element_place(ie), {}}; });
   auto& smat = gsys.smat;
   auto& rhs = gsys.rhs;
   const auto& stiff = elwork.stiff;
@@ -207,8 +210,6 @@ void Program::ADDELM(std::int32_t ie) try {
       }
     }
   }
-} catch (const fc::Fatal& fault) {
-  fc::name_fault(fault, "ADDELM", element_place(ie), "");
 }
 
 constexpr std::string_view solution_table =
@@ -217,8 +218,9 @@ constexpr std::string_view solution_table =
 
 // One statement for the whole table: the headings once, then one record per node by reversion.
 void Program::SOLOUT() {
-  fc::Statement table(con, solution_table);
-  for (std::int32_t i = 1; i <= mesh.nnodes; ++i) table << i << mesh.x(i) << mesh.y(i) << mesh.pot(i);
+  con.write_list(solution_table, [&](fc::Statement& table) {
+    for (std::int32_t i = 1; i <= mesh.nnodes; ++i) table << i << mesh.x(i) << mesh.y(i) << mesh.pot(i);
+  });
 }
 
 void main_routine(fc::Console& con) {
@@ -234,8 +236,8 @@ void main_routine(fc::Console& con) {
     p->ADDELM(ie);
   }
   // Solve in place: the potentials go straight into pot.
-  const fc::PivotFindings found =
-      fc::CHLSOL(con, p->gsys.smat, p->mesh.pot, p->gsys.rhs, p->mesh.nnodes, MXNODE, fc::node_pivot_cause);
+  const fc::PivotFindings found = fc::CHLSOL(fc::errmsg_on(con), p->gsys.smat, p->mesh.pot, p->gsys.rhs, p->mesh.nnodes,
+                                             MXNODE, fc::node_pivot_cause);
   p->SOLOUT();
   // The table stands as solved; the end of the run says whether to trust it.
   if (found.any()) con.distrust(fc::pivot_doubt(found, fc::node_pivot, fc::node_pivot_check));

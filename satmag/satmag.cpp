@@ -77,9 +77,10 @@ void Satmag::MESHIN() {
     }
     if (xin == xold && yin == yold) break;
     if (mesh.nnodes == MXNODE) {
-      fc::refuse(con, meshin, too_many_nodes,
-                 fc::beyond_capacity("node", MXNODE,
-                                     "the node list ends with a line that repeats the coordinates of the node before it"));
+      fc::refuse_input(
+          con, meshin, too_many_nodes,
+          fc::beyond_capacity("node", MXNODE,
+                              "the node list ends with a line that repeats the coordinates of the node before it"));
     }
     mesh.nnodes = mesh.nnodes + 1;
     mesh.x(mesh.nnodes) = xin;
@@ -101,16 +102,16 @@ void Satmag::MESHIN() {
     }
     if (i == iold && j == jold && k == kold) break;
     if (mesh.nelems == MXELEM) {
-      fc::refuse(con, meshin, too_many_elements,
-                 fc::beyond_capacity("element", MXELEM,
-                                     "the element list ends with a line that repeats the vertex triple of the "
-                                     "element before it"));
+      fc::refuse_input(con, meshin, too_many_elements,
+                       fc::beyond_capacity("element", MXELEM,
+                                           "the element list ends with a line that repeats the vertex triple of the "
+                                           "element before it"));
     }
     for (std::int32_t node : {i, j, k}) {
       if (node < 1 || node > mesh.nnodes) {
-        fc::refuse(con, meshin, node_out_of_range,
-                   "vertex node number " + std::to_string(node) + " of element " + std::to_string(mesh.nelems + 1) +
-                       " is not a node (" + node_numbers(mesh.nnodes) + ")");
+        fc::refuse_input(con, meshin, node_out_of_range,
+                         "vertex node number " + std::to_string(node) + " of element " +
+                             std::to_string(mesh.nelems + 1) + " is not a node (" + node_numbers(mesh.nnodes) + ")");
       }
     }
     mesh.nelems = mesh.nelems + 1;
@@ -140,8 +141,9 @@ void Satmag::MESHIN() {
     }
     if (n == nold) return;
     if (n < 1 || n > mesh.nnodes) {
-      fc::refuse(con, meshin, node_out_of_range,
-                 "prescribed node number " + std::to_string(n) + " is not a node (" + node_numbers(mesh.nnodes) + ")");
+      fc::refuse_input(
+          con, meshin, node_out_of_range,
+          "prescribed node number " + std::to_string(n) + " is not a node (" + node_numbers(mesh.nnodes) + ")");
     }
     mesh.fixed(n) = true;
     mesh.pot(n) = v;
@@ -190,7 +192,10 @@ std::string Satmag::element_place(std::int32_t ie) const {
 
 // The cotangents and the flux density divide by the area: collinear vertices or a repeated node end the
 // run here.
-void Satmag::TRIMAT(std::int32_t ie) try {
+void Satmag::TRIMAT(std::int32_t ie) {
+  const fc::RoutinePlace place("TRIMAT", [&](fc::Cause cause) {
+    return fc::Where{element_place(ie), cause == fc::Cause::division_by_zero ? "the element has zero area" : ""};
+  });
   const auto& x = mesh.x;
   const auto& y = mesh.y;
   const auto& pot = mesh.pot;
@@ -248,13 +253,12 @@ void Satmag::TRIMAT(std::int32_t ie) try {
       elwork.tang(i, j) = (((dnu * 2.0_r) * sa(i)) * sa(j)) / area + stiff(i, j);
     }
   }
-} catch (const fc::Fatal& fault) {
-  fc::name_fault(fault, "TRIMAT", element_place(ie), fc::is_division_by_zero(fault) ? "the element has zero area" : "");
 }
 
 // A prescribed node gets the equation 1 * step = 0; the residual of the others takes every vertex
 // potential, prescribed ones included.
-void Satmag::ADDELM(std::int32_t ie) try {
+void Satmag::ADDELM(std::int32_t ie) {
+  const fc::RoutinePlace place("ADDELM", [&](fc::Cause) { return fc::Where{element_place(ie), {}}; });
   auto& gjac = gsys.gjac;
   auto& resid = gsys.resid;
   for (int i = 1; i <= 3; ++i) {
@@ -270,16 +274,15 @@ void Satmag::ADDELM(std::int32_t ie) try {
       resid(ni) = (resid(ni) + elwork.srcmat(i, j) * mesh.source(ie)) - elwork.stiff(i, j) * mesh.pot(nj);
     }
   }
-} catch (const fc::Fatal& fault) {
-  fc::name_fault(fault, "ADDELM", element_place(ie), "");
 }
 
 constexpr std::string_view solution_table =
     "(1x //// 12x, 'Final solution' // 3x, 'i', 8x,                     'x', 9x, 'y', 7x, 'potential' // (1x, i3, 2x,                     f10.5, F10.5, 3X, f10.5))";
 
 void Satmag::SOLOUT() {
-  fc::Statement st(con, solution_table);
-  for (std::int32_t i = 1; i <= mesh.nnodes; ++i) st << i << mesh.x(i) << mesh.y(i) << mesh.pot(i);
+  con.write_list(solution_table, [&](fc::Statement& st) {
+    for (std::int32_t i = 1; i <= mesh.nnodes; ++i) st << i << mesh.x(i) << mesh.y(i) << mesh.pot(i);
+  });
 }
 
 constexpr std::string_view newton_heading =
@@ -345,7 +348,10 @@ void main_routine(fc::Console& con) {
   StepPivots pivots;
   // A fault of the iteration's own arithmetic (the damping and the update) is named by its step; the
   // element routines and the solver name their own.
-  try {
+  {
+    const fc::RoutinePlace place("the Newton iteration", [&](fc::Cause) {
+      return fc::Where{"step " + std::to_string(newt), {}};
+    });
     while (newt < newton_limit && convgc > newton_tolerance) {
       newt = newt + 1;
       // The Newton system at the current potentials.
@@ -356,7 +362,9 @@ void main_routine(fc::Console& con) {
         sm->TRIMAT(ie);
         sm->ADDELM(ie);
       }
-      pivots.add(fc::CHLSOL(con, gsys.gjac, gsys.step, gsys.resid, mesh.nnodes, MXNODE, fc::node_pivot_cause), newt);
+      pivots.add(
+          fc::CHLSOL(fc::errmsg_on(con), gsys.gjac, gsys.step, gsys.resid, mesh.nnodes, MXNODE, fc::node_pivot_cause),
+          newt);
       // The step relative to the potentials sets the damping: a step as large as the largest potential is
       // halved, a small one applied almost whole.
       Real potnorm = 1.0e-35_r;
@@ -370,8 +378,6 @@ void main_routine(fc::Console& con) {
       for (std::int32_t i = 1; i <= mesh.nnodes; ++i) mesh.pot(i) = mesh.pot(i) + gsys.step(i) * dampg;
       con.write(newton_row, newt, fc::sqrt(gsys.bmax2), dampg, stepnorm, potnorm, convgc);
     }
-  } catch (const fc::Fatal& fault) {
-    fc::name_fault(fault, "the Newton iteration", "step " + std::to_string(newt), "");
   }
   sm->SOLOUT();
   // The table stands as the iteration left it; the end of the run says whether to trust it.  A step of

@@ -41,7 +41,10 @@ std::int32_t refused_group(std::int32_t k) {
 }  // namespace
 
 // The groups continue one another from x = 0: the strip's half width is the sum of the accepted lengths.
-void Program::INPROB() try {
+void Program::INPROB() {
+  const fc::RoutinePlace place("INPROB", [&](fc::Cause) {
+    return fc::Where{"the group of input line " + std::to_string(con.reader().line_number()), {}};
+  });
   strip.nseg = 1;
   fc::VECZER(strip.xnode, MXNODE + 1);
   con.read_or_fail(strip.height);
@@ -69,8 +72,6 @@ void Program::INPROB() try {
   // From here on nseg counts segments.
   strip.nseg = strip.nseg - 1;
   if (strip.nseg <= 1) fc::ERRMSG(con, "INPROB", too_few_segments);
-} catch (const fc::Fatal& fault) {
-  fc::name_fault(fault, "INPROB", "the group of input line " + std::to_string(con.reader().line_number()), "");
 }
 
 // The charge of segment j acts as a line charge at its midpoint, together with its mirror at -m_j (the
@@ -117,9 +118,9 @@ void Program::MKCOEF() {
   }
 }
 
-std::string Program::coefficient_fault_cause(const fc::Fatal& fault) const {
-  if (fc::is_division_by_zero(fault) && strip.height == 0.0_r) return "the height is 0";
-  if (!fc::is_fault_of(fault, "logarithm of zero or of a negative number")) return "";
+std::string Program::coefficient_fault_cause(fc::Cause cause) const {
+  if (cause == fc::Cause::division_by_zero && strip.height == 0.0_r) return "the height is 0";
+  if (cause != fc::Cause::bad_logarithm) return "";
   auto mid = [&](std::int32_t j) { return Real((strip.xnode(j) + strip.xnode(j + 1)) / 2.0_r); };
   for (std::int32_t i = 1; i <= strip.nseg; ++i) {
     for (std::int32_t j = 1; j < i; ++j) {
@@ -135,7 +136,8 @@ constexpr std::string_view density_line = "(1x, i3, 2f12.6)";
 
 // Each segment's density is written at both its ends, so that the lines trace the staircase; the last
 // line, with one value fewer than the format has fields, holds the count and the total charge.
-void Program::OUTPUT() try {
+void Program::OUTPUT() {
+  const fc::RoutinePlace place("OUTPUT");
   const auto& xnode = strip.xnode;
   Real t;
   for (std::int32_t i = 1; i <= strip.nseg; ++i) {
@@ -149,8 +151,6 @@ void Program::OUTPUT() try {
     }
   }
   if (!con.write(density_line, strip.nseg, t)) fc::ERRMSG(con, "OUTPUT", line_not_written);
-} catch (const fc::Fatal& fault) {
-  fc::name_fault(fault, "OUTPUT", "", "");
 }
 
 void main_routine(fc::Console& con) {
@@ -161,15 +161,16 @@ void main_routine(fc::Console& con) {
   // Read the strip and generate the segment ends.
   p->INPROB();
   // The potential coefficients; unit potential at every midpoint.
-  try {
+  {
+    const fc::RoutinePlace place("MKCOEF", [&](fc::Cause cause) {
+      return fc::Where{{}, p->coefficient_fault_cause(cause)};
+    });
     p->MKCOEF();
-  } catch (const fc::Fatal& fault) {
-    fc::name_fault(fault, "MKCOEF", "", p->coefficient_fault_cause(fault));
   }
   for (std::int32_t i = 1; i <= p->strip.nseg; ++i) p->coefs.vrhs(i) = 1.0_r;
   // Solve for the segment charges.
   const fc::PivotFindings found =
-      fc::CHLSOL(con, p->coefs.acoef, p->strip.qseg, p->coefs.vrhs, p->strip.nseg, MXNODE, pivot_cause);
+      fc::CHLSOL(fc::errmsg_on(con), p->coefs.acoef, p->strip.qseg, p->coefs.vrhs, p->strip.nseg, MXNODE, pivot_cause);
   // The staircase of densities and the total charge.
   p->OUTPUT();
   // The table stands as solved; the end of the run says whether to trust it.

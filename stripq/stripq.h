@@ -48,7 +48,7 @@ struct Program {
   // The charge density of every segment at both its ends, then the count and the total charge.
   void OUTPUT();
   // What makes MKCOEF fault, in the user's terms: a zero height, or two segments with one midpoint.
-  std::string coefficient_fault_cause(const fc::Fatal& fault) const;
+  std::string coefficient_fault_cause(fc::Cause cause) const;
 };
 
 void main_routine(fc::Console& con);

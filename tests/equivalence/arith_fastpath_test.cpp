@@ -153,7 +153,7 @@ TEST_P(FastPath, MatchesTheExactForm) {
   auto check = [&](const Wide& a, const Wide& b) {
     const auto got = attempt<Parts>([&] { return op.fast(a, b).parts(); });
     const auto want = attempt<Parts>([&] {
-      if (std::string(op.name) == "/" && b.is_zero()) fc::detail::arithmetic_fault("division by zero");
+      if (std::string(op.name) == "/" && b.is_zero()) fc::detail::arithmetic_fault(fc::Cause::division_by_zero);
       return Wide(op.exact(a.parts(), b.parts())).parts();
     });
     const bool ok = got.has_value() == want.has_value() && (!got || same(*got, *want));

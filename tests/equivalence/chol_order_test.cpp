@@ -88,9 +88,9 @@ Decomposition decompose(const Matrix& m, std::int32_t n, bool literal, const Mat
         literal_chlsky(con, *r.a, l, n);
         literal_substitutions(l, r.b, r.x, n);
       } else if (into == nullptr) {
-        fc::CHLSOL(con, *r.a, r.x, r.b, n, ld);
+        fc::CHLSOL(fc::errmsg_on(con), *r.a, r.x, r.b, n, ld);
       } else {
-        fc::CHLSKY(con, *r.a, l, n, ld);
+        fc::CHLSKY(fc::errmsg_on(con), *r.a, l, n, ld);
         fc::FWDSUB(l, r.b, r.b, n, ld);
         fc::BAKSUB(l, r.b, r.x, n, ld);
       }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "chol.h"
+#include "errmsg.h"
 #include "harness.h"
 #include "hiorder.h"
 #include "hiorder_common.h"
@@ -140,7 +141,7 @@ Solution solve(const std::string& input) {
       }
       p->ADDELM(ie);
     }
-    fc::CHLSOL(con, p->gsys.smat, p->mesh.pot, p->gsys.rhs, p->mesh.nnodes, hiorder::MXNODE);
+    fc::CHLSOL(fc::errmsg_on(con), p->gsys.smat, p->mesh.pot, p->gsys.rhs, p->mesh.nnodes, hiorder::MXNODE);
     for (std::int32_t k = 1; k <= p->mesh.nnodes; ++k) s.pot.push_back(p->mesh.pot(k).to_float());
   });
   return s;

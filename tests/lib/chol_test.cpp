@@ -10,18 +10,21 @@
 #include <vector>
 
 #include "console.h"
+#include "errmsg.h"
 
 namespace {
 
 using fc::Real;
 using namespace fc::literals;
 
-// A console whose output is collected in file mode.
+// A console whose output is collected in file mode, and the solver's reports written to it by ERRMSG, as
+// the programs have them written.
 struct Bench {
   fc::MemorySource in{""};
   fc::StringSink sink;
   fc::Output out{sink, fc::OutputMode::file};
   fc::Console con{"test", in, out};
+  fc::ErrorReport report() { return fc::errmsg_on(con); }
   std::string text() {
     out.flush();
     return sink.data;
@@ -36,7 +39,7 @@ TEST(Chlsol, OneByOne) {
   fc::Vec<Real, 1> x, rhs;
   a(1, 1) = 4.0_r;
   rhs(1) = 2.0_r;
-  fc::CHLSOL(b.con, a, x, rhs, 1, 1);
+  fc::CHLSOL(b.report(), a, x, rhs, 1, 1);
   EXPECT_EQ(f(a(1, 1)), 2.0f);
   EXPECT_EQ(f(rhs(1)), 1.0f);
   EXPECT_EQ(f(x(1)), 0.5f);
@@ -51,7 +54,7 @@ TEST(Chlsol, Diagonal) {
   a(2, 2) = 9.0_r;
   rhs(1) = 8.0_r;
   rhs(2) = 27.0_r;
-  fc::CHLSOL(b.con, a, x, rhs, 2, 2);
+  fc::CHLSOL(b.report(), a, x, rhs, 2, 2);
   EXPECT_EQ(f(a(1, 1)), 2.0f);
   EXPECT_EQ(f(a(2, 2)), 3.0f);
   EXPECT_EQ(f(a(1, 2)), 0.0f);
@@ -74,7 +77,7 @@ TEST(Chlsol, FactorHeldInBothTriangles) {
     a(2, 2) = 5.0_r;
     rhs(1) = 2.0_r;
     rhs(2) = 1.0_r;
-    fc::CHLSOL(b.con, a, x, rhs, 2, 2);
+    fc::CHLSOL(b.report(), a, x, rhs, 2, 2);
     EXPECT_EQ(f(a(1, 1)), 2.0f);
     EXPECT_EQ(f(a(2, 1)), 1.0f);
     EXPECT_EQ(f(a(1, 2)), 1.0f);
@@ -99,7 +102,7 @@ TEST(Chlsol, LeadingBlockOfALargerArray) {
   rhs(1) = 2.0_r;
   rhs(2) = 1.0_r;
   for (int i = 3; i <= 5; ++i) rhs(i) = x(i) = 3.0_r;
-  fc::CHLSOL(b.con, a, x, rhs, 2, 5);
+  fc::CHLSOL(b.report(), a, x, rhs, 2, 5);
   EXPECT_EQ(f(x(1)), 0.5f);
   EXPECT_EQ(f(x(2)), 0.0f);
   for (int j = 1; j <= 5; ++j) {
@@ -119,7 +122,7 @@ TEST(Chlsol, AnEmptySystemTouchesNothing) {
     fc::Vec<Real, 2> x, rhs;
     x(1) = 5.0_r;
     rhs(1) = 6.0_r;
-    fc::CHLSOL(b.con, a, x, rhs, n, 2);
+    fc::CHLSOL(b.report(), a, x, rhs, n, 2);
     EXPECT_EQ(f(x(1)), 5.0f);
     EXPECT_EQ(f(rhs(1)), 6.0f);
     EXPECT_EQ(b.text(), "");
@@ -134,7 +137,7 @@ TEST(Chlsol, AZeroPivotIsReportedThenTheSubstitutionFaults) {
   a(3, 3) = 1.0_r;
   rhs(1) = rhs(2) = rhs(3) = 1.0_r;
   try {
-    fc::CHLSOL(b.con, a, x, rhs, 3, 3);
+    fc::CHLSOL(b.report(), a, x, rhs, 3, 3);
     FAIL() << "the division by the zero pivot must end the run";
   } catch (const fc::Fatal& fatal) {
     EXPECT_EQ(fatal.kind(), fc::FatalKind::arithmetic);
@@ -152,12 +155,38 @@ TEST(Chlsol, TheCallersCauseOfAZeroPivot) {
   a(2, 2) = 4.0_r;
   rhs(1) = rhs(2) = 1.0_r;
   try {
-    fc::CHLSOL(b.con, a, x, rhs, 2, 2, [](std::int32_t j) { return "column " + std::to_string(j) + " is empty"; });
+    fc::CHLSOL(b.report(), a, x, rhs, 2, 2, [](std::int32_t j) { return "column " + std::to_string(j) + " is empty"; });
     FAIL() << "the division by the zero pivot must end the run";
   } catch (const fc::Fatal& fatal) {
     EXPECT_STREQ(fatal.what(),
                  "arithmetic fault in FWDSUB: division by zero (pivot 1 was 0.0: the matrix is singular; column 1 is empty)");
   }
+}
+
+// The solver knows nothing of the console: each pivot it steps over goes to the report it is given, by
+// routine and column, in the order met.
+TEST(Chlsol, SteppedOverPivotsGoToTheGivenReport) {
+  struct Reports {
+    std::vector<std::pair<std::string, std::int32_t>> seen;
+  } reports;
+  const fc::ErrorReport report(
+      [](void* context, std::string_view name, std::int32_t number) {
+        static_cast<Reports*>(context)->seen.emplace_back(std::string(name), number);
+      },
+      &reports);
+  // diag(-1, 4, -2): columns 1 and 3 are not positive and stay as they are; no pivot is zero, so the
+  // substitutions divide without fault.
+  fc::Mat<Real, 3, 3> a;
+  fc::Vec<Real, 3> x, rhs;
+  a(1, 1) = -1.0_r;
+  a(2, 2) = 4.0_r;
+  a(3, 3) = -2.0_r;
+  rhs(1) = rhs(2) = rhs(3) = 1.0_r;
+  const fc::PivotFindings found = fc::CHLSOL(report, a, x, rhs, 3, 3);
+  const std::vector<std::pair<std::string, std::int32_t>> expected = {{"CHLSKY", 1}, {"CHLSKY", 3}};
+  EXPECT_EQ(reports.seen, expected);
+  EXPECT_EQ(found.not_positive, 2);
+  EXPECT_EQ(found.first_not_positive, 1);
 }
 
 TEST(Chlsol, ANegativePivotIsReportedAndTheSolveGoesOn) {
@@ -170,7 +199,7 @@ TEST(Chlsol, ANegativePivotIsReportedAndTheSolveGoesOn) {
   a(2, 2) = 1.0_r;
   rhs(1) = 1.0_r;
   rhs(2) = 1.0_r;
-  fc::CHLSOL(b.con, a, x, rhs, 2, 2);
+  fc::CHLSOL(b.report(), a, x, rhs, 2, 2);
   EXPECT_EQ(b.text(), " \r\n Error  in  routine CHLSKY, error number     2\r\n");
   EXPECT_EQ(f(a(2, 2)), -3.0f);
   EXPECT_EQ(f(a(2, 1)), 2.0f);  // the column below an unreduced pivot keeps its input
@@ -211,7 +240,7 @@ TEST(Chlsol, ThePivotsNotToBeTrustedAreTold) {
     const std::int32_t rows[] = {1, 2, 2, 3, 3, 3}, columns[] = {1, 1, 2, 1, 2, 3};
     for (std::size_t k = 0; k < c.lower.size(); ++k) a(rows[k], columns[k]) = Real::from_float(c.lower[k]);
     rhs(1) = rhs(2) = rhs(3) = 1.0_r;
-    const fc::PivotFindings found = fc::CHLSOL(b.con, a, x, rhs, c.n, 3);
+    const fc::PivotFindings found = fc::CHLSOL(b.report(), a, x, rhs, c.n, 3);
     EXPECT_EQ(found.not_positive, c.expected.not_positive);
     EXPECT_EQ(found.first_not_positive, c.expected.first_not_positive);
     EXPECT_EQ(found.lost_digits, c.expected.lost_digits);
@@ -232,7 +261,7 @@ TEST(Chlsol, APivotThatLostItsDigitsIsStillTheMethods) {
   a(2, 2) = Real::from_float(1.0f + std::numeric_limits<float>::epsilon());
   rhs(1) = 1.0_r;
   rhs(2) = 2.0_r;
-  fc::CHLSOL(b.con, a, x, rhs, 2, 2);
+  fc::CHLSOL(b.report(), a, x, rhs, 2, 2);
   EXPECT_EQ(f(a(2, 2)), std::sqrt(0x1p-23f));
   // y2 = (2 - 1) / l22 and x2 = y2 / l22: the reciprocal of the residue, 2^23; x1 = 1 - x2.
   EXPECT_FLOAT_EQ(f(x(2)), 0x1p23f);
@@ -259,7 +288,7 @@ TEST(Chlsol, SolvesLargeSystemsToSinglePrecision) {
     for (int j = 1; j <= n; ++j)
       for (int i = 1; i <= n; ++i) (*a)(i, j) = Real::from_float(static_cast<float>(am[(i - 1) + n * (j - 1)]));
     for (int i = 1; i <= n; ++i) (*rhs)(i) = Real::from_float(static_cast<float>(bs[i - 1]));
-    fc::CHLSOL(b.con, *a, *x, *rhs, n, 100);
+    fc::CHLSOL(b.report(), *a, *x, *rhs, n, 100);
     EXPECT_EQ(b.text(), "");
     for (int i = 1; i <= n; ++i) EXPECT_NEAR(f((*x)(i)), xs[i - 1], 1e-5) << "n=" << n << " i=" << i;
   }

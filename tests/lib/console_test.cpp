@@ -80,7 +80,7 @@ TEST(Run, FatalErrorsKeepTheOutputAndSayWhatHappened) {
       {"refused input",
        [](fc::Console& con) {
          con.write(pair_format, 1, 1.0_r);
-         throw fc::Fatal(fc::FatalKind::input, "input line 9: more than 50 nodes");
+         fc::fail(fc::Fatal(fc::FatalKind::input, "input line 9: more than 50 nodes"));
        },
        "", 1, "probe: input line 9: more than 50 nodes\n"},
       {"internal fault",
@@ -260,11 +260,27 @@ TEST(ReadStatements, AnItemCountReadInTheSameStatement) {
 TEST(WriteStatements, ATableAsOneStatement) {
   Result r = run_main(
       [](fc::Console& con) {
-        fc::Statement st(con, "(1x, 'table' / (1x, i3, f10.5))");
-        for (int i = 1; i <= 3; ++i) st << i << fc::real(i) / 4.0_r;
+        con.write_list("(1x, 'table' / (1x, i3, f10.5))", [](fc::Statement& st) {
+          for (int i = 1; i <= 3; ++i) st << i << fc::real(i) / 4.0_r;
+        });
       },
       "");
   EXPECT_EQ(r.out, " table\r\n   1   0.25000\r\n   2   0.50000\r\n   3   0.75000\r\n");
+}
+
+// A fault while the list is formed ends the run: the records the statement completed stay, the one it
+// was building is lost.
+TEST(WriteStatements, AFaultInTheListLosesOnlyTheRecordBeingBuilt) {
+  Result r = run_main(
+      [](fc::Console& con) {
+        con.write_list("(1x, 'table' / (1x, i3, f10.5))", [](fc::Statement& st) {
+          for (int i = 1; i <= 3; ++i) st << i << 1.0_r / fc::real(2 - i);
+        });
+      },
+      "");
+  EXPECT_EQ(r.out, " table\r\n   1   1.00000\r\n");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "probe: arithmetic fault: division by zero\n");
 }
 
 TEST(WriteStatements, EachTextIsParsedOnceAndTheSameTextGivesTheSameFormat) {

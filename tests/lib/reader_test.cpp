@@ -621,7 +621,7 @@ TEST(ReadingAtATerminal, EachLineIsAskedForOnlyWhenAStatementNeedsIt) {
 class FailingSource : public fc::ByteSource {
  public:
   std::size_t read(char* buf, std::size_t n) override {
-    if (done_) throw fc::Fatal(fc::FatalKind::input, "read error: device gone");
+    if (done_) fc::fail(fc::Fatal(fc::FatalKind::input, "read error: device gone"));
     done_ = true;
     constexpr std::string_view line = "1\n";
     std::size_t count = std::min(n, line.size());

@@ -1,7 +1,4 @@
 #include "lin1d.h"
-#include "files.h"
-#include "program_run.h"
-#include "records.h"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +13,12 @@
 
 #include "chol.h"
 #include "console.h"
+#include "errmsg.h"
 #include "fatal.h"
+#include "files.h"
 #include "matrix.h"
+#include "program_run.h"
+#include "records.h"
 
 namespace {
 
@@ -272,7 +273,7 @@ TEST(Lin1dSolve, OneElementGivesFiveEighths) {
   Rig rig("1 1 1\n1 1.0\n");
   rig.build();
   lin1d::Program& p = *rig.p;
-  fc::CHLSOL(rig.con, p.sysmat.sglob, p.prob.unode, p.sysmat.rhs, p.prob.nnodes - 1, lin1d::MXNODE);
+  fc::CHLSOL(fc::errmsg_on(rig.con), p.sysmat.sglob, p.prob.unode, p.sysmat.rhs, p.prob.nnodes - 1, lin1d::MXNODE);
   EXPECT_EQ(f(p.prob.unode(1)), 0.625f);
   EXPECT_EQ(f(p.prob.unode(2)), 1.0f);
 }
@@ -286,7 +287,7 @@ TEST(Lin1dSolve, SecondOrderConvergence) {
     Rig rig("1 1.5 1.5\n" + std::to_string(n - 1) + " 1.0\n");
     rig.build();
     lin1d::Program& p = *rig.p;
-    fc::CHLSOL(rig.con, p.sysmat.sglob, p.prob.unode, p.sysmat.rhs, n - 1, lin1d::MXNODE);
+    fc::CHLSOL(fc::errmsg_on(rig.con), p.sysmat.sglob, p.prob.unode, p.sysmat.rhs, n - 1, lin1d::MXNODE);
     double largest = 0;
     for (int j = 1; j <= n; ++j) {
       double x = f(p.prob.xnode(j));

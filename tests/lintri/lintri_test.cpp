@@ -1,7 +1,4 @@
 #include "lintri.h"
-#include "capacity_note.h"
-#include "program_run.h"
-#include "records.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +14,11 @@
 #include <utility>
 #include <vector>
 
+#include "capacity_note.h"
 #include "chol.h"
+#include "errmsg.h"
+#include "program_run.h"
+#include "records.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ RecordsResult run_to_solution(std::string_view input) {
           p->TRIMAT(ie);
           p->ADDELM(ie);
         }
-        fc::CHLSOL(con, p->gsys.smat, p->mesh.pot, p->gsys.rhs, p->mesh.nnodes, lintri::MXNODE);
+        fc::CHLSOL(fc::errmsg_on(con), p->gsys.smat, p->mesh.pot, p->gsys.rhs, p->mesh.nnodes, lintri::MXNODE);
         records_seen = p->mesh;
       },
       input);

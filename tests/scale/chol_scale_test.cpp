@@ -11,6 +11,7 @@
 #include "chol.h"
 #include "chol_systems.h"
 #include "console.h"
+#include "errmsg.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ struct Solver {
       *a = system;
       for (int i = 1; i <= n; ++i) (*b)(i) = 1.0_r;
       const auto start = std::chrono::steady_clock::now();
-      fc::CHLSOL(con, *a, *x, *b, n, fc::bench::large_ld);
+      fc::CHLSOL(fc::errmsg_on(con), *a, *x, *b, n, fc::bench::large_ld);
       const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
       least = std::min(least, took.count());
     }
@@ -65,7 +66,7 @@ TEST_P(GridSolve, GivesBackTheVectorWhoseProductItWasGiven) {
     (*s.b)(i) = Real::nearest(sum);
     ASSERT_EQ(value((*s.b)(i)), sum) << "row " << i;
   }
-  fc::CHLSOL(s.con, *s.a, *s.x, *s.b, n, fc::bench::large_ld);
+  fc::CHLSOL(fc::errmsg_on(s.con), *s.a, *s.x, *s.b, n, fc::bench::large_ld);
   s.out.flush();
   EXPECT_EQ(s.sink.data, "") << "no pivot may be reported";
   // The matrix's eigenvalues lie in 8 sin^2(pi / (2 (g + 1))) .. 8, so its condition number is

@@ -1,7 +1,4 @@
 #include "stripq.h"
-#include "files.h"
-#include "program_run.h"
-#include "records.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +12,12 @@
 
 #include "chol.h"
 #include "console.h"
+#include "errmsg.h"
 #include "fatal.h"
+#include "files.h"
 #include "matrix.h"
+#include "program_run.h"
+#include "records.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ struct Rig {
     p->INPROB();
     p->MKCOEF();
     for (int i = 1; i <= p->strip.nseg; ++i) p->coefs.vrhs(i) = 1.0_r;
-    fc::CHLSOL(con, p->coefs.acoef, p->strip.qseg, p->coefs.vrhs, p->strip.nseg, stripq::MXNODE);
+    fc::CHLSOL(fc::errmsg_on(con), p->coefs.acoef, p->strip.qseg, p->coefs.vrhs, p->strip.nseg, stripq::MXNODE);
   }
   std::string text() {
     output.flush();

@@ -65,11 +65,13 @@ int main(int argc, char** argv) {
     if (!words.is_operand()) {
       if (a == "--help" || a == "-h") return fc::print_help("fieldcheck", usage);
       if (a == "--version") return fc::print_version("fieldcheck");
-      return fc::refuse("fieldcheck", "unknown option '" + cli::printable(a) + "'", usage);
+      return fc::refuse_usage("fieldcheck", "unknown option '" + cli::printable(a) + "'", usage);
     }
     args.push_back(a);
   }
-  if (args.empty() || args.size() > 2) return fc::refuse("fieldcheck", "expected a program name and at most one file", usage);
+  if (args.empty() || args.size() > 2) {
+    return fc::refuse_usage("fieldcheck", "expected a program name and at most one file", usage);
+  }
   const auto program = fieldcheck::program_named(args[0]);
   if (!program) return cannot_check("unknown program \"" + cli::printable(args[0]) + "\"");
 

@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
   try {
     command = fieldmesh::command_of(argc, argv);
   } catch (const fieldmesh::UsageError& e) {
-    return fc::refuse("fieldmesh", cli::printable(e.what()), fieldmesh::usage);
+    return fc::refuse_usage("fieldmesh", cli::printable(e.what()), fieldmesh::usage);
   }
   if (command.help) return fc::print_help("fieldmesh", fieldmesh::usage);
   if (command.version) return fc::print_version("fieldmesh");

@@ -125,7 +125,7 @@ int main(int argc, char** argv) {
   try {
     command = command_of(argc, argv);
   } catch (const UsageError& e) {
-    return fc::refuse("fieldplot", cli::printable(e.what), usage);
+    return fc::refuse_usage("fieldplot", cli::printable(e.what), usage);
   }
   if (command.help) return fc::print_help("fieldplot", usage);
   if (command.version) return fc::print_version("fieldplot");
@@ -165,10 +165,10 @@ int main(int argc, char** argv) {
   try {
     const fieldplot::Report report = fieldplot::read_report(text, from_stdin ? std::string() : command.input);
     if (command.options.field == fieldplot::Shown::flux_density && report.program != fieldplot::Program::satmag) {
-      return fc::refuse("fieldplot",
-                        "--field B draws the flux density of satmag; " + source + " is a report of " +
-                            std::string(fieldplot::program_name(report.program)),
-                        usage);
+      return fc::refuse_usage("fieldplot",
+                              "--field B draws the flux density of satmag; " + source + " is a report of " +
+                                  std::string(fieldplot::program_name(report.program)),
+                              usage);
     }
     if (command.output) picture = fieldplot::draw(report, command.options);
     if (command.vtu) grid = fieldplot::vtu(report);

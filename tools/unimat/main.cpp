@@ -40,8 +40,8 @@ int main(int argc, char** argv) {
   if (argc > 2) {
     const std::string_view first = argv[1];
     if (first == "--help" || first == "-h" || first == "--version") {
-      return fc::refuse("unimat", "unexpected argument '" + cli::printable(argv[2]) + "' after " + std::string(first),
-                        usage);
+      return fc::refuse_usage(
+          "unimat", "unexpected argument '" + cli::printable(argv[2]) + "' after " + std::string(first), usage);
     }
   }
   if (const auto answered = fc::answer_help_or_version(argc, argv, "unimat", usage)) return *answered;
@@ -50,11 +50,12 @@ int main(int argc, char** argv) {
   while (words.next()) {
     if (!words.is_operand()) {
       const std::string option = cli::printable(words.word());
-      return fc::refuse("unimat", "unknown option '" + option + "' (a directory named so: ./" + option + ")", usage);
+      return fc::refuse_usage("unimat", "unknown option '" + option + "' (a directory named so: ./" + option + ")",
+                              usage);
     }
     operands.push_back(words.word());
   }
-  if (operands.size() != 1) return fc::refuse("unimat", "one directory is needed", usage);
+  if (operands.size() != 1) return fc::refuse_usage("unimat", "one directory is needed", usage);
   const std::filesystem::path directory(operands[0]);
   std::error_code ec;
   if (!std::filesystem::is_directory(directory, ec)) {
@@ -76,7 +77,7 @@ int main(int argc, char** argv) {
   }
   std::vector<cli::NamedFile> outputs;
   for (const File& f : files) outputs.push_back({f.name, f.path});
-  if (const auto clash = cli::one_file_twice({}, outputs)) return fc::refuse("unimat", *clash, usage);
+  if (const auto clash = cli::one_file_twice({}, outputs)) return fc::refuse_usage("unimat", *clash, usage);
   try {
     for (const File& f : files) {
       const auto matrix = f.source ? unimat::ttria(f.order) : unimat::qtria(f.order);
