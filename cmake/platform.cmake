@@ -1,6 +1,6 @@
 # The systems and compilers the suite is built and tested on (scripts/check.sh): Linux, natively and for
-# 64-bit Arm, with GCC 12 or later and libstdc++ or Clang 14 or later with libstdc++ or libc++; and
-# wasm32-wasi with Clang and libc++ (cmake/wasm32-wasi.toolchain.cmake).  Other POSIX systems have what
+# 64-bit Arm, with GCC 12 or later and libstdc++ or Clang 14 or later with libstdc++ or libc++ (preset
+# libcxx); and wasm32-wasi with Clang 19 and libc++ (preset wasm, cmake/wasm32-wasi.toolchain.cmake).  Other POSIX systems have what
 # the suite asks of the system (lib/platform.h) and are built at the builder's risk, with a warning; any
 # other system or compiler is refused, unless FC_ANY_PLATFORM says to try it all the same.
 option(FC_ANY_PLATFORM "Build on a system or with a compiler that the suite is not tested on" OFF)

@@ -20,11 +20,11 @@ bash scripts/setup.sh libcxx
 cmake --preset libcxx
 cmake --build --preset libcxx -j "$jobs"
 ctest --preset libcxx -j "$jobs"
-# wasm32-wasi without exceptions: the programs and fieldcheck, and the recorded runs under Node's WASI.
+# wasm32-wasi without exceptions: the programs, and their recorded runs under Node's WASI.
 bash scripts/setup.sh wasm
 cmake --preset wasm
 cmake --build --preset wasm -j "$jobs"
-bash tests/wasm/golden.sh build/wasm
+ctest --preset wasm -j "$jobs"
 # The library and its tests built for 64-bit Arm and run under qemu (installs the cross compiler and qemu).
 bash scripts/cross-check.sh
 # Every fuzz target for a bounded time (about a minute each): no crash, sanitizer report, leak or slow input.

@@ -2,7 +2,7 @@
 // this process's standard input, output and error, the current directory as its own, and its exit status
 // as this process's.
 //
-//     node --no-warnings tests/wasm/wasi-run.mjs program.wasm [argument...]
+//     node --no-warnings scripts/wasi-run.mjs program.wasm [argument...]   (or scripts/wasi-run)
 import { readFile } from 'node:fs/promises';
 import { argv, exit } from 'node:process';
 import { WASI } from 'node:wasi';
