@@ -1,8 +1,9 @@
 # The systems and compilers the suite is built and tested on (scripts/check.sh): Linux, natively and for
 # 64-bit Arm, with GCC 12 or later and libstdc++ or Clang 14 or later with libstdc++ or libc++ (preset
-# libcxx); and wasm32-wasi with Clang 19 and libc++ (preset wasm, cmake/wasm32-wasi.toolchain.cmake).  Other POSIX systems have what
-# the suite asks of the system (lib/platform.h) and are built at the builder's risk, with a warning; any
-# other system or compiler is refused, unless FC_ANY_PLATFORM says to try it all the same.
+# libcxx); and wasm32-wasi with Clang 19 and libc++ (preset wasm, cmake/wasm32-wasi.toolchain.cmake).
+# Other POSIX systems have what the suite asks of the system (lib/platform.h) and are built at the
+# builder's risk, with a warning; any other system or compiler is refused, unless FC_ANY_PLATFORM says to
+# try it all the same.
 option(FC_ANY_PLATFORM "Build on a system or with a compiler that the suite is not tested on" OFF)
 
 set(fc_supported "Linux or wasm32-wasi, with GCC >= 12 or Clang >= 14")
@@ -16,7 +17,11 @@ elseif(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     set(fc_unsupported "Clang ${CMAKE_CXX_COMPILER_VERSION} is older than Clang 14")
   endif()
 else()
-  set(fc_unsupported "the compiler ${CMAKE_CXX_COMPILER_ID} ${CMAKE_CXX_COMPILER_VERSION} is neither GCC nor Clang")
+  string(STRIP "${CMAKE_CXX_COMPILER_ID} ${CMAKE_CXX_COMPILER_VERSION}" fc_compiler)
+  if(NOT fc_compiler)
+    set(fc_compiler "of no kind CMake knows")
+  endif()
+  set(fc_unsupported "the compiler ${CMAKE_CXX_COMPILER} (${fc_compiler}) is neither GCC nor Clang")
 endif()
 if(NOT CMAKE_SYSTEM_NAME MATCHES "^(Linux|WASI)$" AND NOT fc_unsupported)
   if(UNIX)

@@ -5,9 +5,9 @@
 //
 // On a POSIX system these are the system's calls.  Where a call is missing a portable form of the
 // standard library stands in: a system without <unistd.h> reads and writes the standard streams through
-// the C streams, has no terminal, and finds a file's kind through std::filesystem; records go in aligned
-// storage without the large-page hint; and where there are no signals (WASI), a reader that goes away is
-// a failed write already.
+// the C streams (a read then fills the buffer or ends at the end of the input), has no terminal, and
+// finds a file's kind through std::filesystem; records go in aligned storage without the large-page hint;
+// and where there are no signals (WASI), a reader that goes away is a failed write already.
 #pragma once
 
 #include <cstddef>
