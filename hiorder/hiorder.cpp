@@ -17,7 +17,7 @@ using namespace fc::literals;
 // The serendipity shape functions of the eight nodes, numbered counterclockwise from the corner (1, 1)
 // with the corners at the odd numbers, and the map's Jacobian at (xi, eta).
 void Hiorder::ISOSHP(std::int32_t ie, Real xi, Real eta) {
-  const fc::RoutinePlace place("ISOSHP", [&](fc::Cause cause) {
+  const fc::RoutinePlace place("ISOSHP", [this, ie](fc::Cause cause) {
     return fc::Where{element_place(ie), cause == fc::Cause::division_by_zero
                                             ? "the Jacobian determinant is 0 at a Gauss point: check that no two nodes "
                                               "coincide and that the nodes go round the element in order"

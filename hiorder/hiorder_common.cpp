@@ -386,7 +386,7 @@ std::string Solver::element_place(std::int32_t ie) const {
 }
 
 bool Solver::TRIELM(std::int32_t ie) {
-  const fc::RoutinePlace place("TRIELM", [&](fc::Cause cause) {
+  const fc::RoutinePlace place("TRIELM", [this, ie](fc::Cause cause) {
     return fc::Where{element_place(ie), cause == fc::Cause::division_by_zero ? "the element has zero area" : ""};
   });
   const std::int32_t n = mesh.nodcnt(ie);
@@ -430,7 +430,7 @@ bool Solver::TRIELM(std::int32_t ie) {
 // A prescribed node's row becomes an identity row holding its value; prescribed potentials in the other
 // rows move to the right-hand side, so that the matrix stays symmetric.
 void Solver::ADDELM(std::int32_t ie) {
-  const fc::RoutinePlace place("ADDELM", [&](fc::Cause) { return fc::Where{element_place(ie), {}}; });
+  const fc::RoutinePlace place("ADDELM", [this, ie](fc::Cause) { return fc::Where{element_place(ie), {}}; });
   const std::int32_t n = mesh.nodcnt(ie);
   const Real s = mesh.source(ie);
   for (std::int32_t i = 1; i <= n; ++i) {

@@ -38,8 +38,6 @@ Fatal Fatal::named_as(std::string what) const {
 
 namespace {
 
-thread_local const FaultPlace* innermost_place = nullptr;
-
 // The ending of the run in progress without exceptions: guarded() registers it, fail() calls it.
 struct Ending {
   int (*ended)(const void*, const Fatal&);
@@ -49,19 +47,15 @@ struct Ending {
 
 }  // namespace
 
-FaultPlace::FaultPlace(Rename rename) : rename_(rename), outer_(innermost_place) { innermost_place = this; }
-
-FaultPlace::~FaultPlace() { innermost_place = outer_; }
-
 // While a place renames a fault, the places outside it are the innermost: a fault raised in the renaming
 // is one raised outside the place, as it would be in a handler.
 Fatal FaultPlace::named(Fatal fault) {
-  const FaultPlace* const innermost = innermost_place;
+  const FaultPlace* const innermost = detail::innermost_place;
   for (const FaultPlace* place = innermost; place != nullptr; place = place->outer_) {
-    innermost_place = place->outer_;
+    detail::innermost_place = place->outer_;
     fault = place->rename_(*place, fault);
   }
-  innermost_place = innermost;
+  detail::innermost_place = innermost;
   return fault;
 }
 

@@ -21,6 +21,13 @@
 namespace fc {
 
 struct PivotFindings;
+class FaultPlace;
+
+namespace detail {
+// The innermost place of the thread, or none.  Places are made for every element a program assembles,
+// so that making one costs two stores.
+inline constinit thread_local const FaultPlace* innermost_place = nullptr;
+}  // namespace detail
 
 // A place where faults may strike, from its construction to its destruction, on the thread that made it.
 class FaultPlace {
@@ -33,8 +40,10 @@ class FaultPlace {
 
  protected:
   using Rename = Fatal (*)(const FaultPlace& place, const Fatal& fault);
-  explicit FaultPlace(Rename rename);
-  ~FaultPlace();
+  explicit FaultPlace(Rename rename) : rename_(rename), outer_(detail::innermost_place) {
+    detail::innermost_place = this;
+  }
+  ~FaultPlace() { detail::innermost_place = outer_; }
 
  private:
   Rename rename_;

@@ -36,7 +36,7 @@ constexpr std::string_view pivot_check =
 
 // The segments continue one another from x = 0, so L is the sum of the accepted lengths.
 void Program::PRBLEM() {
-  const fc::RoutinePlace place("PRBLEM", [&](fc::Cause) {
+  const fc::RoutinePlace place("PRBLEM", [this](fc::Cause) {
     return fc::Where{"the segment of input line " + std::to_string(con.reader().line_number()), {}};
   });
   prob.nnodes = 1;
@@ -137,7 +137,7 @@ constexpr std::int32_t nintervals = 100;
 
 // Each line: the point x, the finite element value, the analytic value and the error in percent.
 void Program::OUTPUT() {
-  const fc::RoutinePlace place("OUTPUT", [&](fc::Cause) {
+  const fc::RoutinePlace place("OUTPUT", [this](fc::Cause) {
     return fc::Where{{}, prob.pcoef * prob.qcoef < fc::Wide(0.0_r) ? "p and q have opposite signs" : ""};
   });
   const std::int32_t n = prob.nnodes;

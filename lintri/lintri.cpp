@@ -141,7 +141,7 @@ std::string Program::element_place(std::int32_t ie) const {
 
 // The cotangents divide by the area: a degenerate element ends the run here.
 void Program::TRIMAT(std::int32_t ie) {
-  const fc::RoutinePlace place("TRIMAT", [&](fc::Cause cause) {
+  const fc::RoutinePlace place("TRIMAT", [this, ie](fc::Cause cause) {
     return fc::Where{element_place(ie), cause == fc::Cause::division_by_zero ? "the element has zero area" : ""};
   });
   const auto& x = mesh.x;
@@ -188,7 +188,7 @@ void Program::TRIMAT(std::int32_t ie) {
 // A prescribed node gets a unit row and column and its value as right-hand side; a free node's coupling
 // to a prescribed node moves to the free node's right-hand side, which keeps smat symmetric.
 void Program::ADDELM(std::int32_t ie) {
-  const fc::RoutinePlace place("ADDELM", [&](fc::Cause) { return fc::Where{element_place(ie), {}}; });
+  const fc::RoutinePlace place("ADDELM", [this, ie](fc::Cause) { return fc::Where{element_place(ie), {}}; });
   auto& smat = gsys.smat;
   auto& rhs = gsys.rhs;
   const auto& stiff = elwork.stiff;

@@ -193,7 +193,7 @@ std::string Satmag::element_place(std::int32_t ie) const {
 // The cotangents and the flux density divide by the area: collinear vertices or a repeated node end the
 // run here.
 void Satmag::TRIMAT(std::int32_t ie) {
-  const fc::RoutinePlace place("TRIMAT", [&](fc::Cause cause) {
+  const fc::RoutinePlace place("TRIMAT", [this, ie](fc::Cause cause) {
     return fc::Where{element_place(ie), cause == fc::Cause::division_by_zero ? "the element has zero area" : ""};
   });
   const auto& x = mesh.x;
@@ -258,7 +258,7 @@ void Satmag::TRIMAT(std::int32_t ie) {
 // A prescribed node gets the equation 1 * step = 0; the residual of the others takes every vertex
 // potential, prescribed ones included.
 void Satmag::ADDELM(std::int32_t ie) {
-  const fc::RoutinePlace place("ADDELM", [&](fc::Cause) { return fc::Where{element_place(ie), {}}; });
+  const fc::RoutinePlace place("ADDELM", [this, ie](fc::Cause) { return fc::Where{element_place(ie), {}}; });
   auto& gjac = gsys.gjac;
   auto& resid = gsys.resid;
   for (int i = 1; i <= 3; ++i) {

@@ -42,7 +42,7 @@ std::int32_t refused_group(std::int32_t k) {
 
 // The groups continue one another from x = 0: the strip's half width is the sum of the accepted lengths.
 void Program::INPROB() {
-  const fc::RoutinePlace place("INPROB", [&](fc::Cause) {
+  const fc::RoutinePlace place("INPROB", [this](fc::Cause) {
     return fc::Where{"the group of input line " + std::to_string(con.reader().line_number()), {}};
   });
   strip.nseg = 1;
