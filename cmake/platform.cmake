@@ -38,3 +38,10 @@ if(fc_unsupported)
                         "(-DFC_ANY_PLATFORM=ON tries all the same)")
   endif()
 endif()
+
+# What the test scripts run a program of the build under, as their -DEMULATOR=: nothing natively, the
+# WASI host for wasm32-wasi (scripts/wasi-run, the toolchain's emulator).
+set(FC_TEST_EMULATOR "")
+if(CMAKE_SYSTEM_NAME STREQUAL "WASI")
+  set(FC_TEST_EMULATOR -DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR})
+endif()
