@@ -11,6 +11,7 @@
 #include <exception>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace fc {
 
@@ -39,12 +40,16 @@ std::string_view words_of(Cause cause);
 class Fatal : public std::exception {
  public:
   Fatal(FatalKind kind, std::string what) : kind_(kind), what_(std::move(what)) {}
+  // A fault at a place of its input: "place: said" ("input line 3: \"x\" is not a real number").
+  Fatal(FatalKind kind, std::string_view place, std::string_view said);
   // An arithmetic fault that no place has named yet: "arithmetic fault: " and the words of its cause.
   explicit Fatal(Cause cause);
 
   FatalKind kind() const { return kind_; }
   int exit_status() const { return static_cast<int>(kind_); }
   const char* what() const noexcept override { return what_.c_str(); }
+  // What the diagnostic says without the place it names first, where it was made with one.
+  std::string_view said() const { return std::string_view(what_).substr(said_from_); }
 
   // Whether the fault is an arithmetic one of that cause.
   bool is(Cause cause) const { return kind_ == FatalKind::arithmetic && cause_ == cause; }
@@ -60,6 +65,7 @@ class Fatal : public std::exception {
   Cause cause_ = Cause::division_by_zero;
   bool named_ = false;
   std::string what_;
+  std::size_t said_from_ = 0;
 };
 
 // Ends the run with the fault, after the places it struck in have named it (fault.h).

@@ -29,9 +29,13 @@ std::string_view words_of(Cause cause) {
 Fatal::Fatal(Cause cause)
     : kind_(FatalKind::arithmetic), cause_(cause), what_("arithmetic fault: " + std::string(words_of(cause))) {}
 
+Fatal::Fatal(FatalKind kind, std::string_view place, std::string_view said)
+    : kind_(kind), what_(std::string(place) + ": " + std::string(said)), said_from_(place.size() + 2) {}
+
 Fatal Fatal::named_as(std::string what) const {
   Fatal fault = *this;
   fault.what_ = std::move(what);
+  fault.said_from_ = 0;
   fault.named_ = true;
   return fault;
 }

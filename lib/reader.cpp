@@ -406,7 +406,7 @@ void FreeReader::keep_line_head() {
 std::size_t FreeReader::read_source(char* buf, std::size_t n) {
   const RenamingPlace place([this](const Fatal& failure) {
     const std::string where = lines_ > 0 ? " after line " + std::to_string(lines_) : std::string();
-    return Fatal(FatalKind::input, name_ + where + ": " + failure.what());
+    return Fatal(FatalKind::input, name_ + where, failure.what());
   });
   return src_.read(buf, n);
 }
@@ -462,7 +462,7 @@ bool FreeReader::start_line() {
 }
 
 void FreeReader::refuse(const std::string& what) const {
-  fail(Fatal(FatalKind::input, name_ + " line " + std::to_string(lines_) + ": " + what));
+  fail(Fatal(FatalKind::input, name_ + " line " + std::to_string(lines_), what));
 }
 
 void FreeReader::refuse_long_line() const {

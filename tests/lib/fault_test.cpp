@@ -175,6 +175,18 @@ TEST(FaultPlace, RenamingPlacesAndFaultsWhileExplaining) {
   EXPECT_STREQ(twice.what(), "arithmetic fault in OUTPUT: division by zero");
 }
 
+// A diagnostic made with the place of its input keeps what it says apart, for a tool that gives the place
+// its own way; naming the fault anew leaves nothing apart.
+TEST(Fault, WhatIsSaidApartFromThePlace) {
+  const fc::Fatal refused(fc::FatalKind::input, "input line 3", "\"x\" is not a real number");
+  EXPECT_STREQ(refused.what(), "input line 3: \"x\" is not a real number");
+  EXPECT_EQ(refused.said(), "\"x\" is not a real number");
+  const fc::Fatal plain(fc::FatalKind::data, "data file QTRIA1.DAT is missing");
+  EXPECT_EQ(plain.said(), plain.what());
+  const fc::Fatal renamed = refused.named_as("somewhere else: it");
+  EXPECT_EQ(renamed.said(), "somewhere else: it");
+}
+
 TEST(FaultPlace, ElementPlace) { EXPECT_EQ(fc::element_place(7, std::array{4, 5, 6}), "element 7 (nodes 4 5 6)"); }
 
 }  // namespace

@@ -129,11 +129,8 @@ void Input::fault(Kind kind, int line, std::string message) {
 void Input::unreadable(const fc::Fatal& fatal) {
   // The reader's own diagnostic, without the place, which the finding gives.
   const int line = last_line();
-  std::string what = fatal.what();
-  const std::string place = std::string(reader_source) + " line " + std::to_string(reader_.line_number()) + ": ";
-  if (what.starts_with(place)) what.erase(0, place.size());
   report_.outline.stop_line = line;
-  error(Kind::unreadable, line, what + ": " + std::string(program_name()) + " stops here");
+  error(Kind::unreadable, line, std::string(fatal.said()) + ": " + std::string(program_name()) + " stops here");
 }
 
 void Input::follows(std::size_t consequence, std::size_t cause) {
