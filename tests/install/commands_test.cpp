@@ -181,9 +181,9 @@ TEST_P(CommandLine, HelpThatCannotBeWrittenIsAFailure) {
   ::rmdir(dir);
 }
 
-// A command that takes no argument besides --help, -h or --version names the argument after one of them
-// as the stray one.  The tools that take arguments (fieldcheck, fieldplot, fieldmesh) answer --help and
-// --version wherever they stand, and are not in the table.
+// A program takes no argument besides --help, -h or --version, and names the argument after one of them
+// as the stray one.  The tools (unimat, fieldcheck, fieldplot, fieldmesh) take arguments and answer --help
+// and --version wherever they stand, and are not in the table.
 TEST(CommandLine, AStrayArgumentAfterAKnownOptionIsNamed) {
   const struct {
     const char* command;
@@ -195,7 +195,6 @@ TEST(CommandLine, AStrayArgumentAfterAKnownOptionIsNamed) {
       {"stripq", {"-h", "-h"}, "stripq: unexpected argument '-h' after -h\n"},
       {"satmag", {"--version", "--version", "x"}, "satmag: unexpected argument '--version' after --version\n"},
       {"lin1d", {"extra", "--version"}, "lin1d: unexpected argument 'extra': the problem is read from standard input\n"},
-      {"unimat", {"--version", "dir"}, "unimat: unexpected argument 'dir' after --version\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.command) + " " + c.args[0] + " " + c.args[1]);

@@ -6,9 +6,9 @@ file(WRITE ${WORK}/plain_file "")
 
 # Each case: a name, the arguments separated by '|', and a pattern the message must match.
 set(cases
-  "no directory given||unimat: one directory is needed\nusage: unimat DIRECTORY"
-  "two arguments|${WORK}|${WORK}|unimat: one directory is needed\nusage: unimat DIRECTORY"
-  "an option|--force|unimat: unknown option '--force' \\(a directory named so: ./--force\\)"
+  "no directory given||unimat: unimat takes one DIRECTORY\nusage: unimat DIRECTORY"
+  "two arguments|${WORK}|${WORK}|unimat: unexpected argument '[^']*': unimat takes one DIRECTORY\nusage: unimat DIRECTORY"
+  "an option|--force|unimat: unknown option '--force'\nusage: unimat DIRECTORY"
   "missing directory|${WORK}/missing|unimat: .*missing is not an existing directory"
   "a file, not a directory|${WORK}/plain_file|unimat: .*plain_file is not an existing directory")
 

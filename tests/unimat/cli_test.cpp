@@ -81,7 +81,8 @@ TEST_F(UnimatCommand, RefusalsAndFailures) {
       {unimat + "m", 64, "unimat: QTRIA3.DAT and TTRIA3.DAT cannot both go to one file: m/QTRIA3.DAT and m/TTRIA3.DAT are the same file\n"},
       {unimat + "-- \"$(printf 'a\\nb')\"", 1, "unimat: a\\nb is not an existing directory\n"},
       {unimat + "--bad", 64, "unimat: unknown option '--bad'"},
-      {unimat + "--help \"$(printf 'x\\033[2J\\ny')\"", 64, "unimat: unexpected argument 'x\\033[2J\\ny' after --help\n"},
+      {unimat + "\"$(printf -- '--x\\033[2J\\ny')\"", 64, "unimat: unknown option '--x\\033[2J\\ny'\n"},
+      {unimat + "m -- \"$(printf 'x\\033[2J\\ny')\"", 64, "unimat: unexpected argument 'x\\033[2J\\ny': unimat takes one DIRECTORY\n"},
       {"ulimit -f 1; trap '' XFSZ; " + unimat + "small", 3, ": File too large\n"},
   };
   for (const Case& c : cases) {

@@ -6,10 +6,10 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "command.h"
+#include "arguments.h"
 #include "fieldcheck.h"
-#include "option_words.h"
 #include "output_file.h"
 #include "reader.h"
 
@@ -58,20 +58,9 @@ std::string too_long_text(const std::string& input) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string_view> args;
-  cli::OptionWords words(argc, argv);
-  while (words.next()) {
-    const std::string_view a = words.word();
-    if (!words.is_operand()) {
-      if (a == "--help" || a == "-h") return fc::print_help("fieldcheck", usage);
-      if (a == "--version") return fc::print_version("fieldcheck");
-      return fc::refuse_usage("fieldcheck", "unknown option '" + cli::printable(a) + "'", usage);
-    }
-    args.push_back(a);
-  }
-  if (args.empty() || args.size() > 2) {
-    return fc::refuse_usage("fieldcheck", "expected a program name and at most one file", usage);
-  }
+  cli::CommandLine line("fieldcheck", 1, 2, "a PROGRAM and at most one FILE");
+  if (const auto ended = cli::settle("fieldcheck", usage, [&] { return line.read(argc, argv); })) return *ended;
+  const std::vector<std::string_view>& args = line.operands();
   const auto program = fieldcheck::program_named(args[0]);
   if (!program) return cannot_check("unknown program \"" + cli::printable(args[0]) + "\"");
 

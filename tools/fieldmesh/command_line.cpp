@@ -9,8 +9,8 @@
 
 #include <fast_float/fast_float.h>
 
+#include "arguments.h"
 #include "gmsh_mesh.h"
-#include "option_words.h"
 #include "output_file.h"
 #include "problem_input.h"
 
@@ -55,7 +55,7 @@ Program program_of(std::string_view name) {
   for (Program p : {Program::lintri, Program::hiorder, Program::hiordtri, Program::satmag}) {
     if (name == name_of(p)) return p;
   }
-  throw UsageError("the program is lintri, hiorder, hiordtri or satmag, not '" + std::string(name) + "'");
+  throw UsageError("the program is lintri, hiorder, hiordtri or satmag, not " + cli::quoted(name));
 }
 
 // A whole text that reads as a number: an integer through from_chars, a real through fast_float, where
@@ -81,7 +81,7 @@ std::optional<Number> number_of(std::string_view text) {
 double real_of(std::string_view option, std::string_view text) {
   const auto v = number_of<double>(text);
   if (!v || !std::isfinite(*v) || std::fabs(*v) > std::numeric_limits<float>::max()) {
-    throw UsageError(std::string(option) + " takes a real number, not '" + std::string(text) + "'");
+    throw UsageError(std::string(option) + " takes a real number, not " + cli::quoted(text));
   }
   return *v;
 }
@@ -90,7 +90,7 @@ double real_of(std::string_view option, std::string_view text) {
 std::pair<std::string, std::string_view> group_and_value(std::string_view option, std::string_view text) {
   const auto eq = text.rfind('=');
   if (eq == std::string_view::npos || eq == 0 || eq + 1 == text.size()) {
-    throw UsageError(std::string(option) + " takes GROUP=VALUE, not '" + std::string(text) + "'");
+    throw UsageError(std::string(option) + " takes GROUP=VALUE, not " + cli::quoted(text));
   }
   return {std::string(text.substr(0, eq)), text.substr(eq + 1)};
 }
@@ -105,7 +105,7 @@ void check_applies(const Command& c) {
         {!c.material.empty(), "--material"}};
     for (const auto& [given, option] : mesh_options) {
       if (given) {
-        throw UsageError(std::string(option) + " applies to a geometry or a mesh: " + c.input + " holds a problem of " +
+        throw UsageError(std::string(option) + " applies to a geometry or a mesh: " + cli::printable(c.input) + " holds a problem of " +
                          program + " (it begins with a number), which fieldmesh renumbers as it is");
       }
     }
@@ -123,77 +123,70 @@ void check_applies(const Command& c) {
     throw UsageError("the eight-node quadrilateral is of second order: --quad goes with --order 2 or no --order");
   }
   if (c.size && extension_of(c.input) != ".geo") {
-    throw UsageError("--size applies to a geometry (.geo): the mesh of " + c.input + " is used as it is");
+    throw UsageError("--size applies to a geometry (.geo): the mesh of " + cli::printable(c.input) + " is used as it is");
   }
   if (!c.material.empty() && c.program != Program::satmag) {
     throw UsageError("--material applies to satmag only: " + program + " has no materials");
   }
 }
 
+// The options into the command.
+void take_options(cli::CommandLine& line, Command& c) {
+  line.option({"-o", "--output"}, [&](std::string_view, std::string_view file) {
+    if (file.empty()) throw UsageError("the output file name is empty");
+    c.output = file;
+  });
+  line.flag({"--verbose"}, [&] { c.verbose = true; });
+  line.flag({"--quad"}, [&] { c.quad = true; });
+  line.option({"--order"}, [&](std::string_view, std::string_view text) {
+    const auto n = number_of<int>(text);
+    if (!n || *n < 1 || *n > 4) throw UsageError("--order takes 1, 2, 3 or 4, not " + cli::quoted(text));
+    c.order = *n;
+  });
+  line.option({"--size"}, [&](std::string_view name, std::string_view text) {
+    const double h = real_of(name, text);
+    if (!(h > 0)) throw UsageError("--size takes a positive length");
+    c.size = h;
+  });
+  line.option({"--memory", "--time"}, [&](std::string_view name, std::string_view text) {
+    const bool memory = name == "--memory";
+    const auto n = number_of<int>(text);
+    if (!n || *n < 1 || *n > (memory ? 1 << 20 : 86400)) {
+      throw UsageError(std::string(name) + " takes a whole number of " + (memory ? "MB" : "seconds") + " from 1 to " +
+                       (memory ? "1048576" : "86400") + ", not " + cli::quoted(text));
+    }
+    if (memory) {
+      c.limits.memory_mb = static_cast<std::size_t>(*n);
+    } else {
+      c.limits.time_s = *n;
+    }
+  });
+  line.option({"--set"}, [&](std::string_view name, std::string_view text) {
+    auto [option, value] = group_and_value(name, text);
+    c.settings.emplace_back(option, std::string(value));
+  });
+  line.option({"--fix", "--source"}, [&](std::string_view name, std::string_view text) {
+    auto [group, value] = group_and_value(name, text);
+    (name == "--fix" ? c.fix : c.source).push_back({group, real_of(name, value)});
+  });
+  line.option({"--material"}, [&](std::string_view name, std::string_view text) {
+    auto [group, value] = group_and_value(name, text);
+    const auto n = number_of<std::int32_t>(value);
+    if (!n) throw UsageError("--material takes a whole number, not " + cli::quoted(value));
+    c.material.push_back({group, *n});
+  });
+}
+
 }  // namespace
 
 Command command_of(int argc, const char* const* argv) {
   Command c;
-  std::vector<std::string> positional;
-  cli::OptionWords words(argc, argv);
-  while (words.next()) {
-    const std::string_view arg = words.word();
-    const std::string_view name = words.name();
-    const bool attached = words.has_attached_value();
-    auto value = [&] { return words.required_value<UsageError>(); };
-    if ((name == "-h" || name == "--help") && !attached) {
-      c.help = true;
-    } else if (name == "--version" && !attached) {
-      c.version = true;
-    } else if (name == "-o" || name == "--output") {
-      c.output = value();
-      if (c.output.empty()) throw UsageError("the output file name is empty");
-    } else if (name == "--verbose" && !attached) {
-      c.verbose = true;
-    } else if (name == "--quad" && !attached) {
-      c.quad = true;
-    } else if (name == "--order") {
-      const std::string_view text = value();
-      const auto n = number_of<int>(text);
-      if (!n || *n < 1 || *n > 4) throw UsageError("--order takes 1, 2, 3 or 4, not '" + std::string(text) + "'");
-      c.order = *n;
-    } else if (name == "--size") {
-      const double h = real_of(name, value());
-      if (!(h > 0)) throw UsageError("--size takes a positive length");
-      c.size = h;
-    } else if (name == "--memory" || name == "--time") {
-      const std::string_view text = value();
-      const auto n = number_of<int>(text);
-      if (!n || *n < 1 || *n > (name == "--memory" ? 1 << 20 : 86400)) {
-        throw UsageError(std::string(name) + " takes a whole number of " + (name == "--memory" ? "MB" : "seconds") +
-                         " from 1 to " + (name == "--memory" ? "1048576" : "86400") + ", not '" + std::string(text) + "'");
-      }
-      if (name == "--memory") {
-        c.limits.memory_mb = static_cast<std::size_t>(*n);
-      } else {
-        c.limits.time_s = *n;
-      }
-    } else if (name == "--set") {
-      auto [option, text] = group_and_value(name, value());
-      c.settings.emplace_back(option, std::string(text));
-    } else if (name == "--fix" || name == "--source") {
-      auto [group, text] = group_and_value(name, value());
-      (name == "--fix" ? c.fix : c.source).push_back({group, real_of(name, text)});
-    } else if (name == "--material") {
-      auto [group, text] = group_and_value(name, value());
-      const auto n = number_of<std::int32_t>(text);
-      if (!n) throw UsageError("--material takes a whole number, not '" + std::string(text) + "'");
-      c.material.push_back({group, *n});
-    } else if (!words.is_operand()) {
-      throw UsageError("unknown option '" + std::string(arg) + "'");
-    } else {
-      positional.emplace_back(arg);
-    }
-  }
-  if (c.help || c.version) return c;
-  if (positional.size() != 2) throw UsageError("fieldmesh takes a PROGRAM and an INPUT");
-  c.program = program_of(positional[0]);
-  c.input = positional[1];
+  cli::CommandLine line("fieldmesh", 2, 2, "a PROGRAM and an INPUT");
+  take_options(line, c);
+  c.asked = line.read(argc, argv);
+  if (c.asked != cli::Asked::run) return c;
+  c.program = program_of(line.operands()[0]);
+  c.input = line.operands()[1];
   c.renumber = holds_problem(c.input);
   check_applies(c);
   const cli::NamedFile input[] = {{"the input", c.input}}, output[] = {{"the problem", c.output}};

@@ -4,11 +4,11 @@
 
 #include <cstdint>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "arguments.h"
 #include "confine.h"
 
 namespace fieldmesh {
@@ -38,17 +38,14 @@ struct Command {
   std::vector<GroupValue<std::int32_t>> material;
   std::string output = "-";
   bool verbose = false;
-  bool help = false;
-  bool version = false;
+  cli::Asked asked = cli::Asked::run;  // or the usage, or the version, and nothing else
 };
 
 // A command line that cannot be obeyed as it stands.
-struct UsageError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
+using UsageError = cli::UsageError;
 
 // The command of argv[1..argc-1]; throws UsageError for an unknown option, a missing or bad value, or an
-// option that does not apply to the program.
+// option that does not apply to the program or to the input.
 Command command_of(int argc, const char* const* argv);
 
 extern const char* const usage;

@@ -271,6 +271,59 @@ std::size_t meshed_elements() {
   return count;
 }
 
+// The sum of the areas of the surfaces' bounding boxes, which no mesh of them exceeds.
+double bounding_area() {
+  std::vector<std::pair<int, int>> surfaces;
+  gmsh::model::getEntities(surfaces, 2);
+  double boxes = 0;
+  for (const auto& [dim, tag] : surfaces) {
+    double x0 = 0, y0 = 0, z0 = 0, x1 = 0, y1 = 0, z1 = 0;
+    gmsh::model::getBoundingBox(dim, tag, x0, y0, z0, x1, y1, z1);
+    boxes += (x1 - x0) * (y1 - y0);
+  }
+  return boxes;
+}
+
+// The area measured on a coarse first-order mesh of size a tenth of the boxes' side, and the counts of
+// elements of that mesh and of one of half its size; the mesh is cleared again and the options in force
+// restored.  An area of -1 when Gmsh cannot mesh so coarsely.
+struct CoarseMeshes {
+  double area = -1;
+  std::size_t coarse_count = 0, finer_count = 0;
+};
+
+CoarseMeshes coarse_meshes(Session& session, double boxes) {
+  const char* const saved[] = {"Mesh.ElementOrder", "Mesh.RecombineAll", "Mesh.MeshSizeMin", "Mesh.MeshSizeMax",
+                               "Mesh.MeshSizeFactor"};
+  std::vector<double> values;
+  for (const char* name : saved) values.push_back(number_option(name));
+  CoarseMeshes m;
+  try {
+    session.run("Gmsh cannot mesh the geometry coarsely", [&] {
+      const auto mesh_at = [](double size) {
+        gmsh::option::setNumber("Mesh.MeshSizeMin", size);
+        gmsh::option::setNumber("Mesh.MeshSizeMax", size);
+        gmsh::model::mesh::clear();
+        gmsh::model::mesh::generate(2);
+      };
+      const double coarse = std::sqrt(boxes) / 10;
+      gmsh::option::setNumber("Mesh.ElementOrder", 1);
+      gmsh::option::setNumber("Mesh.RecombineAll", 0);
+      gmsh::option::setNumber("Mesh.MeshSizeFactor", 1);
+      mesh_at(coarse);
+      m.area = meshed_area();
+      m.coarse_count = meshed_elements();
+      mesh_at(coarse / 2);
+      m.finer_count = meshed_elements();
+      gmsh::model::mesh::clear();
+    });
+  } catch (const MeshError&) {
+    // No estimate: the limits of the confined process still hold.
+  }
+  for (std::size_t i = 0; i < values.size(); ++i) gmsh::option::setNumber(saved[i], values[i]);
+  return m;
+}
+
 // Before meshing: a mesh that the largest size in force would make far beyond the capacity is refused
 // unmade.  The bounding boxes of the surfaces give an area that no smaller mesh can exceed; only when even
 // that passes is the area measured, on a coarse mesh made and cleared again.  A second coarse mesh of
@@ -289,77 +342,35 @@ void refuse_far_beyond(Session& session, const MeshRequest& request) {
   const int order = request.quad ? 2 : request.order.value_or(1);
   const bool recombined = request.quad || number_option("Mesh.RecombineAll") != 0;
 
-  std::vector<std::pair<int, int>> surfaces;
-  gmsh::model::getEntities(surfaces, 2);
-  double boxes = 0;
-  for (const auto& [dim, tag] : surfaces) {
-    double x0 = 0, y0 = 0, z0 = 0, x1 = 0, y1 = 0, z1 = 0;
-    gmsh::model::getBoundingBox(dim, tag, x0, y0, z0, x1, y1, z1);
-    boxes += (x1 - x0) * (y1 - y0);
-  }
+  const double boxes = bounding_area();
   const Beyond most = estimate_of(boxes, h, order, recombined);
   if (!(excess_of(request.capacity, static_cast<double>(most.nodes), static_cast<double>(most.elements)) > far_beyond)) {
     return;
   }
-
-  const char* const saved[] = {"Mesh.ElementOrder", "Mesh.RecombineAll", "Mesh.MeshSizeMin", "Mesh.MeshSizeMax",
-                               "Mesh.MeshSizeFactor"};
-  std::vector<double> values;
-  for (const char* name : saved) values.push_back(number_option(name));
-  double area = -1;
-  std::size_t coarse_count = 0, finer_count = 0;
-  try {
-    session.run("Gmsh cannot mesh the geometry coarsely", [&] {
-      const auto mesh_at = [](double size) {
-        gmsh::option::setNumber("Mesh.MeshSizeMin", size);
-        gmsh::option::setNumber("Mesh.MeshSizeMax", size);
-        gmsh::model::mesh::clear();
-        gmsh::model::mesh::generate(2);
-      };
-      const double coarse = std::sqrt(boxes) / 10;
-      gmsh::option::setNumber("Mesh.ElementOrder", 1);
-      gmsh::option::setNumber("Mesh.RecombineAll", 0);
-      gmsh::option::setNumber("Mesh.MeshSizeFactor", 1);
-      mesh_at(coarse);
-      area = meshed_area();
-      coarse_count = meshed_elements();
-      mesh_at(coarse / 2);
-      finer_count = meshed_elements();
-      gmsh::model::mesh::clear();
-    });
-  } catch (const MeshError&) {
-    // No estimate: the limits of the confined process still hold.
-  }
-  for (std::size_t i = 0; i < values.size(); ++i) gmsh::option::setNumber(saved[i], values[i]);
-  if (area <= 0 || finer_count < 2 * coarse_count) return;
-  const Beyond estimate = estimate_of(area, h, order, recombined);
+  const CoarseMeshes m = coarse_meshes(session, boxes);
+  if (m.area <= 0 || m.finer_count < 2 * m.coarse_count) return;
+  const Beyond estimate = estimate_of(m.area, h, order, recombined);
   if (excess_of(request.capacity, static_cast<double>(estimate.nodes), static_cast<double>(estimate.elements)) >
       far_beyond) {
     throw BeyondCapacity{estimate};
   }
 }
 
-// The work of the confined process, stage after stage, each announced before it begins.
-Mesh gmsh_mesh(const MeshRequest& request, const Pipe& pipe) {
-  const bool geometry = extension_of(request.input) == ".geo";
-  pipe.send(stage_record, "starting");
-  Session session(pipe);
-  report_refusals(true);
-
-  pipe.send(stage_record, "loading " + request.input);
-  pipe.send(options_record, "Gmsh's defaults, the command line's set after loading");
+// Gmsh reads the input, which must hold no volumes.
+void open_input(Session& session, const MeshRequest& request) {
   session.run("Gmsh cannot read " + request.input, [&] { gmsh::open(request.input); });
-
   std::vector<std::pair<int, int>> volumes;
   gmsh::model::getEntities(volumes, 3);
   if (!volumes.empty()) {
     throw MeshError(request.input + " holds volumes: fieldmesh makes problems of two-dimensional meshes only");
   }
+}
 
-  // The command line's options after those of the file, so that they win.  Gmsh 4.8's Frontal-Delaunay
-  // for quadrilaterals (Mesh.Algorithm=8) takes the directions of its cross field from a background mesh
-  // that it makes only when the field is not found by closest points, and crashes without it: the field
-  // is found the other way unless the command line asks otherwise.
+// The command line's options after those of the file, so that they win.  Gmsh 4.8's Frontal-Delaunay
+// for quadrilaterals (Mesh.Algorithm=8) takes the directions of its cross field from a background mesh
+// that it makes only when the field is not found by closest points, and crashes without it: the field
+// is found the other way unless the command line asks otherwise.
+void set_command_line_options(Session& session, const MeshRequest& request, bool geometry) {
   session.run("Gmsh refuses an option", [&] {
     if (geometry) {
       gmsh::option::setNumber("Mesh.ElementOrder", request.quad ? 2 : request.order.value_or(1));
@@ -375,7 +386,10 @@ Mesh gmsh_mesh(const MeshRequest& request, const Pipe& pipe) {
     for (const auto& [name, value] : request.settings) set_option(name, value);
     Session::logged_only();
   });
+}
 
+// A geometry meshed in two dimensions, or a mesh file's order changed where the command asks.
+void mesh_or_change_order(Session& session, const Pipe& pipe, const MeshRequest& request, bool geometry) {
   if (geometry) {
     pipe.send(stage_record, "meshing " + request.input);
     pipe.send(options_record, options_in_force(request));
@@ -392,10 +406,11 @@ Mesh gmsh_mesh(const MeshRequest& request, const Pipe& pipe) {
     session.run("Gmsh cannot change the order of " + request.input,
                 [&] { gmsh::model::mesh::setOrder(request.quad ? 2 : *request.order); });
   }
+}
 
-  pipe.send(stage_record, "reading the mesh of " + request.input);
-  pipe.send(options_record, options_in_force(request));
-  Mesh mesh;
+// The elements of the surfaces, with their types, into the mesh; the tags of the nodes they use.  A
+// mesh with three-dimensional elements, or without surface elements, is refused.
+std::set<std::size_t> read_elements(const MeshRequest& request, bool geometry, Mesh& mesh) {
   {
     std::vector<int> types;
     std::vector<std::vector<std::size_t>> tags, nodes;
@@ -407,7 +422,6 @@ Mesh gmsh_mesh(const MeshRequest& request, const Pipe& pipe) {
   std::vector<std::pair<int, int>> surfaces;
   gmsh::model::getEntities(surfaces, 2);
   std::set<std::size_t> used;
-  double area = 0;
   for (const auto& [dim, surface] : surfaces) {
     std::vector<int> types;
     std::vector<std::vector<std::size_t>> tags, nodes;
@@ -424,26 +438,36 @@ Mesh gmsh_mesh(const MeshRequest& request, const Pipe& pipe) {
   if (mesh.elements.empty()) {
     throw MeshError((geometry ? "Gmsh makes no surface mesh of " : "there is no surface mesh in ") + request.input);
   }
-  session.send_log();
-  if (request.capacity.nodes && excess_of(request.capacity, static_cast<double>(used.size()),
-                                          static_cast<double>(mesh.elements.size())) > far_beyond) {
-    area = meshed_area();
-    Beyond counted;
-    counted.nodes = used.size();
-    counted.elements = mesh.elements.size();
-    counted.area = area;
-    counted.size = request.size ? *request.size : std::sqrt(area / static_cast<double>(mesh.elements.size()));
-    throw BeyondCapacity{counted};
-  }
-  {
-    std::vector<std::size_t> tags;
-    std::vector<double> coord, param;
-    gmsh::model::mesh::getNodes(tags, coord, param);
-    for (std::size_t i = 0; i < tags.size(); ++i) {
-      if (used.count(tags[i])) mesh.nodes[tags[i]] = {coord[3 * i], coord[3 * i + 1], coord[3 * i + 2]};
-    }
-  }
+  return used;
+}
 
+// A mesh counted far beyond the capacity is refused before it is sent.
+void refuse_counted_beyond(const MeshRequest& request, const Mesh& mesh, std::size_t nodes) {
+  if (!request.capacity.nodes || !(excess_of(request.capacity, static_cast<double>(nodes),
+                                             static_cast<double>(mesh.elements.size())) > far_beyond)) {
+    return;
+  }
+  const double area = meshed_area();
+  Beyond counted;
+  counted.nodes = nodes;
+  counted.elements = mesh.elements.size();
+  counted.area = area;
+  counted.size = request.size ? *request.size : std::sqrt(area / static_cast<double>(mesh.elements.size()));
+  throw BeyondCapacity{counted};
+}
+
+// The coordinates of the nodes that the elements use.
+void read_nodes(const std::set<std::size_t>& used, Mesh& mesh) {
+  std::vector<std::size_t> tags;
+  std::vector<double> coord, param;
+  gmsh::model::mesh::getNodes(tags, coord, param);
+  for (std::size_t i = 0; i < tags.size(); ++i) {
+    if (used.count(tags[i])) mesh.nodes[tags[i]] = {coord[3 * i], coord[3 * i + 1], coord[3 * i + 2]};
+  }
+}
+
+// The physical groups, each with its entities and, for points and curves, the nodes of its elements.
+void read_groups(Mesh& mesh) {
   std::vector<std::pair<int, int>> groups;
   gmsh::model::getPhysicalGroups(groups);
   for (const auto& [dim, tag] : groups) {
@@ -462,6 +486,29 @@ Mesh gmsh_mesh(const MeshRequest& request, const Pipe& pipe) {
     }
     mesh.groups.push_back(std::move(g));
   }
+}
+
+// The work of the confined process, stage after stage, each announced before it begins.
+Mesh gmsh_mesh(const MeshRequest& request, const Pipe& pipe) {
+  const bool geometry = extension_of(request.input) == ".geo";
+  pipe.send(stage_record, "starting");
+  Session session(pipe);
+  report_refusals(true);
+
+  pipe.send(stage_record, "loading " + request.input);
+  pipe.send(options_record, "Gmsh's defaults, the command line's set after loading");
+  open_input(session, request);
+  set_command_line_options(session, request, geometry);
+  mesh_or_change_order(session, pipe, request, geometry);
+
+  pipe.send(stage_record, "reading the mesh of " + request.input);
+  pipe.send(options_record, options_in_force(request));
+  Mesh mesh;
+  const std::set<std::size_t> used = read_elements(request, geometry, mesh);
+  session.send_log();
+  refuse_counted_beyond(request, mesh, used.size());
+  read_nodes(used, mesh);
+  read_groups(mesh);
   session.send_log();
   return mesh;
 }
@@ -569,41 +616,50 @@ std::string real_text(double v) {
   return text;
 }
 
-// The mesh, or the refusal, of what the confined process sent and how it ended.
-Mesh outcome(const MeshRequest& request, const Run& run, std::vector<std::string>& log) {
-  bool cut = false;
-  const std::vector<Record> records = records_of(run.bytes, cut);
-  // The stage of each thing that went wrong is that in which the confined process reported it.
+// What the confined process reported: the stage it was in at each event, the options in force, Gmsh's
+// messages (up to most_messages, appended to the log), and the result record, if any.
+struct Sent {
   std::string stage = "starting", options, refusal, refusal_stage, error, memory_stage;
   bool memory = false, ended = false;
   const Record* result = nullptr;
+};
+
+Sent sent_of(const std::vector<Record>& records, std::vector<std::string>& log) {
+  Sent sent;
   std::size_t messages = 0;
   for (const Record& r : records) {
     switch (r.kind) {
-      case stage_record: stage = printable(r.payload); break;
-      case options_record: options = printable(r.payload); break;
+      case stage_record: sent.stage = printable(r.payload); break;
+      case options_record: sent.options = printable(r.payload); break;
       case log_record:
         if (messages++ < most_messages) log.push_back(printable(r.payload));
         break;
       case refusal_record:
-        if (refusal.empty()) {
-          refusal = printable(r.payload);
-          refusal_stage = stage;
+        if (sent.refusal.empty()) {
+          sent.refusal = printable(r.payload);
+          sent.refusal_stage = sent.stage;
         }
         break;
-      case exit_record: ended = true; break;
+      case exit_record: sent.ended = true; break;
       case memory_record:
-        if (!memory) memory_stage = stage;
-        memory = true;
+        if (!sent.memory) sent.memory_stage = sent.stage;
+        sent.memory = true;
         break;
-      case error_record: error = printable(r.payload); break;
+      case error_record: sent.error = printable(r.payload); break;
       case beyond_record:
-      case mesh_record: result = &r; break;
+      case mesh_record: sent.result = &r; break;
       default: throw MeshError("the confined Gmsh process sent what fieldmesh cannot read");
     }
   }
-  const auto while_ = [](const std::string& stage) { return stage == "starting" ? "while starting" : "while " + stage; };
-  const std::string where = while_(stage);
+  return sent;
+}
+
+std::string while_(const std::string& stage) { return stage == "starting" ? "while starting" : "while " + stage; }
+
+// A run without a result: the limit it reached, the call the filter refused, the signal that ended it,
+// the error it reported or how it ended.
+void refuse_failed_run(const MeshRequest& request, const Run& run, const Sent& sent) {
+  const std::string where = while_(sent.stage);
   const Limits& limits = request.limits;
   if (run.too_long) {
     throw MeshError("Gmsh did not finish within " + std::to_string(wall_limit(limits)) + " s " + where +
@@ -618,49 +674,61 @@ Mesh outcome(const MeshRequest& request, const Run& run, std::vector<std::string
                      ": refused, as fieldmesh lets a geometry read files, and neither run programs nor write, "
                      "remove or rename files");
   };
-  if (!refusal.empty()) throw refuse(refusal, refusal_stage);
-  if (memory) {
+  if (!sent.refusal.empty()) throw refuse(sent.refusal, sent.refusal_stage);
+  if (sent.memory) {
     throw MeshError("Gmsh reached its memory limit of " + std::to_string(limits.memory_mb) + " MB " +
-                    while_(memory_stage) + ": --memory MB gives it more");
+                    while_(sent.memory_stage) + ": --memory MB gives it more");
   }
   if (WIFSIGNALED(run.status)) {
     const int signal = WTERMSIG(run.status);
     // The filter's trap ends the process when the call is made with every signal blocked, as the C
     // library starts the process of a SystemCall.
-    if (signal == SIGSYS) throw refuse("start a process (as SystemCall does)", stage);
+    if (signal == SIGSYS) throw refuse("start a process (as SystemCall does)", sent.stage);
     if (signal == SIGXCPU || signal == SIGKILL) {
       throw MeshError("Gmsh used up its processor time of " + std::to_string(limits.time_s) + " s " + where +
                       ": --time S gives it more");
     }
     throw MeshError("Gmsh crashed (" + signal_name(signal) + ") " + where +
-                    (options.empty() ? std::string() : ", with the options " + options));
+                    (sent.options.empty() ? std::string() : ", with the options " + sent.options));
   }
-  if (!error.empty()) throw MeshError(error);
-  if (ended) throw MeshError("Gmsh ended its process itself " + where + ", without a mesh, as a geometry's Exit does");
-  if (!result) {
+  if (!sent.error.empty()) throw MeshError(sent.error);
+  if (sent.ended) throw MeshError("Gmsh ended its process itself " + where + ", without a mesh, as a geometry's Exit does");
+  if (!sent.result) {
     const int status = WIFEXITED(run.status) ? WEXITSTATUS(run.status) : -1;
     throw MeshError("Gmsh's process ended (exit status " + std::to_string(status) + ") " + where + " without a mesh");
   }
-  const MeshCapacity& cap = request.capacity;
+}
+
+// The refusal of a mesh that the confined process estimated or counted far beyond the capacity.
+CapacityError beyond_capacity(const MeshCapacity& cap, std::string_view payload) {
   const std::string capacity = "the capacity of this build of " + cap.program + ", " + std::to_string(cap.nodes) +
                                " nodes and " + std::to_string(cap.elements) + " elements";
-  if (result->kind == beyond_record) {
-    const Beyond b = beyond_of_bytes(result->payload);
-    if (b.estimated) {
-      throw CapacityError("the mesh of size " + real_text(b.size) + " would have about " + count_text(b.nodes) +
-                              " nodes and " + count_text(b.elements) + " elements (estimated before meshing from the "
-                              "area " + real_text(b.area) + " of the surfaces), far beyond " + capacity,
-                          b.nodes, b.elements, b.size);
-    }
-    throw CapacityError("the mesh has " + count_text(b.nodes) + " nodes and " + count_text(b.elements) +
-                            " elements, far beyond " + capacity + " (the elements are of about size " +
-                            real_text(b.size) + ")",
-                        b.nodes, b.elements, b.size);
+  const Beyond b = beyond_of_bytes(payload);
+  if (b.estimated) {
+    return CapacityError("the mesh of size " + real_text(b.size) + " would have about " + count_text(b.nodes) +
+                             " nodes and " + count_text(b.elements) + " elements (estimated before meshing from the "
+                             "area " + real_text(b.area) + " of the surfaces), far beyond " + capacity,
+                         b.nodes, b.elements, b.size);
   }
+  return CapacityError("the mesh has " + count_text(b.nodes) + " nodes and " + count_text(b.elements) +
+                           " elements, far beyond " + capacity + " (the elements are of about size " +
+                           real_text(b.size) + ")",
+                       b.nodes, b.elements, b.size);
+}
+
+// The mesh, or the refusal, of what the confined process sent and how it ended.
+Mesh outcome(const MeshRequest& request, const Run& run, std::vector<std::string>& log) {
+  bool cut = false;
+  const std::vector<Record> records = records_of(run.bytes, cut);
+  // The stage of each thing that went wrong is that in which the confined process reported it.
+  const Sent sent = sent_of(records, log);
+  refuse_failed_run(request, run, sent);
+  const MeshCapacity& cap = request.capacity;
+  if (sent.result->kind == beyond_record) throw beyond_capacity(cap, sent.result->payload);
   const auto bound = [](std::size_t capacity) {
     return capacity ? static_cast<std::size_t>(far_beyond) * capacity : std::size_t{1} << 24;
   };
-  return mesh_of_bytes(result->payload, {bound(cap.nodes), bound(cap.elements)});
+  return mesh_of_bytes(sent.result->payload, {bound(cap.nodes), bound(cap.elements)});
 }
 
 }  // namespace

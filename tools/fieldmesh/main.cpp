@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "command.h"
 #include "command_line.h"
 #include "output_file.h"
 #include "problem.h"
@@ -21,13 +20,11 @@ constexpr int not_written = 3;
 
 int main(int argc, char** argv) {
   fieldmesh::Command command;
-  try {
+  const auto read = [&] {
     command = fieldmesh::command_of(argc, argv);
-  } catch (const fieldmesh::UsageError& e) {
-    return fc::refuse_usage("fieldmesh", cli::printable(e.what()), fieldmesh::usage);
-  }
-  if (command.help) return fc::print_help("fieldmesh", fieldmesh::usage);
-  if (command.version) return fc::print_version("fieldmesh");
+    return command.asked;
+  };
+  if (const auto ended = cli::settle("fieldmesh", fieldmesh::usage, read)) return *ended;
 
   std::vector<std::string> log;
   std::string text;

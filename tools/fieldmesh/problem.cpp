@@ -11,7 +11,6 @@
 #include <set>
 #include <sstream>
 #include <string>
-#include <type_traits>
 #include <utility>
 
 #include "arith.h"
@@ -339,12 +338,13 @@ std::vector<int> node_order(const ElementType& t, bool counterclockwise) {
   return order;
 }
 
-Problem make_problem(const Mesh& mesh, const Command& command) {
-  const Capacity cap = capacity_of(command.program);
-  const std::string program = name_of(command.program);
+namespace {
 
+// Every kind of element of the mesh is one that the program has.  A quadrilateral is refused for what it
+// is, whatever its nodes.
+void check_element_types(const Mesh& mesh, const Command& command, const Capacity& cap) {
+  const std::string program = name_of(command.program);
   for (const auto& [type, t] : mesh.types) {
-    // A quadrilateral is refused for what it is, whatever its nodes.
     if (t.nodes > cap.element_nodes && t.corners != 4) {
       throw MeshError("the mesh has elements of " + std::to_string(t.nodes) + " nodes (" + t.name + "), beyond the " +
                       std::to_string(cap.element_nodes) + " nodes of an element of " + program +
@@ -354,77 +354,95 @@ Problem make_problem(const Mesh& mesh, const Command& command) {
       throw MeshError("the mesh has elements of type " + t.name + ": " + *why);
     }
   }
+}
 
-  // The nodes of the elements, first numbered as Gmsh numbers them.
+// The nodes of the elements, first numbered as Gmsh numbers them: by tag the place of each in `xy`, its
+// coordinates in single as the programs hold them, and Gmsh's own.
+struct PlaneNodes {
   std::map<std::size_t, int> index;
-  for (const Element& e : mesh.elements) {
-    for (std::size_t tag : e.nodes) index.emplace(tag, 0);
-  }
   std::vector<std::array<float, 2>> xy;
   std::vector<std::array<double, 2>> gmsh_xy;
+};
+
+// The nodes that the elements use, all in one plane of constant z.
+PlaneNodes plane_nodes(const Mesh& mesh) {
+  PlaneNodes n;
+  for (const Element& e : mesh.elements) {
+    for (std::size_t tag : e.nodes) n.index.emplace(tag, 0);
+  }
   double zlow = 0, zhigh = 0;
-  for (auto& [tag, k] : index) {
+  for (auto& [tag, k] : n.index) {
     const auto at = mesh.nodes.find(tag);
     if (at == mesh.nodes.end()) throw MeshError("an element of the mesh has node " + std::to_string(tag) + ", which the mesh lacks");
     const auto& [x, y, z] = at->second;
-    if (xy.empty()) zlow = zhigh = z;
+    if (n.xy.empty()) zlow = zhigh = z;
     zlow = std::min(zlow, z);
     zhigh = std::max(zhigh, z);
-    k = static_cast<int>(xy.size());
-    xy.push_back({single(x), single(y)});
-    gmsh_xy.push_back({x, y});
+    k = static_cast<int>(n.xy.size());
+    n.xy.push_back({single(x), single(y)});
+    n.gmsh_xy.push_back({x, y});
   }
   if (zhigh != zlow) {
     throw MeshError("the mesh's nodes lie at z from " + std::to_string(zlow) + " to " + std::to_string(zhigh) +
                     ": the programs' problems lie in a plane of constant z");
   }
+  return n;
+}
 
-  // The elements with their nodes in the programs' order, turned counterclockwise.
+// The elements with their nodes in the programs' order, turned counterclockwise, and the sum of their
+// sizes' squares (of the equilateral triangle or the square of each one's area), for the size of the
+// elements that a refusal names.
+struct OrderedElements {
   Connectivity connectivity;
   double size_sum = 0;
+};
+
+OrderedElements ordered_elements(const Mesh& mesh, const PlaneNodes& nodes) {
+  OrderedElements o;
   for (std::size_t ie = 0; ie < mesh.elements.size(); ++ie) {
     const Element& e = mesh.elements[ie];
     const ElementType& t = mesh.types.at(e.type);
     std::vector<std::array<float, 2>> corner;
-    for (int k = 0; k < t.corners; ++k) corner.push_back(xy[static_cast<std::size_t>(index.at(e.nodes[static_cast<std::size_t>(k)]))]);
+    for (int k = 0; k < t.corners; ++k) corner.push_back(nodes.xy[static_cast<std::size_t>(nodes.index.at(e.nodes[static_cast<std::size_t>(k)]))]);
     const double area = signed_area(corner);
     if (area == 0) {
       throw MeshError("element " + std::to_string(ie + 1) + " of the mesh has no area in single precision, at (" +
                       std::to_string(corner[0][0]) + ", " + std::to_string(corner[0][1]) + ")");
     }
-    size_sum += t.corners == 3 ? std::fabs(area) * 4 / std::sqrt(3.0) : std::fabs(area);
-    std::vector<int> nodes;
-    for (int k : node_order(t, area > 0)) nodes.push_back(index.at(e.nodes[static_cast<std::size_t>(k)]));
-    connectivity.push_back(std::move(nodes));
+    o.size_sum += t.corners == 3 ? std::fabs(area) * 4 / std::sqrt(3.0) : std::fabs(area);
+    std::vector<int> ordered;
+    for (int k : node_order(t, area > 0)) ordered.push_back(nodes.index.at(e.nodes[static_cast<std::size_t>(k)]));
+    o.connectivity.push_back(std::move(ordered));
   }
+  return o;
+}
 
-  if (excess(cap, xy.size(), mesh.elements.size()) > 1) {
-    const double size = command.size ? *command.size : std::sqrt(size_sum / static_cast<double>(mesh.elements.size()));
-    throw CapacityError("the mesh has " + std::to_string(xy.size()) + " nodes and " +
-                            std::to_string(mesh.elements.size()) + " elements, beyond the capacity of this build of " +
-                            program + ", " + std::to_string(cap.nodes) + " nodes and " +
-                            std::to_string(cap.elements) + " elements (the elements are of about size " +
-                            text_of(rounded_up(size)) + ")",
-                        xy.size(), mesh.elements.size(), size);
-  }
+// A mesh of more nodes or elements than the program holds is refused with the size of its elements.
+void check_capacity(const Command& command, const Capacity& cap, std::size_t nodes, const OrderedElements& elements) {
+  const std::size_t count = elements.connectivity.size();
+  if (excess(cap, nodes, count) <= 1) return;
+  const double size = command.size ? *command.size : std::sqrt(elements.size_sum / static_cast<double>(count));
+  throw CapacityError("the mesh has " + std::to_string(nodes) + " nodes and " + std::to_string(count) +
+                          " elements, beyond the capacity of this build of " + name_of(command.program) + ", " +
+                          std::to_string(cap.nodes) + " nodes and " + std::to_string(cap.elements) +
+                          " elements (the elements are of about size " + text_of(rounded_up(size)) + ")",
+                      nodes, count, size);
+}
 
-  std::vector<std::string> warnings;
-  if (const double worst = straighten(connectivity, gmsh_xy, xy); worst > 1e-3) {
-    warnings.push_back(curved_warning(command, worst));
-  }
-
-  // Prescribed potentials, each node's with the group that gave it.
+// The prescribed potentials of --fix, by node in Gmsh's order, each with the group that gave it.
+std::map<int, std::pair<double, std::string>> prescribed_potentials(const Mesh& mesh, const Command& command,
+                                                                     const PlaneNodes& nodes) {
   std::map<int, std::pair<double, std::string>> fixed;
   for (const auto& [group, value] : command.fix) {
     for (const PhysicalGroup* g : groups_named(mesh, command.input, "--fix", group, {0, 1})) {
       std::size_t used = 0;
       for (std::size_t tag : g->nodes) {
-        const auto at = index.find(tag);
-        if (at == index.end()) continue;
+        const auto at = nodes.index.find(tag);
+        if (at == nodes.index.end()) continue;
         ++used;
         const auto [prior, fresh] = fixed.try_emplace(at->second, value, group_label(*g));
         if (!fresh && prior->second.first != value) {
-          const auto& p = xy[static_cast<std::size_t>(at->second)];
+          const auto& p = nodes.xy[static_cast<std::size_t>(at->second)];
           std::ostringstream text;
           text << "the node at (" << p[0] << ", " << p[1] << ") is in group " << prior->second.second << " at "
                << prior->second.first << " and in group " << group_label(*g) << " at " << value
@@ -442,37 +460,44 @@ Problem make_problem(const Mesh& mesh, const Command& command) {
     throw MeshError("no potential is prescribed, so the problem has no unique solution: --fix GROUP=VALUE for a "
                     "physical curve or point of the mesh");
   }
+  return fixed;
+}
 
-  // Sources and materials by surface.
-  auto by_surface = [&](const std::string& option, const auto& assignments) {
-    using Value = std::decay_t<decltype(assignments.front().value)>;
-    std::map<int, std::pair<Value, std::string>> value_of;
-    for (const auto& [group, value] : assignments) {
-      for (const PhysicalGroup* g : groups_named(mesh, command.input, option, group, {2})) {
-        for (int surface : g->entities) {
-          const auto [prior, fresh] = value_of.try_emplace(surface, value, group_label(*g));
-          if (!fresh && prior->second.first != value) {
-            std::ostringstream text;
-            text << "surface " << surface << " is in group " << prior->second.second << " with " << option << " "
-                 << prior->second.first << " and in group " << group_label(*g) << " with " << value
-                 << ": one value for each surface";
-            throw MeshError(text.str());
-          }
+// The values of an option by surface (--source, --material), each with the group that gave it.
+template <typename Value>
+std::map<int, std::pair<Value, std::string>> values_by_surface(const Mesh& mesh, const std::string& input,
+                                                               const std::string& option,
+                                                               const std::vector<GroupValue<Value>>& assignments) {
+  std::map<int, std::pair<Value, std::string>> value_of;
+  for (const auto& [group, value] : assignments) {
+    for (const PhysicalGroup* g : groups_named(mesh, input, option, group, {2})) {
+      for (int surface : g->entities) {
+        const auto [prior, fresh] = value_of.try_emplace(surface, value, group_label(*g));
+        if (!fresh && prior->second.first != value) {
+          std::ostringstream text;
+          text << "surface " << surface << " is in group " << prior->second.second << " with " << option << " "
+               << prior->second.first << " and in group " << group_label(*g) << " with " << value
+               << ": one value for each surface";
+          throw MeshError(text.str());
         }
       }
     }
-    return value_of;
-  };
-  const auto source = by_surface("--source", command.source);
-  const auto material = by_surface("--material", command.material);
+  }
+  return value_of;
+}
 
-  // Renumbered.
+// The problem with its nodes renumbered by reverse Cuthill-McKee, the profiles of both numberings, each
+// element's source and material from its surface, and the prescribed potentials by node number.
+Problem renumbered_problem(const Mesh& mesh, const Command& command, const PlaneNodes& nodes,
+                           const Connectivity& connectivity, const std::map<int, std::pair<double, std::string>>& fixed) {
+  const auto source = values_by_surface(mesh, command.input, "--source", command.source);
+  const auto material = values_by_surface(mesh, command.input, "--material", command.material);
+  const std::vector<std::array<float, 2>>& xy = nodes.xy;
   std::vector<int> gmsh_position(xy.size());
   for (std::size_t k = 0; k < xy.size(); ++k) gmsh_position[k] = static_cast<int>(k);
   const std::vector<int> position = reverse_cuthill_mckee(static_cast<int>(xy.size()), connectivity);
 
   Problem p;
-  p.warnings = std::move(warnings);
   std::vector<bool> prescribed(xy.size(), false);
   for (const auto& [k, value] : fixed) prescribed[static_cast<std::size_t>(k)] = true;
   const int n = static_cast<int>(xy.size());
@@ -490,6 +515,24 @@ Problem make_problem(const Mesh& mesh, const Command& command) {
   }
   for (const auto& [k, value] : fixed) p.fixed.emplace_back(position[static_cast<std::size_t>(k)] + 1, single(value.first));
   std::sort(p.fixed.begin(), p.fixed.end());
+  return p;
+}
+
+}  // namespace
+
+Problem make_problem(const Mesh& mesh, const Command& command) {
+  const Capacity cap = capacity_of(command.program);
+  check_element_types(mesh, command, cap);
+  PlaneNodes nodes = plane_nodes(mesh);
+  const OrderedElements elements = ordered_elements(mesh, nodes);
+  check_capacity(command, cap, nodes.xy.size(), elements);
+  std::vector<std::string> warnings;
+  if (const double worst = straighten(elements.connectivity, nodes.gmsh_xy, nodes.xy); worst > 1e-3) {
+    warnings.push_back(curved_warning(command, worst));
+  }
+  const auto fixed = prescribed_potentials(mesh, command, nodes);
+  Problem p = renumbered_problem(mesh, command, nodes, elements.connectivity, fixed);
+  p.warnings = std::move(warnings);
   return p;
 }
 

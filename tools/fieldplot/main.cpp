@@ -7,12 +7,12 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "command.h"
-#include "option_words.h"
+#include "arguments.h"
 #include "output_file.h"
 #include "picture.h"
 #include "reader.h"
@@ -48,87 +48,66 @@ struct Command {
   fieldplot::Options options;
   std::string input = "-";
   std::optional<std::string> output, vtu;  // "-" for standard output
-  bool help = false;
-  bool version = false;
-};
-
-struct UsageError {
-  std::string what;
 };
 
 int number_between(std::string_view option, std::string_view text, int lo, int hi) {
   int v = 0;
   const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
   if (ec != std::errc{} || ptr != text.data() + text.size() || v < lo || v > hi) {
-    throw UsageError{std::string(option) + " takes a whole number from " + std::to_string(lo) + " to " +
-                     std::to_string(hi) + ", not '" + std::string(text) + "'"};
+    throw cli::UsageError(std::string(option) + " takes a whole number from " + std::to_string(lo) + " to " +
+                          std::to_string(hi) + ", not " + cli::quoted(text));
   }
   return v;
 }
 
-Command command_of(int argc, char** argv) {
-  Command c;
-  bool input_given = false;
-  cli::OptionWords words(argc, argv);
-  while (words.next()) {
-    const std::string_view arg = words.word();
-    const std::string_view name = words.name();
-    const bool attached = words.has_attached_value();
-    auto value = [&] { return words.required_value<UsageError>(); };
-    if (name == "-h" || name == "--help") {
-      c.help = true;
-    } else if (name == "--version" && !attached) {
-      c.version = true;
-    } else if (name == "-o" || name == "--output") {
-      c.output = value();
-      if (c.output->empty()) throw UsageError{"the output file name is empty"};
-    } else if (name == "--vtu") {
-      c.vtu = value();
-      if (c.vtu->empty()) throw UsageError{"the VTK file name is empty"};
-    } else if (name == "--field") {
-      const std::string_view field = value();
-      if (field == "potential") {
-        c.options.field = fieldplot::Shown::potential;
-      } else if (field == "B") {
-        c.options.field = fieldplot::Shown::flux_density;
-      } else {
-        throw UsageError{"--field takes potential or B, not '" + std::string(field) + "'"};
-      }
-    } else if (name == "--width") {
-      c.options.width = number_between(name, value(), 100, 10000);
-    } else if (name == "--contours") {
-      c.options.contours = number_between(name, value(), 0, 100);
-    } else if (name == "--no-mesh" && !attached) {
-      c.options.mesh = false;
-    } else if (!words.is_operand()) {
-      throw UsageError{"unknown option '" + std::string(arg) + "'"};
-    } else if (input_given) {
-      throw UsageError{"one report at a time: '" + c.input + "' and '" + std::string(arg) + "'"};
+// The options into the command.
+void take_options(cli::CommandLine& line, Command& c) {
+  line.option({"-o", "--output"}, [&](std::string_view, std::string_view file) {
+    if (file.empty()) throw cli::UsageError("the output file name is empty");
+    c.output = file;
+  });
+  line.option({"--vtu"}, [&](std::string_view, std::string_view file) {
+    if (file.empty()) throw cli::UsageError("the VTK file name is empty");
+    c.vtu = file;
+  });
+  line.option({"--field"}, [&](std::string_view, std::string_view field) {
+    if (field == "potential") {
+      c.options.field = fieldplot::Shown::potential;
+    } else if (field == "B") {
+      c.options.field = fieldplot::Shown::flux_density;
     } else {
-      c.input = arg;
-      input_given = true;
+      throw cli::UsageError("--field takes potential or B, not " + cli::quoted(field));
     }
-  }
+  });
+  line.option({"--width"}, [&](std::string_view name, std::string_view n) { c.options.width = number_between(name, n, 100, 10000); });
+  line.option({"--contours"},
+              [&](std::string_view name, std::string_view n) { c.options.contours = number_between(name, n, 0, 100); });
+  line.flag({"--no-mesh"}, [&] { c.options.mesh = false; });
+}
+
+// The command of the command line; the files it names, no two of them one.
+cli::Asked read_command(int argc, char** argv, Command& c) {
+  cli::CommandLine line("fieldplot", 0, 1, "at most one REPORT");
+  take_options(line, c);
+  const cli::Asked asked = line.read(argc, argv);
+  if (asked != cli::Asked::run) return asked;
+  if (!line.operands().empty()) c.input = line.operands()[0];
   if (!c.output && !c.vtu) c.output = "-";
   std::vector<cli::NamedFile> outputs;
   if (c.output) outputs.push_back({"the picture", *c.output});
   if (c.vtu) outputs.push_back({"the VTK file", *c.vtu});
   const cli::NamedFile report[] = {{"the report", c.input}};
-  if (const auto clash = cli::one_file_twice(report, outputs)) throw UsageError{*clash};
-  return c;
+  if (const auto clash = cli::one_file_twice(report, outputs)) throw cli::UsageError(*clash);
+  return asked;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   Command command;
-  try {
-    command = command_of(argc, argv);
-  } catch (const UsageError& e) {
-    return fc::refuse_usage("fieldplot", cli::printable(e.what), usage);
+  if (const auto ended = cli::settle("fieldplot", usage, [&] { return read_command(argc, argv, command); })) {
+    return *ended;
   }
-  if (command.help) return fc::print_help("fieldplot", usage);
-  if (command.version) return fc::print_version("fieldplot");
 
   // The whole report, from the file or from standard input.
   const bool from_stdin = command.input == "-";
@@ -165,10 +144,10 @@ int main(int argc, char** argv) {
   try {
     const fieldplot::Report report = fieldplot::read_report(text, from_stdin ? std::string() : command.input);
     if (command.options.field == fieldplot::Shown::flux_density && report.program != fieldplot::Program::satmag) {
-      return fc::refuse_usage("fieldplot",
-                              "--field B draws the flux density of satmag; " + source + " is a report of " +
-                                  std::string(fieldplot::program_name(report.program)),
-                              usage);
+      return cli::refuse("fieldplot",
+                        "--field B draws the flux density of satmag; " + source + " is a report of " +
+                            std::string(fieldplot::program_name(report.program)),
+                        usage);
     }
     if (command.output) picture = fieldplot::draw(report, command.options);
     if (command.vtu) grid = fieldplot::vtu(report);

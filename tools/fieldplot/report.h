@@ -13,11 +13,14 @@
 #include <string_view>
 #include <vector>
 
+#include "output.h"
+
 namespace fieldplot {
 
 // hiorder and hiordtri print the same headings and tables, so their reports are one kind.
 enum class Program { lintri, hiorder, satmag, lin1d, stripq };
-enum class OutputMode { file, terminal };
+// The mode in which the program wrote the report, as the programs' own output names it.
+using fc::OutputMode;
 
 // A printed value; empty when its field was filled with asterisks (the value did not fit).
 using Number = std::optional<double>;

@@ -7,8 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "command.h"
-#include "option_words.h"
+#include "arguments.h"
 #include "output_file.h"
 #include "universal.h"
 
@@ -36,26 +35,9 @@ constexpr std::string_view usage =
 }  // namespace
 
 int main(int argc, char** argv) {
-  // --help or --version alone is answered; an argument after one is named, escaped, as the stray one.
-  if (argc > 2) {
-    const std::string_view first = argv[1];
-    if (first == "--help" || first == "-h" || first == "--version") {
-      return fc::refuse_usage(
-          "unimat", "unexpected argument '" + cli::printable(argv[2]) + "' after " + std::string(first), usage);
-    }
-  }
-  if (const auto answered = fc::answer_help_or_version(argc, argv, "unimat", usage)) return *answered;
-  std::vector<std::string_view> operands;
-  cli::OptionWords words(argc, argv);
-  while (words.next()) {
-    if (!words.is_operand()) {
-      const std::string option = cli::printable(words.word());
-      return fc::refuse_usage("unimat", "unknown option '" + option + "' (a directory named so: ./" + option + ")",
-                              usage);
-    }
-    operands.push_back(words.word());
-  }
-  if (operands.size() != 1) return fc::refuse_usage("unimat", "one directory is needed", usage);
+  cli::CommandLine line("unimat", 1, 1, "one DIRECTORY");
+  if (const auto ended = cli::settle("unimat", usage, [&] { return line.read(argc, argv); })) return *ended;
+  const std::vector<std::string_view>& operands = line.operands();
   const std::filesystem::path directory(operands[0]);
   std::error_code ec;
   if (!std::filesystem::is_directory(directory, ec)) {
@@ -77,7 +59,7 @@ int main(int argc, char** argv) {
   }
   std::vector<cli::NamedFile> outputs;
   for (const File& f : files) outputs.push_back({f.name, f.path});
-  if (const auto clash = cli::one_file_twice({}, outputs)) return fc::refuse_usage("unimat", *clash, usage);
+  if (const auto clash = cli::one_file_twice({}, outputs)) return cli::refuse("unimat", *clash, usage);
   try {
     for (const File& f : files) {
       const auto matrix = f.source ? unimat::ttria(f.order) : unimat::qtria(f.order);
