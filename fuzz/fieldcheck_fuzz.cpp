@@ -90,8 +90,6 @@ void check_report(const fieldcheck::Report& report, std::string_view input) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
-  for (const char* name : {"lintri", "hiorder", "hiordtri", "satmag", "lin1d", "stripq"}) {
-    check_report(fieldcheck::check(*fieldcheck::program_named(name), input), input);
-  }
+  for (const fc::Program program : fc::programs) check_report(fieldcheck::check(program, input), input);
   return 0;
 }

@@ -7,9 +7,11 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "mesh_pipe.h"
 #include "problem.h"
+#include "programs.h"
 #include "write.h"
 
 namespace {
@@ -43,10 +45,15 @@ fieldmesh::Command command_for(fieldmesh::Program program, const fieldmesh::Mesh
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  const fieldmesh::Program programs[] = {fieldmesh::Program::lintri, fieldmesh::Program::hiorder,
-                                         fieldmesh::Program::hiordtri, fieldmesh::Program::satmag};
-  const fieldmesh::Program program = programs[data[0] % 4];
-  const fieldmesh::Capacity cap = fieldmesh::capacity_of(program);
+  static const std::vector<fc::Program> programs = [] {
+    std::vector<fc::Program> plane;
+    for (const fc::Program p : fc::programs) {
+      if (fc::facts_of(p).dimension == 2) plane.push_back(p);
+    }
+    return plane;
+  }();
+  const fc::Program program = programs[data[0] % programs.size()];
+  const fc::Capacity cap = fc::facts_of(program).capacity;
   const std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
   try {
     const fieldmesh::Mesh mesh =

@@ -14,8 +14,7 @@ using fc::Real;
 using namespace fc::literals;
 
 
-// The serendipity shape functions of the eight nodes, numbered counterclockwise from the corner (1, 1)
-// with the corners at the odd numbers, and the map's Jacobian at (xi, eta).
+// The eight nodes' coordinates, in the element's order.
 void Hiorder::ISOSHP(std::int32_t ie, Real xi, Real eta) {
   const fc::RoutinePlace place("ISOSHP", [this, ie](fc::Cause cause) {
     return fc::Where{element_place(ie), cause == fc::Cause::division_by_zero
@@ -23,62 +22,13 @@ void Hiorder::ISOSHP(std::int32_t ie, Real xi, Real eta) {
                                               "coincide and that the nodes go round the element in order"
                                             : ""};
   });
-  auto& a = isopar.alpha;
-  a(1) = (xi - 1.0_r + eta) * (xi + 1.0_r) * (eta + 1.0_r) / 4.0_r;
-  a(2) = (xi + 1.0_r) * (eta + 1.0_r) * (1.0_r - xi) / 2.0_r;
-  a(3) = (eta + 1.0_r) * (1.0_r - xi) * (eta - (xi + 1.0_r)) / 4.0_r;
-  a(4) = (eta + 1.0_r) * (1.0_r - xi) * (1.0_r - eta) / 2.0_r;
-  a(5) = -((xi + 1.0_r + eta) * (1.0_r - xi) * (1.0_r - eta) / 4.0_r);
-  a(6) = (xi + 1.0_r) * (1.0_r - xi) * (1.0_r - eta) / 2.0_r;
-  a(7) = (xi + 1.0_r) * (1.0_r - eta) * (xi - (eta + 1.0_r)) / 4.0_r;
-  a(8) = (xi + 1.0_r) * (eta + 1.0_r) * (1.0_r - eta) / 2.0_r;
-
-  auto& d = isopar.dalpha;
-  d(1, 1) = (2.0_r * xi + (2.0_r * xi + 1.0_r + eta) * eta) / 4.0_r;
-  d(1, 2) = -((eta + 1.0_r) * xi);
-  d(1, 3) = (eta + 1.0_r) * (2.0_r * xi - eta) / 4.0_r;
-  d(1, 4) = (eta - 1.0_r) * (eta + 1.0_r) / 2.0_r;
-  d(1, 5) = (2.0_r * xi + (1.0_r - (2.0_r * xi + eta)) * eta) / 4.0_r;
-  d(1, 6) = (eta - 1.0_r) * xi;
-  d(1, 7) = (2.0_r * xi + (eta - (2.0_r * xi + 1.0_r)) * eta) / 4.0_r;
-  d(1, 8) = (eta + 1.0_r) * (1.0_r - eta) / 2.0_r;
-
-  d(2, 1) = (xi + 1.0_r) * (2.0_r * eta + xi) / 4.0_r;
-  d(2, 2) = (xi + 1.0_r) * (1.0_r - xi) / 2.0_r;
-  d(2, 3) = (2.0_r * eta + (xi - (2.0_r * eta + 1.0_r)) * xi) / 4.0_r;
-  d(2, 4) = (xi - 1.0_r) * eta;
-  d(2, 5) = (1.0_r - xi) * (2.0_r * eta + xi) / 4.0_r;
-  d(2, 6) = (xi - 1.0_r) * (xi + 1.0_r) / 2.0_r;
-  d(2, 7) = (xi + 1.0_r) * (2.0_r * eta - xi) / 4.0_r;
-  d(2, 8) = -((xi + 1.0_r) * eta);
-
-  auto& jac = isopar.jac;
-  jac(1, 1) = 0.0_r;
-  jac(1, 2) = 0.0_r;
-  jac(2, 1) = 0.0_r;
-  jac(2, 2) = 0.0_r;
+  fc::Vec<Real, 8> x, y;
   for (std::int32_t m = 1; m <= 8; ++m) {
     const std::int32_t k = mesh.elnode(m, ie);
-    jac(1, 1) = jac(1, 1) + mesh.x(k) * d(1, m);
-    jac(1, 2) = jac(1, 2) + mesh.y(k) * d(1, m);
-    jac(2, 1) = jac(2, 1) + mesh.x(k) * d(2, m);
-    jac(2, 2) = jac(2, 2) + mesh.y(k) * d(2, m);
+    x(m) = mesh.x(k);
+    y(m) = mesh.y(k);
   }
-
-  // A vanishing determinant divides by zero here, which ends the run.
-  isopar.detj = jac(1, 1) * jac(2, 2) - jac(1, 2) * jac(2, 1);
-  auto& inv = isopar.jacinv;
-  inv(1, 1) = jac(2, 2) / isopar.detj;
-  inv(1, 2) = -(jac(1, 2) / isopar.detj);
-  inv(2, 1) = -(jac(2, 1) / isopar.detj);
-  inv(2, 2) = jac(1, 1) / isopar.detj;
-
-  for (std::int32_t k = 1; k <= 2; ++k) {
-    for (std::int32_t l = 1; l <= 2; ++l) {
-      isopar.gram(k, l) = 0.0_r;
-      for (std::int32_t m = 1; m <= 2; ++m) isopar.gram(k, l) = isopar.gram(k, l) + inv(m, k) * inv(m, l);
-    }
-  }
+  isopar = fc::ISOSHP(x, y, xi, eta);
 }
 
 // The lower triangles are integrated over the 5 x 5 Gauss points with the signed Jacobian determinant as
@@ -148,8 +98,7 @@ void Hiorder::ISO8EL(std::int32_t ie) {
 }
 
 void main_routine(fc::Console& con) {
-  // A first node line of (1.0e30, 1.0e30) ends the node list at once.
-  auto p = fc::make_record<Hiorder>(con, 1.0e30_r);
+  auto p = fc::make_record<Hiorder>(con, fc::facts_of(fc::Program::hiorder).lists.node_start);
   // The universal triangle matrices, before any problem input.
   p->RDUNIV();
   p->MESHIN();

@@ -41,11 +41,12 @@ fc::RealArray Unimat::qtria(std::int32_t order) {
 
 namespace {
 
-// Refusal numbers of MESHIN.
-constexpr std::int32_t too_many_nodes = 101;
-constexpr std::int32_t too_many_elements = 102;
-constexpr std::int32_t node_out_of_range = 103;
-constexpr std::int32_t too_many_element_nodes = 104;
+// Refusal numbers of MESHIN, which hiordtri shares.
+constexpr fc::Reports reports = fc::facts_of(fc::Program::hiorder).reports;
+constexpr std::int32_t too_many_nodes = reports.too_many_nodes;
+constexpr std::int32_t too_many_elements = reports.too_many_elements;
+constexpr std::int32_t node_out_of_range = reports.node_out_of_range;
+constexpr std::int32_t too_many_element_nodes = reports.too_many_element_nodes;
 
 // The largest universal matrix file read: the file of order 4 is about 4 KiB.  A file, or anything else
 // that reads as a regular file, that goes on beyond this is no universal matrix file, and reading stops.
@@ -272,21 +273,6 @@ void ROTATE(std::int32_t& newnod, std::int32_t oldnod, std::int32_t order, std::
   }
 }
 
-namespace {
-
-constexpr std::string_view node_heading =
-    "(1x // 8x, 'Input node list' // 2x, 'Node', 6x, 'x',               11x, 'y' / 1x)";
-constexpr std::string_view node_line = "(1x, i3, 2(2x, f10.5))";
-constexpr std::string_view element_heading =
-    "(1x // 9x, 'Input element list' //                          '  No   Nodes  Source', '  Element node numbers' / 1x)";
-constexpr std::string_view element_line = "(1x, i3, 2x, i4, f10.5, 1x, 15i3)";
-constexpr std::string_view fixed_heading =
-    "(1x // 4x, 'Input fixed potentials' // 6x,                         'Node', 12x, 'Value' / 1x)";
-constexpr std::string_view fixed_line = "(6x, i3, 9x, f10.5)";
-
-
-}  // namespace
-
 // Three lists, each ended by an entry that repeats the previous entry's key; the last may also end with the
 // input.  Every entry read keeps the values of the one before for the items it does not fill.
 void Solver::MESHIN() {
@@ -392,17 +378,18 @@ bool Solver::TRIELM(std::int32_t ie) {
   const std::int32_t n = mesh.nodcnt(ie);
   const std::int32_t order = triangle_order(n);
   if (order == 0) {
-    fc::ERRMSG(con, "TRIELM", 1000 + ie);
+    fc::ERRMSG(con, "TRIELM", fc::no_triangle_report(ie));
     return false;
   }
   const auto& x = mesh.x;
   const auto& y = mesh.y;
-  const std::int32_t k1 = mesh.elnode(1, ie);
-  const std::int32_t k2 = mesh.elnode(n - order, ie);
-  const std::int32_t k3 = mesh.elnode(n, ie);
-  const Real area = fc::abs((x(k2) - x(k1)) * (y(k3) - y(k1)) - (x(k3) - x(k1)) * (y(k2) - y(k1))) / 2.0_r;
+  const auto [v1, v2, v3] = fc::triangle_vertices(order);
+  const std::int32_t k1 = mesh.elnode(v1, ie);
+  const std::int32_t k2 = mesh.elnode(v2, ie);
+  const std::int32_t k3 = mesh.elnode(v3, ie);
+  const Real area = fc::area_in_one_statement({x(k1), y(k1)}, {x(k2), y(k2)}, {x(k3), y(k3)});
   // A degenerate triangle is reported; the cotangents then divide by zero, which ends the run.
-  if (!(area > 0.0_r)) fc::ERRMSG(con, "TRIELM", 2000 + ie);
+  if (!(area > 0.0_r)) fc::ERRMSG(con, "TRIELM", fc::degenerate_triangle_report(ie));
   const Real c1 = ((x(k2) - x(k1)) * (x(k3) - x(k1)) + (y(k2) - y(k1)) * (y(k3) - y(k1))) / (area * 2.0_r);
   const Real c2 = ((x(k3) - x(k2)) * (x(k1) - x(k2)) + (y(k3) - y(k2)) * (y(k1) - y(k2))) / (area * 2.0_r);
   const Real c3 = ((x(k1) - x(k3)) * (x(k2) - x(k3)) + (y(k1) - y(k3)) * (y(k2) - y(k3))) / (area * 2.0_r);
@@ -451,13 +438,6 @@ void Solver::ADDELM(std::int32_t ie) {
     }
   }
 }
-
-namespace {
-
-constexpr std::string_view solution_table =
-    "(1x /// 12x, 'Final solution' // '   i', 8x, 'x',                  9x, 'y', 7x, 'Potential' // (1x, i3, 2x, f10.5,                   F10.5, 3x, f10.5))";
-
-}  // namespace
 
 void Solver::SOLOUT() {
   con.write_list(solution_table, [&](fc::Statement& st) {

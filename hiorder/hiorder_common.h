@@ -4,18 +4,24 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "arith.h"
-#include "capacity.h"
 #include "command.h"
 #include "console.h"
 #include "matrix.h"
+#include "programs.h"
 
 namespace hiorder {
 
-inline constexpr std::int32_t MXNODE = fc::build_nodes;  // nodes; also the leading dimension of the global matrix
-inline constexpr std::int32_t MXELEM = fc::build_elements;  // elements
-inline constexpr std::int32_t MXELND = 15;  // nodes of one element
+// The capacities of hiordtri are hiorder's.
+inline constexpr fc::Capacity capacity = fc::facts_of(fc::Program::hiorder).capacity;
+static_assert(capacity.nodes == fc::facts_of(fc::Program::hiordtri).capacity.nodes &&
+              capacity.elements == fc::facts_of(fc::Program::hiordtri).capacity.elements &&
+              capacity.element_nodes == fc::facts_of(fc::Program::hiordtri).capacity.element_nodes);
+inline constexpr std::int32_t MXNODE = capacity.nodes;  // nodes; also the leading dimension of the global matrix
+inline constexpr std::int32_t MXELEM = capacity.elements;  // elements
+inline constexpr std::int32_t MXELND = capacity.element_nodes;  // nodes of one element
 
 // The problem.
 struct Mesh {
@@ -58,20 +64,26 @@ struct Unimat {
   fc::RealArray qtria(std::int32_t order);
 };
 
-// The number of nodes of a triangle of the given order.
-constexpr std::int32_t triangle_nodes(std::int32_t order) { return (order + 1) * (order + 2) / 2; }
-
-// The order (1 to 4) of the triangle element of `nodes` nodes; 0 for a count that is no triangle element.
-constexpr std::int32_t triangle_order(std::int32_t nodes) {
-  for (std::int32_t order = 1; order <= 4; ++order) {
-    if (triangle_nodes(order) == nodes) return order;
-  }
-  return 0;
-}
+using fc::triangle_nodes;
+using fc::triangle_order;
 
 // newnod = the number that node oldnod of a triangle of the given order (1 to 6) gets after nrot
 // renumberings of its vertices, each making the second vertex the first.
 void ROTATE(std::int32_t& newnod, std::int32_t oldnod, std::int32_t order, std::int32_t nrot);
+
+// The format texts of MESHIN's echo: each list's heading and one record per entry.
+inline constexpr std::string_view node_heading =
+    "(1x // 8x, 'Input node list' // 2x, 'Node', 6x, 'x',               11x, 'y' / 1x)";
+inline constexpr std::string_view node_line = "(1x, i3, 2(2x, f10.5))";
+inline constexpr std::string_view element_heading =
+    "(1x // 9x, 'Input element list' //                          '  No   Nodes  Source', '  Element node numbers' / 1x)";
+inline constexpr std::string_view element_line = "(1x, i3, 2x, i4, f10.5, 1x, 15i3)";
+inline constexpr std::string_view fixed_heading =
+    "(1x // 4x, 'Input fixed potentials' // 6x,                         'Node', 12x, 'Value' / 1x)";
+inline constexpr std::string_view fixed_line = "(6x, i3, 9x, f10.5)";
+// The format text of SOLOUT's table.
+inline constexpr std::string_view solution_table =
+    "(1x /// 12x, 'Final solution' // '   i', 8x, 'x',                  9x, 'y', 7x, 'Potential' // (1x, i3, 2x, f10.5,                   F10.5, 3x, f10.5))";
 
 // The records of a run and the routines that both programs share.
 struct Solver {

@@ -15,8 +15,7 @@ using namespace fc::literals;
 using hiorder::MXNODE;
 
 void main_routine(fc::Console& con) {
-  // A first node line of (1.0e35, 1.0e35) ends the node list at once.
-  auto p = fc::make_record<hiorder::Solver>(con, 1.0e35_r);
+  auto p = fc::make_record<hiorder::Solver>(con, fc::facts_of(fc::Program::hiordtri).lists.node_start);
   // The universal triangle matrices, before any problem input.
   p->RDUNIV();
   p->MESHIN();

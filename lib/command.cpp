@@ -147,7 +147,7 @@ std::optional<int> answer_help_or_version(int argc, const char* const* argv, std
   return asks_help(arg) ? print_help(command, usage) : print_version(command);
 }
 
-std::string usage_of(const Program& program) {
+std::string usage_of(const ProgramFacts& program) {
   const std::string name(program.name);
   std::string text = "usage: " + name + " < problem.in > report.txt\n" + name + " solves " +
                      std::string(program.solves) +
@@ -162,7 +162,7 @@ std::string usage_of(const Program& program) {
   return text;
 }
 
-std::optional<int> answer_arguments(const Program& program, int argc, const char* const* argv) {
+std::optional<int> answer_arguments(const ProgramFacts& program, int argc, const char* const* argv) {
   if (argc <= 1) return std::nullopt;
   const std::string usage = usage_of(program);
   if (const auto answered = answer_help_or_version(argc, argv, program.name, usage)) return answered;

@@ -1,11 +1,14 @@
 // What every command of the suite, program or tool, says about itself: its usage under --help (or -h), its
 // version under --version, the usage status for a command line it does not take, and where the
-// installation it belongs to keeps its files.  Standard library only, so that every tool can link it.
+// installation it belongs to keeps its files.  Standard library only, and the description of the
+// programs, so that every tool can link it.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "programs.h"
 
 namespace fc {
 
@@ -41,18 +44,13 @@ int refuse_usage(std::string_view command, std::string_view what, std::string_vi
 std::optional<int> answer_help_or_version(int argc, const char* const* argv, std::string_view command,
                                           std::string_view usage);
 
-// A program of the suite: it reads its problem from standard input and writes its report to standard
-// output, and takes no arguments.
-struct Program {
-  std::string_view name;
-  std::string_view solves;        // what it solves, as it completes "lintri solves ..."
-  bool reads_data_files = false;  // the eight universal matrix files, from the current directory or the data folder
-};
-
-std::string usage_of(const Program& program);
+// A program of the suite reads its problem from standard input and writes its report to standard output,
+// and takes no arguments.  Its usage says what it solves and whether it reads the eight universal matrix
+// files, from the current directory or the data folder.
+std::string usage_of(const ProgramFacts& program);
 
 // The command line of a program: nullopt when it has no arguments, so that the run goes on; the status of
 // --help or --version; usage_status, the usage on standard error, for anything else, the input unread.
-std::optional<int> answer_arguments(const Program& program, int argc, const char* const* argv);
+std::optional<int> answer_arguments(const ProgramFacts& program, int argc, const char* const* argv);
 
 }  // namespace fc

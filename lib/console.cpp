@@ -147,13 +147,14 @@ int run(std::string_view program, MainRoutine main_routine, ByteSource& in, Byte
   return finish_run(program, output, out, mode, err, 0, {}, doubt);
 }
 
-int main_entry(const Program& program, int argc, const char* const* argv, MainRoutine main_routine) {
-  if (const auto answered = answer_arguments(program, argc, argv)) return *answered;
+int main_entry(Program program, int argc, const char* const* argv, MainRoutine main_routine) {
+  const ProgramFacts& facts = facts_of(program);
+  if (const auto answered = answer_arguments(facts, argc, argv)) return *answered;
   platform::ignore_broken_pipe();
   FdSource in(0);
   FdSink out(1);
   FdSink err(2);
-  return run(program.name, main_routine, in, out, mode_of(1), err);
+  return run(facts.name, main_routine, in, out, mode_of(1), err);
 }
 
 }  // namespace fc

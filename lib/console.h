@@ -149,6 +149,6 @@ int run(std::string_view program, MainRoutine main_routine, ByteSource& in, Byte
 // The real process: standard input, standard output (its mode from whether it is a terminal) and
 // standard error; a closed pipe is reported as a write failure, not a signal.  A command line with
 // arguments is answered by answer_arguments instead, and the input is not read.
-int main_entry(const Program& program, int argc, const char* const* argv, MainRoutine main_routine);
+int main_entry(Program program, int argc, const char* const* argv, MainRoutine main_routine);
 
 }  // namespace fc

@@ -17,8 +17,9 @@ using namespace fc::literals;
 namespace {
 
 // Error numbers of PRBLEM.
-constexpr std::int32_t bad_segment = 1;
-constexpr std::int32_t no_segment = 2;
+constexpr fc::Reports reports = fc::facts_of(fc::Program::lin1d).reports;
+constexpr std::int32_t bad_segment = reports.refused_segment(0);
+constexpr std::int32_t no_segment = reports.too_few_segments;
 // Error number of OUTPUT and of VAPX.
 constexpr std::int32_t line_not_written = 1;
 constexpr std::int32_t outside_mesh = 1;
@@ -132,7 +133,6 @@ void Program::MKRHS() {
   for (std::int32_t i = 1; i <= n - 1; ++i) sysmat.rhs(i) = -(sysmat.sglob(i, n) * prob.unode(n));
 }
 
-constexpr std::string_view comparison_line = "(1x, i3, 4f12.6)";
 constexpr std::int32_t nintervals = 100;
 
 // Each line: the point x, the finite element value, the analytic value and the error in percent.

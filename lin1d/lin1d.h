@@ -9,14 +9,18 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "console.h"
 #include "matrix.h"
+#include "programs.h"
 
 namespace lin1d {
 
-constexpr std::int32_t MXNODE = 30;                // also the order and leading dimension of sglob
-constexpr std::int32_t MXELND = 2 * (MXNODE - 1);  // element nodes: two for each of at most 29 elements
+constexpr fc::Capacity capacity = fc::facts_of(fc::Program::lin1d).capacity;
+constexpr std::int32_t MXNODE = capacity.nodes;  // also the order and leading dimension of sglob
+// Element nodes: two for each of at most 29 elements.
+constexpr std::int32_t MXELND = capacity.element_nodes * capacity.elements;
 
 // The problem: coefficients, node coordinates and potentials.
 struct Prob {
@@ -34,6 +38,9 @@ struct Sysmat {
   fc::Mat<fc::Real, MXNODE, MXELND> conn;  // row: global node, column: element node
   fc::Mat<fc::Real, MXELND, MXELND> disj;  // the unconnected elements, one 2 x 2 block each
 };
+
+// The format text of OUTPUT's comparison lines.
+inline constexpr std::string_view comparison_line = "(1x, i3, 4f12.6)";
 
 struct Program {
   explicit Program(fc::Console& console) : con(console) {}

@@ -18,10 +18,11 @@ using namespace fc::literals;
 namespace {
 
 // Error numbers of MESHIN.
-constexpr std::int32_t input_ended = 3;
-constexpr std::int32_t too_many_nodes = 101;
-constexpr std::int32_t too_many_elements = 102;
-constexpr std::int32_t node_out_of_range = 103;
+constexpr fc::Reports reports = fc::facts_of(fc::Program::lintri).reports;
+constexpr std::int32_t input_ended = reports.input_ended;
+constexpr std::int32_t too_many_nodes = reports.too_many_nodes;
+constexpr std::int32_t too_many_elements = reports.too_many_elements;
+constexpr std::int32_t node_out_of_range = reports.node_out_of_range;
 
 bool is_node(const Mesh& mesh, std::int32_t n) { return n >= 1 && n <= mesh.nnodes; }
 
@@ -32,16 +33,6 @@ std::string known_nodes(const Mesh& mesh) {
 }
 
 }  // namespace
-
-constexpr std::string_view node_heading =
-    "(1x // 8x, 'Input node list' / 3x, 'n', 8x, 'x',                   11x, 'y' / 1x)";
-constexpr std::string_view node_echo = "(1x, i3, 2(2x, f10.5))";
-constexpr std::string_view element_heading =
-    "(1x // 6x, 'Input element list' / 3x, 'i', 5x,                     'j', 5x, 'k', 6x, 'Source' / 1x)";
-constexpr std::string_view element_echo = "(1x, i3, 2i6, 2x, g10.5)";
-constexpr std::string_view fixed_heading =
-    "(1x // 5x, 'Input fixed potentials' / 6x,                          'node', 12x, 'value' / 1x)";
-constexpr std::string_view fixed_echo = "(6x, i3, 9x, f10.5)";
 
 // None of the three lists has a count: each ends on a line that repeats the key of the line before it,
 // the first line being compared with start values that no real line is expected to hold.
@@ -153,9 +144,7 @@ void Program::TRIMAT(std::int32_t ie) {
   std::int32_t k = mesh.vertex(3, ie);
 
   // The absolute value makes the area independent of the orientation of the vertex order.
-  Real p1 = (y(k) - y(i)) * (x(j) - x(i));
-  Real p2 = (y(j) - y(i)) * (x(k) - x(i));
-  Real area = fc::abs(p1 - p2) / 2.0_r;
+  Real area = fc::area_of_stored_products({x(i), y(i)}, {x(j), y(j)}, {x(k), y(k)});
 
   for (std::int32_t a = 1; a <= 3; ++a) {
     for (std::int32_t b = 1; b <= 3; ++b) srcmat(a, b) = area / 12.0_r;
@@ -211,10 +200,6 @@ void Program::ADDELM(std::int32_t ie) {
     }
   }
 }
-
-constexpr std::string_view solution_table =
-    "(1x // 12x, 'Final solution' / 3x, 'i', 8x,                        'x', 9x, 'y', 7x, 'potential' // "
-    "(1x, i3, 2x,                     f10.5, F10.5, 3X, f10.5))";
 
 // One statement for the whole table: the headings once, then one record per node by reversion.
 void Program::SOLOUT() {

@@ -7,15 +7,17 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
-#include "capacity.h"
 #include "console.h"
 #include "matrix.h"
+#include "programs.h"
 
 namespace lintri {
 
-constexpr std::int32_t MXNODE = fc::build_nodes;  // also the order and leading dimension of smat
-constexpr std::int32_t MXELEM = fc::build_elements;
+constexpr std::int32_t MXNODE = fc::facts_of(fc::Program::lintri).capacity.nodes;  // also the order and leading dimension of smat
+constexpr std::int32_t MXELEM = fc::facts_of(fc::Program::lintri).capacity.elements;
+constexpr std::int32_t MXELND = fc::facts_of(fc::Program::lintri).capacity.element_nodes;  // the vertices
 
 // The problem description.
 struct Mesh {
@@ -25,7 +27,7 @@ struct Mesh {
   fc::Vec<fc::Real, MXNODE> y;
   fc::Vec<bool, MXNODE> fixed;
   fc::Vec<fc::Real, MXNODE> pot;            // prescribed on input, solved after CHLSOL
-  fc::Mat<std::int32_t, 3, MXELEM> vertex;  // the three node numbers of each element, one column each
+  fc::Mat<std::int32_t, MXELND, MXELEM> vertex;  // the three node numbers of each element, one column each
   fc::Vec<fc::Real, MXELEM> source;
 };
 
@@ -37,9 +39,25 @@ struct GlobalSystem {
 
 // The matrices of the element being assembled, indexed by local vertex number.
 struct ElementWork {
-  fc::Mat<fc::Real, 3, 3> stiff;
-  fc::Mat<fc::Real, 3, 3> srcmat;
+  fc::Mat<fc::Real, MXELND, MXELND> stiff;
+  fc::Mat<fc::Real, MXELND, MXELND> srcmat;
 };
+
+// The format texts of MESHIN's echo: each list's heading and one record per entry.
+inline constexpr std::string_view node_heading =
+    "(1x // 8x, 'Input node list' / 3x, 'n', 8x, 'x',                   11x, 'y' / 1x)";
+inline constexpr std::string_view node_echo = "(1x, i3, 2(2x, f10.5))";
+inline constexpr std::string_view element_heading =
+    "(1x // 6x, 'Input element list' / 3x, 'i', 5x,                     'j', 5x, 'k', 6x, 'Source' / 1x)";
+inline constexpr std::string_view element_echo = "(1x, i3, 2i6, 2x, g10.5)";
+inline constexpr std::string_view fixed_heading =
+    "(1x // 5x, 'Input fixed potentials' / 6x,                          'node', 12x, 'value' / 1x)";
+inline constexpr std::string_view fixed_echo = "(6x, i3, 9x, f10.5)";
+
+// The format text of SOLOUT's table.
+inline constexpr std::string_view solution_table =
+    "(1x // 12x, 'Final solution' / 3x, 'i', 8x,                        'x', 9x, 'y', 7x, 'potential' // "
+    "(1x, i3, 2x,                     f10.5, F10.5, 3X, f10.5))";
 
 struct Program {
   explicit Program(fc::Console& console) : con(console) {}

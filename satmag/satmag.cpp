@@ -40,10 +40,11 @@ namespace {
 constexpr std::string_view meshin = "MESHIN";
 
 // Error numbers of MESHIN.
-constexpr std::int32_t input_ended = 1;
-constexpr std::int32_t too_many_nodes = 101;
-constexpr std::int32_t too_many_elements = 102;
-constexpr std::int32_t node_out_of_range = 103;
+constexpr fc::Reports reports = fc::facts_of(fc::Program::satmag).reports;
+constexpr std::int32_t input_ended = reports.input_ended;
+constexpr std::int32_t too_many_nodes = reports.too_many_nodes;
+constexpr std::int32_t too_many_elements = reports.too_many_elements;
+constexpr std::int32_t node_out_of_range = reports.node_out_of_range;
 
 // The node, vertex and prescribed-node numbers a problem of `nnodes` nodes may use, for diagnostics.
 std::string node_numbers(std::int32_t nnodes) {
@@ -51,16 +52,6 @@ std::string node_numbers(std::int32_t nnodes) {
 }
 }  // namespace
 
-
-constexpr std::string_view node_heading =
-    "(1x // 8x, 'Input node list' // 3x, 'n', 8x, 'x',                  11x, 'y' / 1x)";
-constexpr std::string_view node_row = "(1x, i3, 2(2x, f10.5))";
-constexpr std::string_view element_heading =
-    "(1x // 6x, 'Input element list' // 3x, 'i', 5x,                    'j', 5x, 'k', 6x, 'Source', 3x, 'Material' / 1x)";
-constexpr std::string_view element_row = "(1x, i3, 2i6, 2x, f10.5, i7)";
-constexpr std::string_view fixed_heading =
-    "(1x // 4x, 'Input fixed potentials' // 6x,                         'node', 12x, 'value' / 1x)";
-constexpr std::string_view fixed_row = "(6x, i3, 9x, f10.5)";
 
 // Each list ends at an entry that repeats the key of the one before it; the end of input in any list is
 // reported and the run goes on with what was read.
@@ -205,7 +196,7 @@ void Satmag::TRIMAT(std::int32_t ie) {
   const std::int32_t nj = mesh.vertex(2, ie);
   const std::int32_t nk = mesh.vertex(3, ie);
 
-  const Real area = fc::abs((x(nj) - x(ni)) * (y(nk) - y(ni)) - (x(nk) - x(ni)) * (y(nj) - y(ni))) / 2.0_r;
+  const Real area = fc::area_in_one_statement({x(ni), y(ni)}, {x(nj), y(nj)}, {x(nk), y(nk)});
 
   for (int i = 1; i <= 3; ++i) {
     for (int j = 1; j <= 3; ++j) elwork.srcmat(i, j) = area / 12.0_r;
@@ -276,18 +267,12 @@ void Satmag::ADDELM(std::int32_t ie) {
   }
 }
 
-constexpr std::string_view solution_table =
-    "(1x //// 12x, 'Final solution' // 3x, 'i', 8x,                     'x', 9x, 'y', 7x, 'potential' // (1x, i3, 2x,                     f10.5, F10.5, 3X, f10.5))";
-
 void Satmag::SOLOUT() {
   con.write_list(solution_table, [&](fc::Statement& st) {
     for (std::int32_t i = 1; i <= mesh.nnodes; ++i) st << i << mesh.x(i) << mesh.y(i) << mesh.pot(i);
   });
 }
 
-constexpr std::string_view newton_heading =
-    "(1x/ 16x, 'Newton iteration' // 1x, 'newt', 4x,              'B max', 3x, 'dampg', 3x, 'stepnorm', 4x, 'potnorm',              4x,' convgc')";
-constexpr std::string_view newton_row = "(1x, i3, 2x, 0p2f8.3, 1p5e11.2)";
 constexpr std::int32_t newton_limit = 12;
 constexpr Real newton_tolerance = 1.0e-5_r;
 

@@ -6,15 +6,17 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
-#include "capacity.h"
 #include "console.h"
 #include "matrix.h"
+#include "programs.h"
 
 namespace satmag {
 
-inline constexpr std::int32_t MXNODE = fc::build_nodes;
-inline constexpr std::int32_t MXELEM = fc::build_elements;
+inline constexpr std::int32_t MXNODE = fc::facts_of(fc::Program::satmag).capacity.nodes;
+inline constexpr std::int32_t MXELEM = fc::facts_of(fc::Program::satmag).capacity.elements;
+inline constexpr std::int32_t MXELND = fc::facts_of(fc::Program::satmag).capacity.element_nodes;  // the vertices
 inline constexpr int NTABPT = 11;
 
 // The problem as read.
@@ -25,7 +27,7 @@ struct Mesh {
   fc::Vec<fc::Real, MXNODE> y;
   fc::Vec<bool, MXNODE> fixed;
   fc::Vec<fc::Real, MXNODE> pot;  // prescribed values at fixed nodes, the Newton iterate elsewhere
-  fc::Mat<std::int32_t, 3, MXELEM> vertex;
+  fc::Mat<std::int32_t, MXELND, MXELEM> vertex;
   fc::Vec<fc::Real, MXELEM> source;
   fc::Vec<std::int32_t, MXELEM> matnum;
 };
@@ -40,10 +42,10 @@ struct Gsys {
 
 // The matrices of the element being processed.
 struct Elwork {
-  fc::Mat<fc::Real, 3, 3> tang;
-  fc::Mat<fc::Real, 3, 3> stiff;
-  fc::Mat<fc::Real, 3, 3> srcmat;
-  fc::Vec<fc::Real, 3> sa;  // unit-material stiffness times the vertex potentials
+  fc::Mat<fc::Real, MXELND, MXELND> tang;
+  fc::Mat<fc::Real, MXELND, MXELND> stiff;
+  fc::Mat<fc::Real, MXELND, MXELND> srcmat;
+  fc::Vec<fc::Real, MXELND> sa;  // unit-material stiffness times the vertex potentials
 };
 
 // The magnetisation curve of the saturable material: relative reluctivity against squared flux density,
@@ -56,6 +58,24 @@ struct Bhtab {
 };
 
 Bhtab material_curve();
+
+// The format texts of MESHIN's echo: each list's heading and one record per entry.
+inline constexpr std::string_view node_heading =
+    "(1x // 8x, 'Input node list' // 3x, 'n', 8x, 'x',                  11x, 'y' / 1x)";
+inline constexpr std::string_view node_row = "(1x, i3, 2(2x, f10.5))";
+inline constexpr std::string_view element_heading =
+    "(1x // 6x, 'Input element list' // 3x, 'i', 5x,                    'j', 5x, 'k', 6x, 'Source', 3x, 'Material' / 1x)";
+inline constexpr std::string_view element_row = "(1x, i3, 2i6, 2x, f10.5, i7)";
+inline constexpr std::string_view fixed_heading =
+    "(1x // 4x, 'Input fixed potentials' // 6x,                         'node', 12x, 'value' / 1x)";
+inline constexpr std::string_view fixed_row = "(6x, i3, 9x, f10.5)";
+
+// The format texts of the Newton iteration's table and of SOLOUT's table.
+inline constexpr std::string_view newton_heading =
+    "(1x/ 16x, 'Newton iteration' // 1x, 'newt', 4x,              'B max', 3x, 'dampg', 3x, 'stepnorm', 4x, 'potnorm',              4x,' convgc')";
+inline constexpr std::string_view newton_row = "(1x, i3, 2x, 0p2f8.3, 1p5e11.2)";
+inline constexpr std::string_view solution_table =
+    "(1x //// 12x, 'Final solution' // 3x, 'i', 8x,                     'x', 9x, 'y', 7x, 'potential' // (1x, i3, 2x,                     f10.5, F10.5, 3X, f10.5))";
 
 struct Satmag {
   explicit Satmag(fc::Console& console) : con(console) {}

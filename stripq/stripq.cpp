@@ -1,6 +1,5 @@
 #include "stripq.h"
 
-#include <limits>
 #include <string>
 #include <string_view>
 
@@ -18,7 +17,8 @@ using namespace fc::literals;
 namespace {
 
 // Error numbers of INPROB and OUTPUT.
-constexpr std::int32_t too_few_segments = 2;
+constexpr fc::Reports reports = fc::facts_of(fc::Program::stripq).reports;
+constexpr std::int32_t too_few_segments = reports.too_few_segments;
 constexpr std::int32_t line_not_written = 1;
 
 // Pivot j is segment j: its diagonal stays zero when MKCOEF left the segment out.
@@ -31,12 +31,8 @@ std::string segment_pivot(std::int32_t j) { return "segment " + std::to_string(j
 // What makes the coefficient matrix not positive definite.
 constexpr std::string_view pivot_check = "the height (it must be positive) and the segment groups' widths and counts";
 
-// A refused group is reported as 1000 + k.  A k within 1000 of the largest integer would overflow that
-// sum; it is reported as the largest integer instead, which prints as the same five asterisks.
-std::int32_t refused_group(std::int32_t k) {
-  constexpr std::int32_t largest = std::numeric_limits<std::int32_t>::max();
-  return k > largest - 1000 ? largest : 1000 + k;
-}
+// A refused group is reported as 1000 + k, held to the largest integer.
+constexpr auto refused_group = reports.refused_segment;
 
 }  // namespace
 
@@ -131,8 +127,6 @@ std::string Program::coefficient_fault_cause(fc::Cause cause) const {
   }
   return "";
 }
-
-constexpr std::string_view density_line = "(1x, i3, 2f12.6)";
 
 // Each segment's density is written at both its ends, so that the lines trace the staircase; the last
 // line, with one value fewer than the format has fields, holds the count and the total charge.

@@ -9,16 +9,18 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "console.h"
 #include "fatal.h"
 #include "matrix.h"
+#include "programs.h"
 
 namespace stripq {
 
 // At most 100 segment ends, hence 99 segments.  The segment arrays and acoef have 100 entries a side,
 // xnode one more than can be filled.
-constexpr std::int32_t MXNODE = 100;
+constexpr std::int32_t MXNODE = fc::facts_of(fc::Program::stripq).capacity.nodes;
 
 // The strip: its height, the segment ends and the segment charges.
 struct Strip {
@@ -33,6 +35,9 @@ struct Coefs {
   fc::Mat<fc::Real, MXNODE, MXNODE> acoef;  // potential at midpoint i of a unit charge on segment j
   fc::Vec<fc::Real, MXNODE> vrhs;
 };
+
+// The format text of OUTPUT's density lines and of its last line, the count and the total charge.
+inline constexpr std::string_view density_line = "(1x, i3, 2f12.6)";
 
 struct Program {
   explicit Program(fc::Console& console) : con(console) {}

@@ -157,15 +157,14 @@ inline std::vector<Sample> project_inputs(std::initializer_list<const char*> fol
   std::vector<Sample> samples;
   for (const char* folder : folders) {
     const std::size_t before = samples.size();
-    for (const char* name : {"lintri", "hiorder", "hiordtri", "satmag", "lin1d", "stripq"}) {
-      const fs::path dir = fs::path(FIELDCHECK_PROJECT_DIR) / folder / name;
+    for (const Program program : fc::programs) {
+      const fs::path dir = fs::path(FIELDCHECK_PROJECT_DIR) / folder / fc::name_of(program);
       if (!fs::is_directory(dir)) continue;
       std::vector<fs::path> files;
       for (const auto& entry : fs::directory_iterator(dir)) {
         if (entry.is_regular_file() && entry.path().filename().string() != "README.md") files.push_back(entry.path());
       }
       std::sort(files.begin(), files.end());
-      const Program program = *fieldcheck::program_named(name);
       for (const fs::path& f : files) {
         samples.push_back({program, f});
         if (program == Program::hiordtri) samples.push_back({Program::hiorder, f});

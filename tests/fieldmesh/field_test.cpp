@@ -52,8 +52,7 @@ double signed_area(const fieldmesh::Problem& p, const fieldmesh::ProblemElement&
 }
 
 std::vector<std::string> args_of(const FieldCase& c) {
-  const char* names[] = {"lintri", "hiorder", "hiordtri", "satmag"};
-  std::vector<std::string> args{names[static_cast<int>(c.program)], mesh_file(c.mesh)};
+  std::vector<std::string> args{std::string(fc::name_of(c.program)), mesh_file(c.mesh)};
   args.insert(args.end(), c.options.begin(), c.options.end());
   const auto& field = c.quadratic ? quadratic : linear;
   args.insert(args.end(), field.begin(), field.end());
@@ -126,7 +125,7 @@ TEST(FieldmeshField, TheSizeAskedForWinsOverTheSizesOfThePoints) {
 // V ln(r/b) / ln(a/b) between a = 1 at V = 1 and b = 2 at 0, and the largest error of the computed
 // potential at the nodes.
 double coaxial_error(Program program, const std::string& geo, const std::vector<std::string>& options) {
-  std::vector<std::string> args{fieldmesh::name_of(program), geo, "--fix", "inner=1", "--fix", "outer=0"};
+  std::vector<std::string> args{fieldmesh::program_name(program), geo, "--fix", "inner=1", "--fix", "outer=0"};
   args.insert(args.end(), options.begin(), options.end());
   const auto g = generate(args);
   const auto s = solve(program, g.input);

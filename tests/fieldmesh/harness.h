@@ -72,13 +72,17 @@ inline Solution solve(fieldmesh::Program program, const std::string& input) {
   const std::filesystem::path home = std::filesystem::current_path();
   std::filesystem::current_path(HIORDER_DATA_DIR);
   Solution s;
-  s.check = fieldcheck::check(*fieldcheck::program_named(fieldmesh::name_of(program)), input);
-  switch (program) {
-    case fieldmesh::Program::lintri: s.run = fc_test::run("lintri", lintri::main_routine, input); break;
-    case fieldmesh::Program::hiorder: s.run = fc_test::run("hiorder", hiorder::main_routine, input); break;
-    case fieldmesh::Program::hiordtri: s.run = fc_test::run("hiordtri", hiordtri::main_routine, input); break;
-    case fieldmesh::Program::satmag: s.run = fc_test::run("satmag", satmag::main_routine, input); break;
-  }
+  s.check = fieldcheck::check(program, input);
+  const auto routine = [&]() -> fc::MainRoutine {
+    switch (program) {
+      case fieldmesh::Program::lintri: return lintri::main_routine;
+      case fieldmesh::Program::hiorder: return hiorder::main_routine;
+      case fieldmesh::Program::hiordtri: return hiordtri::main_routine;
+      case fieldmesh::Program::satmag: return satmag::main_routine;
+      default: return nullptr;  // no two-dimensional mesh
+    }
+  }();
+  s.run = fc_test::run(fc::name_of(program), routine, input);
   std::filesystem::current_path(home);
   const std::size_t table = s.run.out.find("Final solution");
   if (table == std::string::npos) return s;

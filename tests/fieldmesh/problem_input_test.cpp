@@ -152,8 +152,8 @@ using Seen = std::tuple<std::vector<Point>, float, std::int32_t>;
 
 // The scrambled problem and its renumbering solved by the program, compared point by point.
 void renumbered_alike(Program program, const Scrambled& s, const std::string& path) {
-  SCOPED_TRACE(fieldmesh::name_of(program) + ", " + std::to_string(s.nodes.size()) + " nodes");
-  const auto r = fieldmesh_test::generate({fieldmesh::name_of(program), path});
+  SCOPED_TRACE(fieldmesh::program_name(program) + ", " + std::to_string(s.nodes.size()) + " nodes");
+  const auto r = fieldmesh_test::generate({fieldmesh::program_name(program), path});
   const fieldmesh::Problem& p = r.problem;
 
   // The same problem: nodes, elements in their order, prescribed potentials, all by their coordinates.
@@ -198,7 +198,7 @@ TEST_F(FieldmeshProblemInput, EachProgramsScrambledProblemRenumberedWithTheSameS
       {Program::lintri, 5}, {Program::satmag, 5}, {Program::hiordtri, 3}, {Program::hiorder, 3}};
   for (const auto& [program, cells] : cases) {
     const Scrambled s = scrambled(program, cells);
-    renumbered_alike(program, s, file(fieldmesh::name_of(program) + ".in", s.text));
+    renumbered_alike(program, s, file(fieldmesh::program_name(program) + ".in", s.text));
   }
 }
 
@@ -262,7 +262,7 @@ TEST_F(FieldmeshProblemInput, AProblemThatTheProgramDoesNotReadWholeIsRefused) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    const std::string message = fieldmesh_test::refusal({fieldmesh::name_of(c.program), file("bad.in", c.text)});
+    const std::string message = fieldmesh_test::refusal({fieldmesh::program_name(c.program), file("bad.in", c.text)});
     for (const std::string& part : c.says) EXPECT_NE(message.find(part), std::string::npos) << message;
   }
 }

@@ -172,7 +172,7 @@ TEST_F(FieldmeshRefusal, BeyondTheCapacityWithASizeThatFits) {
     SCOPED_TRACE("--size " + size);
     const auto g = fieldmesh_test::generate(args);
     EXPECT_LE(g.problem.nodes.size(), static_cast<std::size_t>(fc::build_nodes));
-    const auto s = fieldmesh_test::solve(fieldmesh::name_of(fieldmesh::Program::lintri) == args[0]
+    const auto s = fieldmesh_test::solve(fieldmesh::program_name(fieldmesh::Program::lintri) == args[0]
                                              ? fieldmesh::Program::lintri
                                              : fieldmesh::Program::hiordtri,
                                          g.input);

@@ -38,7 +38,7 @@ TEST(FieldmeshWrite, EachListClosedByTheLineThatRepeatsTheKeyOfTheLineBefore) {
       {Program::hiorder, "3 0.5 1 2 4\n3 -2 1 4 3\n3 -2 1 4 3\n"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(fieldmesh::name_of(c.program));
+    SCOPED_TRACE(fieldmesh::program_name(c.program));
     EXPECT_EQ(fieldmesh::problem_text(two_triangles(), c.program),
               std::string("0 0\n1 0\n0 1\n1 1\n1 1\n") + c.elements + "1 0\n2 1\n3 0\n4 1\n4 1\n");
   }

@@ -9,7 +9,7 @@
 
 #include "format.h"
 #include "format_columns.h"
-#include "formats.h"
+#include "hiorder_common.h"
 #include "report.h"
 #include "report_text.h"
 #include "sample_reports.h"
@@ -41,7 +41,7 @@ TEST(FieldplotFormatColumns, TheRecordOfTheFirstValue) {
       {"(1x, i3, 2x, 0p2f8.3, 1p5e11.2)", {I(3), X(2), R(8), R(8), R(11), R(11), R(11), R(11), R(11)},
        "scale factors move no position"},
       {"(1x, i3, 2i6, 2x, g10.5)", {I(3), I(6), I(6), X(2), R(10)}, "G editing"},
-      {fieldplot::formats::hiorder_solution, {I(3), X(2), R(10), R(10), X(3), R(10)},
+      {hiorder::solution_table, {I(3), X(2), R(10), R(10), X(3), R(10)},
        "headings with slashes and quoted strings before the inner group"},
       {"(1X,I3,4F12.6)", {I(3), R(12), R(12), R(12), R(12)}, "upper case, no blanks"},
   };
@@ -73,24 +73,23 @@ Records hiorder_grid(int nx, int ny) {
     w.finish();
   };
   auto node = [&](int i, int j) { return static_cast<std::int32_t>(j * (nx + 1) + i + 1); };
-  write("(1x // 8x, 'Input node list' // 2x, 'Node', 6x, 'x',               11x, 'y' / 1x)");
+  write(hiorder::node_heading);
   for (int j = 0; j <= ny; ++j) {
-    for (int i = 0; i <= nx; ++i) write(fieldplot::formats::node_line, node(i, j), float(i), float(j));
+    for (int i = 0; i <= nx; ++i) write(hiorder::node_line, node(i, j), float(i), float(j));
   }
-  write("(1x // 9x, 'Input element list' //                          '  No   Nodes  Source', '  Element node "
-        "numbers' / 1x)");
+  write(hiorder::element_heading);
   std::int32_t e = 0;
   for (int j = 0; j < ny; ++j) {
     for (int i = 0; i < nx; ++i) {
-      write(fieldplot::formats::hiorder_element_line, ++e, std::int32_t{3}, 0.0f, node(i, j), node(i + 1, j),
+      write(hiorder::element_line, ++e, std::int32_t{3}, 0.0f, node(i, j), node(i + 1, j),
             node(i + 1, j + 1));
-      write(fieldplot::formats::hiorder_element_line, ++e, std::int32_t{3}, 0.0f, node(i, j), node(i + 1, j + 1),
+      write(hiorder::element_line, ++e, std::int32_t{3}, 0.0f, node(i, j), node(i + 1, j + 1),
             node(i, j + 1));
     }
   }
-  write("(1x // 4x, 'Input fixed potentials' //  6x,                         'Node', 12x, 'Value' / 1x)");
-  write(fieldplot::formats::fixed_line, std::int32_t{1}, 0.0f);
-  const fc::Format solution(fieldplot::formats::hiorder_solution);
+  write(hiorder::fixed_heading);
+  write(hiorder::fixed_line, std::int32_t{1}, 0.0f);
+  const fc::Format solution(hiorder::solution_table);
   fc::WriteStatement w(solution, out);
   for (int j = 0; j <= ny; ++j) {
     for (int i = 0; i <= nx; ++i) w.put(node(i, j)).put(float(i)).put(float(j)).put(float(i));

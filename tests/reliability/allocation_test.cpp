@@ -16,6 +16,7 @@
 #include "hiorder.h"
 #include "lintri.h"
 #include "output.h"
+#include "programs.h"
 #include "satmag.h"
 
 namespace {
@@ -40,11 +41,10 @@ void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
-enum class Program { lintri, hiorder, satmag };
-
 // A square of g by g nodes one apart, numbered row by row, each cell cut into two triangles, without
 // source; the left side held at 0 and the right side at g - 1, so that the potential is x.
-std::string grid_problem(Program program, int g) {
+std::string grid_problem(fc::Program program, int g) {
+  const fc::ElementLine form = fc::facts_of(program).lists.element_line;
   std::ostringstream in;
   const auto node = [g](int i, int j) { return j * g + i + 1; };
   for (int j = 0; j < g; ++j) {
@@ -58,10 +58,10 @@ std::string grid_problem(Program program, int g) {
                                  {node(i, j), node(i + 1, j + 1), node(i, j + 1)}};
       for (const auto& t : corners) {
         std::ostringstream line;
-        if (program == Program::hiorder) line << "3 0.0 ";
+        if (form == fc::ElementLine::counted) line << "3 0.0 ";
         line << t[0] << ' ' << t[1] << ' ' << t[2];
-        if (program == Program::lintri) line << " 0.0";
-        if (program == Program::satmag) line << " 0.0 0";
+        if (form == fc::ElementLine::vertices) line << " 0.0";
+        if (form == fc::ElementLine::vertices_and_material) line << " 0.0 0";
         last = line.str() + '\n';
         in << last;
       }
@@ -77,7 +77,9 @@ std::string grid_problem(Program program, int g) {
 }
 
 // The largest such square the build holds.
-int largest_grid(std::int32_t nodes, std::int32_t elements) {
+int largest_grid(fc::Program program) {
+  const fc::Capacity cap = fc::facts_of(program).capacity;
+  const std::int32_t nodes = cap.nodes, elements = cap.elements;
   int g = 2;
   while ((g + 1) * (g + 1) <= nodes && 2 * g * g <= elements) ++g;
   return g;
@@ -125,27 +127,26 @@ class InDataDirectory : public ::testing::Test {
 
 TEST_F(InDataDirectory, AsManyAllocationsForTheLargestMeshAsForTheSmallest) {
   const struct {
-    Program program;
-    const char* name;
+    fc::Program program;
     fc::MainRoutine routine;
-    int largest;
   } cases[] = {
-      {Program::lintri, "lintri", lintri::main_routine, largest_grid(lintri::MXNODE, lintri::MXELEM)},
-      {Program::hiorder, "hiorder", hiorder::main_routine, largest_grid(hiorder::MXNODE, hiorder::MXELEM)},
-      {Program::satmag, "satmag", satmag::main_routine, largest_grid(satmag::MXNODE, satmag::MXELEM)},
+      {fc::Program::lintri, lintri::main_routine},
+      {fc::Program::hiorder, hiorder::main_routine},
+      {fc::Program::satmag, satmag::main_routine},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(c.largest) + " by " + std::to_string(c.largest));
+    const int largest = largest_grid(c.program);
+    SCOPED_TRACE(std::string(fc::name_of(c.program)) + ", " + std::to_string(largest) + " by " + std::to_string(largest));
     // The first run of a process also finds what the process keeps for every later run (where its
     // installation's data folder is), so the runs compared come after it.
     run(c.routine, grid_problem(c.program, 2));
     const Outcome small = run(c.routine, grid_problem(c.program, 2));
-    const Outcome large = run(c.routine, grid_problem(c.program, c.largest));
+    const Outcome large = run(c.routine, grid_problem(c.program, largest));
     ASSERT_EQ(small.status, 0) << small.out;
     ASSERT_EQ(large.status, 0) << large.out;
     EXPECT_EQ(large.out.find("Error"), std::string::npos);
     expect_linear(small.out, 2);
-    expect_linear(large.out, c.largest);
+    expect_linear(large.out, largest);
     // The count sees a run's allocations at all: those made at start, such as the parsed format texts.
     EXPECT_GT(small.allocations, 0);
     EXPECT_EQ(large.allocations, small.allocations);

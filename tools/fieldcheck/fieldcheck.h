@@ -13,12 +13,13 @@
 #include <string_view>
 #include <vector>
 
+#include "programs.h"
+
 namespace fieldcheck {
 
-enum class Program { lintri, hiorder, hiordtri, satmag, lin1d, stripq };
-
-std::optional<Program> program_named(std::string_view name);
-std::string_view name_of(Program program);
+using fc::name_of;
+using fc::Program;
+using fc::program_named;
 
 // A note tells what the program does with something that is not wrong (the coordinates it does not use).
 enum class Severity { error, warning, note };

@@ -10,15 +10,6 @@ namespace fieldcheck {
 
 namespace {
 
-constexpr std::array<std::pair<Program, std::string_view>, 6> programs = {{
-    {Program::lintri, "lintri"},
-    {Program::hiorder, "hiorder"},
-    {Program::hiordtri, "hiordtri"},
-    {Program::satmag, "satmag"},
-    {Program::lin1d, "lin1d"},
-    {Program::stripq, "stripq"},
-}};
-
 // The name under which the programs' reader reports its input.
 constexpr std::string_view reader_source = "input";
 
@@ -59,20 +50,6 @@ std::string quoted(std::string_view text) {
     }
   }
   return shown + '"';
-}
-
-std::optional<Program> program_named(std::string_view name) {
-  for (const auto& [program, program_name] : programs) {
-    if (program_name == name) return program;
-  }
-  return std::nullopt;
-}
-
-std::string_view name_of(Program program) {
-  for (const auto& [p, program_name] : programs) {
-    if (p == program) return program_name;
-  }
-  return "";
 }
 
 namespace {

@@ -1,14 +1,12 @@
 // The programs whose nodes are generated from a list of segments: lin1d and stripq.
 #include <cstdint>
-#include <limits>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "checker.h"
 #include "fatal.h"
-#include "lin1d.h"
-#include "stripq.h"
+#include "programs.h"
 
 namespace fieldcheck {
 
@@ -18,6 +16,12 @@ using fc::Real;
 using namespace fc::literals;
 
 std::string to_s(std::int32_t n) { return std::to_string(n); }
+
+// The input routine's report of too few segments: "PRBLEM 2", or "PRBLEM reports error 2".
+std::string too_few_segments(Program program, std::string_view between = " ") {
+  const fc::Reports& r = fc::facts_of(program).reports;
+  return std::string(r.input_routine) + std::string(between) + to_s(r.too_few_segments);
+}
 
 // The nodes generated from the accepted segments, as the input routine generates them.
 struct Nodes {
@@ -44,10 +48,11 @@ struct Nodes {
 };
 
 // The segment list: one "k w" read after another until the input ends.  `piece` names what a segment is
-// cut into, `capacity` is the node limit, `refused` the error number of a refused segment.
-template <class Refused>
-void read_segments(Input& in, Nodes& nodes, std::int32_t capacity, std::string_view routine, std::string_view piece,
-                   Refused refused) {
+// cut into.
+void read_segments(Input& in, Nodes& nodes, std::string_view piece) {
+  const fc::ProgramFacts& facts = fc::facts_of(in.program());
+  const std::int32_t capacity = facts.capacity.nodes;
+  const std::string_view routine = facts.reports.input_routine;
   const std::string name(in.program_name());
   while (true) {
     std::int32_t k = 0;
@@ -71,7 +76,7 @@ void read_segments(Input& in, Nodes& nodes, std::int32_t capacity, std::string_v
       in.warning(Kind::not_given, line, "the length is not given (a null value or a slash): " + name + " takes it as 0");
     }
     if (k <= 0 || k > capacity - nodes.count) {
-      const std::int32_t number = refused(k);
+      const std::int32_t number = facts.reports.refused_segment(k);
       in.report().outline.input_reports.push_back(std::string(routine) + " " + to_s(number));
       in.error(Kind::segment, line, "a segment of " + to_s(k) + " " + std::string(piece) + "s: " + std::string(routine) +
                          " rejects it (error " + to_s(number) + ") and goes on without it; " +
@@ -110,11 +115,12 @@ void check_line(Input& in) {
   }
   const int parameters_line = in.last_line();
   in.report().outline.nodes = 1;
-  Nodes nodes(lin1d::MXNODE);
-  read_segments(in, nodes, lin1d::MXNODE, "PRBLEM", "element", [](std::int32_t) { return 1; });
+  Nodes nodes(fc::facts_of(Program::lin1d).capacity.nodes);
+  read_segments(in, nodes, "element");
   if (nodes.count <= 1) {
-    in.report().outline.input_reports.push_back("PRBLEM 2");
-    in.error(Kind::segment, in.last_line(), "no segment is accepted: PRBLEM reports error 2 and there is no element to solve on; "
+    in.report().outline.input_reports.push_back(too_few_segments(Program::lin1d));
+    in.error(Kind::segment, in.last_line(), "no segment is accepted: " + too_few_segments(Program::lin1d, " reports error ") +
+                             " and there is no element to solve on; "
                              "give at least one segment line (the number of elements and the length)");
     return;
   }
@@ -179,21 +185,19 @@ void check_strip(Input& in) {
     }
   }
   in.report().outline.nodes = 1;
-  Nodes nodes(stripq::MXNODE);
-  // A refused group is numbered 1000 + k, held to the largest integer.
-  read_segments(in, nodes, stripq::MXNODE, "INPROB", "segment", [](std::int32_t k) {
-    constexpr std::int32_t largest = std::numeric_limits<std::int32_t>::max();
-    return k > largest - 1000 ? largest : 1000 + k;
-  });
+  Nodes nodes(fc::facts_of(Program::stripq).capacity.nodes);
+  read_segments(in, nodes, "segment");
   const std::int32_t nseg = nodes.count - 1;
-  if (nseg <= 1) in.report().outline.input_reports.push_back("INPROB 2");
+  if (nseg <= 1) in.report().outline.input_reports.push_back(too_few_segments(Program::stripq));
   if (nseg == 0) {
-    in.error(Kind::segment, in.last_line(), "no segment is accepted: INPROB reports error 2 and there is no charge to compute; give "
+    in.error(Kind::segment, in.last_line(), "no segment is accepted: " + too_few_segments(Program::stripq, " reports error ") +
+                             " and there is no charge to compute; give "
                              "at least one group line (the number of segments and the length)");
     return;
   }
   if (nseg == 1) {
-    in.warning(Kind::segment, in.last_line(), "the strip is one segment: INPROB reports error 2 and the density is that of a single "
+    in.warning(Kind::segment, in.last_line(), "the strip is one segment: " + too_few_segments(Program::stripq, " reports error ") +
+                               " and the density is that of a single "
                                "uniform charge; cut the strip into more segments");
   }
 

@@ -3,19 +3,16 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
-#include <memory>
 #include <numeric>
 #include <string>
 #include <vector>
 
 #include "capacity.h"
 #include "checker.h"
-#include "console.h"
 #include "fatal.h"
-#include "hiorder.h"
-#include "lintri.h"
+#include "fault.h"
 #include "numbering.h"
-#include "satmag.h"
+#include "programs.h"
 
 namespace fieldcheck {
 
@@ -30,6 +27,7 @@ struct Rules {
   std::int32_t ended_report;    // MESHIN's error number at the end of input in a list; 0: hiorder's rules
   std::int32_t mxnode;
   std::int32_t mxelem;
+  std::int32_t mxelnd;          // nodes of one element
   bool counted_elements;        // element lines "count source node...", else "i j k source [material]"
   bool material;
   bool quadrilateral;           // the eight-node quadrilateral is an element
@@ -37,14 +35,20 @@ struct Rules {
 };
 
 Rules rules_of(Program program) {
-  switch (program) {
-    case Program::lintri: return {1.0e35_r, 3, lintri::MXNODE, lintri::MXELEM, false, false, false, "TRIMAT"};
-    case Program::satmag: return {1.0e35_r, 1, satmag::MXNODE, satmag::MXELEM, false, true, false, "TRIMAT"};
-    case Program::hiorder: return {1.0e30_r, 0, hiorder::MXNODE, hiorder::MXELEM, true, false, true, "TRIELM"};
-    default:  // hiordtri: hiorder's routines without the quadrilateral
-      return {1.0e35_r, 0, hiorder::MXNODE, hiorder::MXELEM, true, false, false, "TRIELM"};
-  }
+  const fc::ProgramFacts& p = fc::facts_of(program);
+  return {p.lists.node_start,
+          p.reports.input_ended,
+          p.capacity.nodes,
+          p.capacity.elements,
+          p.capacity.element_nodes,
+          p.lists.element_line == fc::ElementLine::counted,
+          p.lists.element_line == fc::ElementLine::vertices_and_material,
+          p.has(fc::Shape::quadrilateral),
+          p.reports.element_routine};
 }
+
+// The most nodes of an element in any program.
+constexpr std::int32_t most_element_nodes = fc::facts_of(Program::hiorder).capacity.element_nodes;
 
 struct Node {
   Real x, y;
@@ -93,7 +97,7 @@ std::string to_s(std::int32_t n) { return std::to_string(n); }
 // Below this profile the solver's work is too small to matter, whatever the numbering.
 constexpr std::int64_t minimum_profile = 2000;
 
-using hiorder::triangle_order;
+using fc::triangle_order;
 
 class PlaneCheck {
  public:
@@ -199,7 +203,7 @@ class PlaneCheck {
       const bool begun = rd.item(xin, "x");
       if (begun) started(rd);
       if (!(begun && rd.item(yin, "y"))) {
-        return ended("node list", "a line that repeats the last node's coordinates");
+        return ended("node list", fc::node_list_closing);
       }
       rd.complete();
       if (xin == xold && yin == yold) {
@@ -228,7 +232,7 @@ class PlaneCheck {
   bool read_elements() {
     reading_ = List::elements;
     std::int32_t count = 0;
-    std::array<std::int32_t, hiorder::MXELND> read{}, previous{};
+    std::array<std::int32_t, most_element_nodes> read{}, previous{};
     Real source;
     std::int32_t material = 0;
     while (true) {
@@ -241,7 +245,7 @@ class PlaneCheck {
         filled = rd.item(count, "the node count");
         if (filled) started(rd);
         filled = filled && rd.item(source, "the source density");
-        for (std::int32_t i = 1; filled && i <= std::min(count, hiorder::MXELND); ++i) {
+        for (std::int32_t i = 1; filled && i <= std::min(count, rules_.mxelnd); ++i) {
           filled = rd.item(read.at(static_cast<std::size_t>(i - 1)), "node " + to_s(i));
         }
       } else {
@@ -252,11 +256,11 @@ class PlaneCheck {
                  rd.item(read[2], "the third node") && rd.item(source, "the source density") &&
                  (!rules_.material || rd.item(material, "the material number"));
       }
-      if (!filled) return ended("element list", "a line that repeats the last element's nodes");
+      if (!filled) return ended("element list", fc::element_list_closing);
       rd.complete();
-      if (count > hiorder::MXELND) {
+      if (count > rules_.mxelnd) {
         in_.stop(Kind::node_count, rd.last_line(), "an element of " + to_s(count) + " nodes: " + std::string(name_) + " takes at most " +
-                                     to_s(hiorder::MXELND) + " nodes in an element and stops here; check the node count, the "
+                                     to_s(rules_.mxelnd) + " nodes in an element and stops here; check the node count, the "
                                      "first number of the line");
       }
       // A line with no node numbers counts as a repeat.
@@ -306,7 +310,7 @@ class PlaneCheck {
           end_of(List::fixed) = {in_.last_line(), How::closed, ListEnd::none};
           return true;
         }
-        return ended("list of prescribed potentials", "a line that repeats the last node number");
+        return ended("list of prescribed potentials", fc::fixed_list_closing);
       }
       rd.complete();
       if (n == previous) {
@@ -336,9 +340,7 @@ class PlaneCheck {
   const Node& node(std::int32_t n) const { return p_.nodes.at(static_cast<std::size_t>(n - 1)); }
 
   // Whether the program gives the element matrices and assembles it.
-  bool assembled(const Element& e) const {
-    return triangle_order(e.count) != 0 || (rules_.quadrilateral && e.count == 8);
-  }
+  bool assembled(const Element& e) const { return fc::facts_of(in_.program()).element_of(e.count) != nullptr; }
 
   std::string element_named(std::size_t index) const {
     return "element " + std::to_string(index + 1) + " (" + numbered("node", "nodes", p_.elements[index].nodes) + ")";
@@ -357,18 +359,14 @@ class PlaneCheck {
     }
   }
 
-  // The area as the program computes it: lintri stores the two products before it subtracts them.
+  // The area as the program computes it.
   Real area(const Element& e) const {
-    const std::int32_t order = triangle_order(e.count);
-    const Node& a = node(e.nodes.front());
-    const Node& b = node(e.nodes.at(static_cast<std::size_t>(e.count - order - 1)));
-    const Node& c = node(e.nodes.back());
-    if (in_.program() == Program::lintri) {
-      const Real p1 = (c.y - a.y) * (b.x - a.x);
-      const Real p2 = (b.y - a.y) * (c.x - a.x);
-      return fc::abs(p1 - p2) / 2.0_r;
-    }
-    return fc::abs((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y)) / 2.0_r;
+    const auto vertex = [&](std::int32_t position) {
+      const Node& n = node(e.nodes.at(static_cast<std::size_t>(position - 1)));
+      return fc::Point{n.x, n.y};
+    };
+    const auto [v1, v2, v3] = fc::triangle_vertices(triangle_order(e.count));
+    return fc::facts_of(in_.program()).area(vertex(v1), vertex(v2), vertex(v3));
   }
 
   void check_elements() {
@@ -378,7 +376,7 @@ class PlaneCheck {
         in_.error(Kind::node_count, e.line, "element " + std::to_string(k + 1) + " has " + to_s(e.count) + " nodes, and " +
                               std::string(name_) + " has no element of " + to_s(e.count) + " nodes (triangles of 3, 6, 10 "
                               "or 15 nodes" + (rules_.quadrilateral ? std::string(", quadrilaterals of 8") : "") +
-                              "): TRIELM reports error " + std::to_string(1000 + k + 1) +
+                              "): TRIELM reports error " + to_s(fc::no_triangle_report(static_cast<std::int32_t>(k + 1))) +
                               " and the element is left out" +
                               (e.count == 8 ? std::string("; quadrilaterals need hiorder")
                                             : std::string("; check the node count and give all the element's nodes")));
@@ -551,25 +549,20 @@ class PlaneCheck {
   // The Jacobian determinant at the 25 points of ISO8EL's rule, computed by the program's own ISOSHP.
   void check_quadrilateral(std::size_t k) {
     const Element& e = p_.elements[k];
-    if (!quad_) {
-      quad_input_ = std::make_unique<fc::MemorySource>("");
-      quad_output_ = std::make_unique<fc::Output>(quad_sink_, fc::OutputMode::file);
-      quad_console_ = std::make_unique<fc::Console>("hiorder", *quad_input_, *quad_output_);
-      quad_ = std::make_unique<hiorder::Hiorder>(*quad_console_, rules_.start);
-      for (std::int32_t n = 1; n <= node_count(); ++n) {
-        quad_->mesh.x(n) = node(n).x;
-        quad_->mesh.y(n) = node(n).y;
-      }
+    fc::Vec<Real, 8> x, y;
+    for (std::int32_t m = 1; m <= 8; ++m) {
+      x(m) = node(e.nodes.at(static_cast<std::size_t>(m - 1))).x;
+      y(m) = node(e.nodes.at(static_cast<std::size_t>(m - 1))).y;
     }
-    for (std::int32_t m = 1; m <= 8; ++m) quad_->mesh.elnode(m, 1) = e.nodes.at(static_cast<std::size_t>(m - 1));
-    // At the points of ISO8EL's five-point Gauss-Legendre rule.
     int positive = 0, negative = 0;
-    for (const Real xi : hiorder::xgauss) {
-      for (const Real eta : hiorder::xgauss) {
+    for (const Real xi : fc::xgauss) {
+      for (const Real eta : fc::xgauss) {
+        Real detj;
         try {
-          quad_->ISOSHP(1, xi, eta);
-        } catch (const fc::Fatal&) {
-          if (quad_->isopar.detj == 0.0_r) {
+          detj = fc::ISOSHP(x, y, xi, eta).detj;
+        } catch (const fc::Fatal& fault) {
+          // ISOSHP divides by the determinant and by constants only.
+          if (fc::is_division_by_zero(fault)) {
             in_.error(Kind::shape, e.line, "the Jacobian determinant of " + element_named(k) +
                                   " is 0 at a Gauss point: ISO8EL divides by it and the run ends there; check that "
                                   "no two of its nodes coincide and that they go round the element in order");
@@ -579,7 +572,7 @@ class PlaneCheck {
           }
           return;
         }
-        (quad_->isopar.detj > 0.0_r ? positive : negative) += 1;
+        (detj > 0.0_r ? positive : negative) += 1;
       }
     }
     if (positive > 0 && negative > 0) {
@@ -849,13 +842,6 @@ class PlaneCheck {
   std::array<ListEnd, 3> ends_{};
   std::array<std::vector<int>, 3> starts_{};
   std::vector<std::pair<std::size_t, double>> curved_;  // by element, the largest distance off its place by its size
-
-  // The program's own quadrilateral routines, on the nodes of this input.
-  fc::StringSink quad_sink_;
-  std::unique_ptr<fc::MemorySource> quad_input_;
-  std::unique_ptr<fc::Output> quad_output_;
-  std::unique_ptr<fc::Console> quad_console_;
-  std::unique_ptr<hiorder::Hiorder> quad_;
 };
 
 }  // namespace

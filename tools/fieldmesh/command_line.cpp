@@ -39,23 +39,23 @@ const char* const usage =
     "  --                      the end of the options: an INPUT named -x follows it\n"
     "Exit status: 0 problem written, 1 mesh or groups refused, 3 problem not written, 64 bad usage.\n";
 
-std::string name_of(Program program) {
-  switch (program) {
-    case Program::lintri: return "lintri";
-    case Program::hiorder: return "hiorder";
-    case Program::hiordtri: return "hiordtri";
-    case Program::satmag: return "satmag";
-  }
-  return "";
-}
+std::string program_name(Program program) { return std::string(fc::name_of(program)); }
 
 namespace {
 
+// The programs of a two-dimensional mesh.
 Program program_of(std::string_view name) {
-  for (Program p : {Program::lintri, Program::hiorder, Program::hiordtri, Program::satmag}) {
-    if (name == name_of(p)) return p;
+  const auto named = fc::program_named(name);
+  if (named && fc::facts_of(*named).dimension == 2) return *named;
+  std::vector<std::string_view> plane;
+  for (const Program p : fc::programs) {
+    if (fc::facts_of(p).dimension == 2) plane.push_back(fc::name_of(p));
   }
-  throw UsageError("the program is lintri, hiorder, hiordtri or satmag, not " + cli::quoted(name));
+  std::string names;
+  for (std::size_t i = 0; i < plane.size(); ++i) {
+    names += std::string(i == 0 ? "" : i + 1 == plane.size() ? " or " : ", ") + std::string(plane[i]);
+  }
+  throw UsageError("the program is " + names + ", not " + cli::quoted(name));
 }
 
 // A whole text that reads as a number: an integer through from_chars, a real through fast_float, where
@@ -97,7 +97,7 @@ std::pair<std::string, std::string_view> group_and_value(std::string_view option
 
 // The options that only some programs take, and those that only a geometry or a mesh takes.
 void check_applies(const Command& c) {
-  const std::string program = name_of(c.program);
+  const std::string program = program_name(c.program);
   if (c.renumber) {
     const std::pair<bool, const char*> mesh_options[] = {
         {c.order.has_value(), "--order"}, {c.quad, "--quad"},           {c.size.has_value(), "--size"},

@@ -10,12 +10,15 @@
 
 #include "arguments.h"
 #include "confine.h"
+#include "programs.h"
 
 namespace fieldmesh {
 
-enum class Program { lintri, hiorder, hiordtri, satmag };
+// One of the two-dimensional programs.
+using fc::Program;
 
-std::string name_of(Program program);
+// Its name, for messages.
+std::string program_name(Program program);
 
 // A physical group named on the command line, by its name or its number, and the value given to it.
 template <typename Value>

@@ -16,28 +16,18 @@
 #include "arith.h"
 #include "capacity.h"
 #include "fatal.h"
-#include "hiorder_common.h"
-#include "lintri.h"
 #include "problem_input.h"
+#include "programs.h"
 #include "renumber.h"
-#include "satmag.h"
 
 namespace fieldmesh {
 
-Capacity capacity_of(Program program) {
-  switch (program) {
-    case Program::lintri:
-      return {lintri::MXNODE, lintri::MXELEM, decltype(lintri::Mesh::vertex)::ld};
-    case Program::hiorder:
-    case Program::hiordtri:
-      return {hiorder::MXNODE, hiorder::MXELEM, hiorder::MXELND};
-    case Program::satmag:
-      return {satmag::MXNODE, satmag::MXELEM, decltype(satmag::Mesh::vertex)::ld};
-  }
-  return {};
-}
-
 namespace {
+
+using fc::Capacity;
+
+// What the program's records hold.
+Capacity capacity_of(Program program) { return fc::facts_of(program).capacity; }
 
 bool complete_triangle(const ElementType& t) {
   return t.dim == 2 && t.corners == 3 && t.nodes == (t.order + 1) * (t.order + 2) / 2;
@@ -46,7 +36,7 @@ bool eight_node_quadrilateral(const ElementType& t) { return t.dim == 2 && t.cor
 
 // What a triangle program says of quadrilaterals: from a geometry, they come of its recombination.
 std::string no_quadrilateral(Program program, const std::string& input) {
-  const std::string name = name_of(program);
+  const std::string name = program_name(program);
   if (extension_of(input) == ".geo") {
     return "the geometry recombines its triangles into quadrilaterals (Recombine Surface, or Mesh.RecombineAll), "
            "and " + name + " has no quadrilateral element: remove the Recombine from " + input +
@@ -59,17 +49,17 @@ std::string no_quadrilateral(Program program, const std::string& input) {
 
 // Whether the program has an element of this kind; otherwise what to do instead.
 std::optional<std::string> unsupported(Program program, const std::string& input, const ElementType& t) {
-  const std::string name = name_of(program);
+  const std::string name = program_name(program);
+  const fc::ProgramFacts& facts = fc::facts_of(program);
+  const bool quadrilateral = facts.has(fc::Shape::quadrilateral);
   if (complete_triangle(t)) {
-    if (t.order == 1) return std::nullopt;
-    if (program == Program::hiorder || program == Program::hiordtri) {
-      if (t.order <= 4) return std::nullopt;
-      return name + " has triangles of order 1 to 4: --order 4 or lower";
-    }
+    const fc::ElementKind* kind = facts.element_of(t.nodes);
+    if (kind && kind->shape == fc::Shape::triangle) return std::nullopt;
+    if (facts.element_of(fc::triangle2.nodes)) return name + " has triangles of order 1 to 4: --order 4 or lower";
     return name + " has first-order triangles only: --order 1 or a first-order mesh";
   }
   if (t.dim == 2 && t.corners == 4) {
-    if (program != Program::hiorder) return no_quadrilateral(program, input);
+    if (!quadrilateral) return no_quadrilateral(program, input);
     if (eight_node_quadrilateral(t)) return std::nullopt;
     return "hiorder's quadrilateral has eight nodes: --quad makes them of the corners and the edges' midpoints";
   }
@@ -77,7 +67,7 @@ std::optional<std::string> unsupported(Program program, const std::string& input
     return name + "'s triangles have all the nodes of their order, interior nodes included: "
                   "--set Mesh.SecondOrderIncomplete=0";
   }
-  return name + " has triangles" + std::string(program == Program::hiorder ? " and quadrilaterals" : "") + " only";
+  return name + " has triangles" + std::string(quadrilateral ? " and quadrilaterals" : "") + " only";
 }
 
 std::string group_label(const PhysicalGroup& g) {
@@ -199,7 +189,7 @@ double excess(const Capacity& cap, std::size_t nodes, std::size_t elements) {
 MeshRequest request_of(const Command& c) {
   const Capacity cap = capacity_of(c.program);
   return {c.input, c.order, c.quad, c.size, c.settings, c.limits,
-          {name_of(c.program), static_cast<std::size_t>(cap.nodes), static_cast<std::size_t>(cap.elements)}};
+          {program_name(c.program), static_cast<std::size_t>(cap.nodes), static_cast<std::size_t>(cap.elements)}};
 }
 
 std::pair<std::size_t, std::size_t> counts_of(const Mesh& mesh) {
@@ -247,7 +237,7 @@ double straighten(const Connectivity& elements, const std::vector<std::array<dou
   double worst = 0;
   for (const std::vector<int>& e : elements) {
     const int n = static_cast<int>(e.size());
-    const int order = hiorder::triangle_order(n);
+    const int order = fc::triangle_order(n);
     if (order < 2) continue;
     const std::array<std::size_t, 3> v = {static_cast<std::size_t>(e[0]), static_cast<std::size_t>(e[static_cast<std::size_t>(n - order - 1)]),
                                           static_cast<std::size_t>(e[static_cast<std::size_t>(n - 1)])};
@@ -291,7 +281,7 @@ double straighten(const Connectivity& elements, const std::vector<std::array<dou
 
 // The warning for nodes moved from the geometry's curves, with what follows the curves instead.
 std::string curved_warning(const Command& command, double worst) {
-  const std::string program = name_of(command.program);
+  const std::string program = program_name(command.program);
   std::ostringstream text;
   text << std::setprecision(2) << "warning: the geometry's curves lie off the straight sides of the triangles, by up "
        << "to " << worst << " of an element's size: " << program
@@ -301,7 +291,8 @@ std::string curved_warning(const Command& command, double worst) {
   if (command.quad) {
     text << "these are the six-node triangles that remain beside the quadrilaterals, whose sides follow the curves";
   } else {
-    text << "for sides that follow the curves, " << (command.program == Program::hiorder ? "" : "hiorder with ")
+    text << "for sides that follow the curves, "
+         << (fc::facts_of(command.program).has(fc::Shape::quadrilateral) ? "" : "hiorder with ")
          << "--quad (eight-node quadrilaterals), or a smaller --size";
   }
   return text.str();
@@ -343,7 +334,7 @@ namespace {
 // Every kind of element of the mesh is one that the program has.  A quadrilateral is refused for what it
 // is, whatever its nodes.
 void check_element_types(const Mesh& mesh, const Command& command, const Capacity& cap) {
-  const std::string program = name_of(command.program);
+  const std::string program = program_name(command.program);
   for (const auto& [type, t] : mesh.types) {
     if (t.nodes > cap.element_nodes && t.corners != 4) {
       throw MeshError("the mesh has elements of " + std::to_string(t.nodes) + " nodes (" + t.name + "), beyond the " +
@@ -423,7 +414,7 @@ void check_capacity(const Command& command, const Capacity& cap, std::size_t nod
   if (excess(cap, nodes, count) <= 1) return;
   const double size = command.size ? *command.size : std::sqrt(elements.size_sum / static_cast<double>(count));
   throw CapacityError("the mesh has " + std::to_string(nodes) + " nodes and " + std::to_string(count) +
-                          " elements, beyond the capacity of this build of " + name_of(command.program) + ", " +
+                          " elements, beyond the capacity of this build of " + program_name(command.program) + ", " +
                           std::to_string(cap.nodes) + " nodes and " + std::to_string(cap.elements) +
                           " elements (the elements are of about size " + text_of(rounded_up(size)) + ")",
                       nodes, count, size);

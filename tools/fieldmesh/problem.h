@@ -13,15 +13,6 @@
 
 namespace fieldmesh {
 
-// What a program's records hold: nodes, elements, and nodes of one element.
-struct Capacity {
-  int nodes = 0;
-  int elements = 0;
-  int element_nodes = 0;
-};
-
-Capacity capacity_of(Program program);
-
 struct ProblemElement {
   std::vector<int> nodes;  // node numbers from 1, in the program's order within the element
   float source = 0;

@@ -101,11 +101,12 @@ Problem read_by_program(Reading& r, Program program) {
     }
     case Program::hiorder:
     case Program::hiordtri: {
-      // The node list's start mark is hiorder's 1.0e30 or hiordtri's 1.0e35.
-      auto record = fc::make_record<hiorder::Solver>(r.con, program == Program::hiorder ? 1.0e30_r : 1.0e35_r);
+      auto record = fc::make_record<hiorder::Solver>(r.con, fc::facts_of(program).lists.node_start);
       record->MESHIN();
       return high_order(record->mesh);
     }
+    case Program::lin1d:
+    case Program::stripq: break;  // no mesh
   }
   return {};
 }
@@ -123,7 +124,7 @@ bool holds_problem(const std::string& path) {
 }
 
 Problem read_problem(const std::string& path, Program program) {
-  const std::string name = name_of(program);
+  const std::string name = program_name(program);
   const std::string text = file_text(path);
   Reading r(text, name);
   Problem p;

@@ -11,22 +11,19 @@
 
 #include "console.h"
 #include "format_columns.h"
-#include "formats.h"
+#include "hiorder_common.h"
+#include "lin1d.h"
+#include "lintri.h"
 #include "reader.h"
+#include "satmag.h"
+#include "stripq.h"
 
 namespace fieldplot {
 
 ReportError::ReportError(int line, const std::string& what) : std::runtime_error(what), line_(line) {}
 
 std::string_view program_name(Program p) {
-  switch (p) {
-    case Program::lintri: return "lintri";
-    case Program::hiorder: return "hiorder/hiordtri";
-    case Program::satmag: return "satmag";
-    case Program::lin1d: return "lin1d";
-    case Program::stripq: return "stripq";
-  }
-  return "?";
+  return p == Program::hiorder || p == Program::hiordtri ? "hiorder/hiordtri" : fc::name_of(p);
 }
 
 namespace {
@@ -165,17 +162,20 @@ bool convert_real(std::string_view s, double& v) {
   return true;
 }
 
-// The columns of each table line, from the format text that writes it.
-const std::vector<Column> node_row = record_columns(formats::node_line);
-const std::vector<Column> lintri_element_row = record_columns(formats::lintri_element_line);
-const std::vector<Column> satmag_element_row = record_columns(formats::satmag_element_line);
-const std::vector<Column> hiorder_element_row = record_columns(formats::hiorder_element_line);
-const std::vector<Column> fixed_row = record_columns(formats::fixed_line);
-const std::vector<Column> lintri_solution_row = record_columns(formats::lintri_solution);
-const std::vector<Column> hiorder_solution_row = record_columns(formats::hiorder_solution);
-const std::vector<Column> satmag_solution_row = record_columns(formats::satmag_solution);
-const std::vector<Column> lin1d_row = record_columns(formats::lin1d_line);
-const std::vector<Column> stripq_row = record_columns(formats::stripq_line);
+// The columns of each table line, from the format text with which the program writes it.  The node and
+// fixed potential echoes of the two-dimensional programs are one layout, read alike.
+static_assert(lintri::node_echo == hiorder::node_line && lintri::node_echo == satmag::node_row);
+static_assert(lintri::fixed_echo == hiorder::fixed_line && lintri::fixed_echo == satmag::fixed_row);
+const std::vector<Column> node_row = record_columns(lintri::node_echo);
+const std::vector<Column> lintri_element_row = record_columns(lintri::element_echo);
+const std::vector<Column> satmag_element_row = record_columns(satmag::element_row);
+const std::vector<Column> hiorder_element_row = record_columns(hiorder::element_line);
+const std::vector<Column> fixed_row = record_columns(lintri::fixed_echo);
+const std::vector<Column> lintri_solution_row = record_columns(lintri::solution_table);
+const std::vector<Column> hiorder_solution_row = record_columns(hiorder::solution_table);
+const std::vector<Column> satmag_solution_row = record_columns(satmag::solution_table);
+const std::vector<Column> lin1d_row = record_columns(lin1d::comparison_line);
+const std::vector<Column> stripq_row = record_columns(stripq::density_line);
 
 // The columns of a line that ends after its first `values` values: the list of its write statement ran
 // out there (stripq's total charge line, hiorder's element line after its node numbers).
@@ -191,7 +191,7 @@ std::vector<Column> first_values(std::span<const Column> layout, std::size_t val
 
 const std::vector<Column> stripq_total = first_values(stripq_row, 2);
 // satmag's Newton line: newt, B max, dampg and three of the five E fields.
-const std::vector<Column> newton_row = first_values(record_columns(formats::newton_line), 6);
+const std::vector<Column> newton_row = first_values(record_columns(satmag::newton_row), 6);
 // hiorder's element line up to its node numbers: element number, node count and source.
 constexpr std::size_t hiorder_element_lead = 3;
 
@@ -203,7 +203,7 @@ int number_width(std::span<const Column> layout) {
   return 0;
 }
 
-constexpr int max_element_nodes = 15;
+constexpr int max_element_nodes = fc::facts_of(fc::Program::hiorder).capacity.element_nodes;
 
 // The values of a line laid out as `layout`, or nothing when the line does not have that layout.  Blanks
 // trimmed off the end of the line count as the blanks they were.

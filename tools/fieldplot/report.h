@@ -14,11 +14,13 @@
 #include <vector>
 
 #include "output.h"
+#include "programs.h"
 
 namespace fieldplot {
 
-// hiorder and hiordtri print the same headings and tables, so their reports are one kind.
-enum class Program { lintri, hiorder, satmag, lin1d, stripq };
+// hiorder and hiordtri print the same headings and tables, so their reports are one kind, read as
+// hiorder's.
+using fc::Program;
 // The mode in which the program wrote the report, as the programs' own output names it.
 using fc::OutputMode;
 
