@@ -562,7 +562,7 @@ class PlaneCheck {
           detj = fc::ISOSHP(x, y, xi, eta).detj;
         } catch (const fc::Fatal& fault) {
           // ISOSHP divides by the determinant and by constants only.
-          if (fc::is_division_by_zero(fault)) {
+          if (fault.is(fc::Cause::division_by_zero)) {
             in_.error(Kind::shape, e.line, "the Jacobian determinant of " + element_named(k) +
                                   " is 0 at a Gauss point: ISO8EL divides by it and the run ends there; check that "
                                   "no two of its nodes coincide and that they go round the element in order");
