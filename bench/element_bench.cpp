@@ -38,8 +38,8 @@ struct Rig {
 };
 
 // The universal matrices are read from the current directory, as the programs read them.
-std::unique_ptr<hiorder::Hiorder> hiorder_problem(Rig& rig) {
-  auto p = std::make_unique<hiorder::Hiorder>(rig.con, 1.0e30_r);
+std::unique_ptr<hiorder::Program> hiorder_problem(Rig& rig) {
+  auto p = std::make_unique<hiorder::Program>(rig.con, 1.0e30_r);
   const auto here = std::filesystem::current_path();
   std::filesystem::current_path(FC_DATA_DIR);
   p->RDUNIV();

@@ -15,7 +15,7 @@ using namespace fc::literals;
 
 
 // The eight nodes' coordinates, in the element's order.
-void Hiorder::ISOSHP(std::int32_t ie, Real xi, Real eta) {
+void Program::ISOSHP(std::int32_t ie, Real xi, Real eta) {
   const fc::RoutinePlace place("ISOSHP", [this, ie](fc::Cause cause) {
     return fc::Where{element_place(ie), cause == fc::Cause::division_by_zero
                                             ? "the Jacobian determinant is 0 at a Gauss point: check that no two nodes "
@@ -33,7 +33,7 @@ void Hiorder::ISOSHP(std::int32_t ie, Real xi, Real eta) {
 
 // The lower triangles are integrated over the 5 x 5 Gauss points with the signed Jacobian determinant as
 // the area factor, then mirrored.  Nodes numbered clockwise thus give both matrices negated.
-void Hiorder::ISO8EL(std::int32_t ie) {
+void Program::ISO8EL(std::int32_t ie) {
   const std::int32_t n = mesh.nodcnt(ie);
   if (n != 8) {
     // Shape functions exist for eight nodes only: the element gets no matrices.
@@ -98,7 +98,7 @@ void Hiorder::ISO8EL(std::int32_t ie) {
 }
 
 void main_routine(fc::Console& con) {
-  auto p = fc::make_record<Hiorder>(con, fc::facts_of(fc::Program::hiorder).lists.node_start);
+  auto p = fc::make_record<Program>(con, fc::facts_of(fc::Program::hiorder).lists.node_start);
   // The universal triangle matrices, before any problem input.
   p->RDUNIV();
   p->MESHIN();

@@ -16,8 +16,9 @@ using fc::Isopar;
 using fc::wgauss;
 using fc::xgauss;
 
-struct Hiorder : Solver {
-  using Solver::Solver;
+// The records of a run and its routines: those it shares with hiordtri, and the quadrilateral's.
+struct Program : Common {
+  using Common::Common;
 
   Isopar isopar;
 

@@ -11,6 +11,7 @@
 #include "errmsg.h"
 #include "fatal.h"
 #include "fault.h"
+#include "mesh_lists.h"
 #include "platform.h"
 #include "reader.h"
 
@@ -41,12 +42,12 @@ fc::RealArray Unimat::qtria(std::int32_t order) {
 
 namespace {
 
-// Refusal numbers of MESHIN, which hiordtri shares.
-constexpr fc::Reports reports = fc::facts_of(fc::Program::hiorder).reports;
-constexpr std::int32_t too_many_nodes = reports.too_many_nodes;
-constexpr std::int32_t too_many_elements = reports.too_many_elements;
-constexpr std::int32_t node_out_of_range = reports.node_out_of_range;
-constexpr std::int32_t too_many_element_nodes = reports.too_many_element_nodes;
+// The element lines of MESHIN and the numbers of its reports, which hiordtri shares; the node list's start
+// mark is each program's own (xystart).
+constexpr const fc::ProgramFacts& facts = fc::facts_of(fc::Program::hiorder);
+static_assert(facts.lists.element_line == fc::facts_of(fc::Program::hiordtri).lists.element_line &&
+              facts.reports.input_ended == fc::facts_of(fc::Program::hiordtri).reports.input_ended &&
+              facts.reports.too_many_element_nodes == fc::facts_of(fc::Program::hiordtri).reports.too_many_element_nodes);
 
 // The largest universal matrix file read: the file of order 4 is about 4 KiB.  A file, or anything else
 // that reads as a regular file, that goes on beyond this is no universal matrix file, and reading stops.
@@ -230,7 +231,7 @@ void read_unimat_file(const UnimatFile& f, DataFile& file, const std::string& na
 // Each file is read from the current directory or, where it is not there, from the data folder; a file
 // in neither, or one that is not a regular universal matrix file of its order, ends the run before any
 // problem input is read.
-void Solver::RDUNIV() {
+void Common::RDUNIV() {
   for (const UnimatFile& f : unimat_files) {
     const std::string name = f.name;
     fc::RealArray matrix = f.stiffness ? unimat.qtria(f.order) : unimat.ttria(f.order);
@@ -274,104 +275,26 @@ void ROTATE(std::int32_t& newnod, std::int32_t oldnod, std::int32_t order, std::
 }
 
 // Three lists, each ended by an entry that repeats the previous entry's key; the last may also end with the
-// input.  Every entry read keeps the values of the one before for the items it does not fill.
-void Solver::MESHIN() {
-  con.write(node_heading);
-  mesh.nnodes = 0;
-  Real xold = xystart, yold = xystart;
-  Real xin, yin;
-  while (true) {
-    con.read_or_fail(xin, yin);
-    if (xin == xold && yin == yold) break;
-    if (mesh.nnodes == MXNODE) {
-      fc::refuse_input(
-          con, "MESHIN", too_many_nodes,
-          fc::beyond_capacity("node", MXNODE,
-                              "the node list ends with a line that repeats the coordinates of the node before it"));
-    }
-    mesh.nnodes = mesh.nnodes + 1;
-    mesh.x(mesh.nnodes) = xin;
-    mesh.y(mesh.nnodes) = yin;
-    xold = xin;
-    yold = yin;
-    con.write(node_line, mesh.nnodes, xin, yin);
-  }
-
-  con.write(element_heading);
-  mesh.nelems = 0;
-  fc::Vec<std::int32_t, MXELND> rdnod, prvnod;
-  std::int32_t nn = 0;
-  Real src;
-  while (true) {
-    {
-      fc::ReadStatement st(con.reader());
-      bool filled = st.item(nn) && st.item(src);
-      for (std::int32_t i = 1; filled && i <= std::min(nn, MXELND); ++i) filled = st.item(rdnod(i));
-      if (!filled) con.end_of_input();
-    }
-    if (nn > MXELND) {
-      fc::refuse_input(con, "MESHIN", too_many_element_nodes,
-                       "node count " + std::to_string(nn) + " above " + std::to_string(MXELND));
-    }
-    // A line with no node numbers counts as a repeat.
-    bool repeat = true;
-    for (std::int32_t i = 1; i <= nn; ++i) repeat = repeat && rdnod(i) == prvnod(i);
-    if (repeat) break;
-    if (mesh.nelems == MXELEM) {
-      fc::refuse_input(con, "MESHIN", too_many_elements,
-                       fc::beyond_capacity("element", MXELEM,
-                                           "the element list ends with a line that repeats the node numbers of the "
-                                           "element before it"));
-    }
-    for (std::int32_t i = 1; i <= nn; ++i) {
-      if (rdnod(i) < 1 || rdnod(i) > mesh.nnodes) {
-        fc::refuse_input(con, "MESHIN", node_out_of_range,
-                         "node number " + std::to_string(rdnod(i)) + " of element " + std::to_string(mesh.nelems + 1) +
-                             " outside 1.." + std::to_string(mesh.nnodes));
-      }
-    }
-    mesh.nelems = mesh.nelems + 1;
-    mesh.source(mesh.nelems) = src;
-    mesh.nodcnt(mesh.nelems) = nn;
-    con.write_list(element_line, [&](fc::Statement& st) {
-      st << mesh.nelems << nn << src;
-      for (std::int32_t i = 1; i <= nn; ++i) st << rdnod(i);
-    });
-    for (std::int32_t i = 1; i <= nn; ++i) {
-      mesh.elnode(i, mesh.nelems) = rdnod(i);
-      prvnod(i) = rdnod(i);
-    }
-  }
-
-  con.write(fixed_heading);
-  fc::VECZER(mesh.pot, MXNODE);
-  for (std::int32_t n = 1; n <= mesh.nnodes; ++n) mesh.fixed(n) = false;
-  std::int32_t prev = 0, n = 0;
-  Real v;
-  while (true) {
-    if (!con.read(n, v)) return;
-    if (n == prev) return;
-    if (n < 1 || n > mesh.nnodes) {
-      fc::refuse_input(con, "MESHIN", node_out_of_range,
-                       "fixed potential for node " + std::to_string(n) + " outside 1.." + std::to_string(mesh.nnodes));
-    }
-    mesh.fixed(n) = true;
-    mesh.pot(n) = v;
-    prev = n;
-    con.write(fixed_line, n, v);
-  }
+// input, which inside the first two ends the run.  Every entry read keeps the values of the one before for
+// the items it does not fill.
+void Common::MESHIN() {
+  const fc::MeshInput in{con, facts.reports};
+  fc::read_nodes(in, {node_heading, node_line, xystart}, {mesh.nnodes, mesh.x, mesh.y});
+  fc::read_elements(in, {element_heading, element_line, facts.lists.element_line},
+                    {mesh.nelems, mesh.elnode, mesh.source, mesh.nodcnt}, mesh.nnodes);
+  fc::read_potentials(in, {fixed_heading, fixed_line}, {mesh.nnodes, mesh.fixed, mesh.pot, MXNODE});
 }
 
 // The source matrix is the order's universal source matrix times the area; the stiffness matrix is the
 // order's universal stiffness matrix for the first vertex, renumbered for each vertex in turn and weighted
 // by the cotangent of the angle there.  Only the three vertices count.
-std::string Solver::element_place(std::int32_t ie) const {
+std::string Common::element_place(std::int32_t ie) const {
   std::vector<std::int32_t> nodes;
   for (std::int32_t i = 1; i <= std::min(mesh.nodcnt(ie), MXELND); ++i) nodes.push_back(mesh.elnode(i, ie));
   return fc::element_place(ie, nodes);
 }
 
-bool Solver::TRIELM(std::int32_t ie) {
+bool Common::TRIELM(std::int32_t ie) {
   const fc::RoutinePlace place("TRIELM", [this, ie](fc::Cause cause) {
     return fc::Where{element_place(ie), cause == fc::Cause::division_by_zero ? "the element has zero area" : ""};
   });
@@ -416,7 +339,7 @@ bool Solver::TRIELM(std::int32_t ie) {
 
 // A prescribed node's row becomes an identity row holding its value; prescribed potentials in the other
 // rows move to the right-hand side, so that the matrix stays symmetric.
-void Solver::ADDELM(std::int32_t ie) {
+void Common::ADDELM(std::int32_t ie) {
   const fc::RoutinePlace place("ADDELM", [this, ie](fc::Cause) { return fc::Where{element_place(ie), {}}; });
   const std::int32_t n = mesh.nodcnt(ie);
   const Real s = mesh.source(ie);
@@ -439,7 +362,7 @@ void Solver::ADDELM(std::int32_t ie) {
   }
 }
 
-void Solver::SOLOUT() {
+void Common::SOLOUT() {
   con.write_list(solution_table, [&](fc::Statement& st) {
     for (std::int32_t i = 1; i <= mesh.nnodes; ++i) st << i << mesh.x(i) << mesh.y(i) << mesh.pot(i);
   });

@@ -86,9 +86,9 @@ inline constexpr std::string_view solution_table =
     "(1x /// 12x, 'Final solution' // '   i', 8x, 'x',                  9x, 'y', 7x, 'Potential' // (1x, i3, 2x, f10.5,                   F10.5, 3x, f10.5))";
 
 // The records of a run and the routines that both programs share.
-struct Solver {
+struct Common {
   // xystart: the coordinates with which MESHIN compares the first node line.
-  Solver(fc::Console& con, fc::Real xystart) : con(con), xystart(xystart) {}
+  Common(fc::Console& con, fc::Real xystart) : con(con), xystart(xystart) {}
 
   fc::Console& con;
   const fc::Real xystart;

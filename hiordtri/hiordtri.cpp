@@ -15,7 +15,7 @@ using namespace fc::literals;
 using hiorder::MXNODE;
 
 void main_routine(fc::Console& con) {
-  auto p = fc::make_record<hiorder::Solver>(con, fc::facts_of(fc::Program::hiordtri).lists.node_start);
+  auto p = fc::make_record<Program>(con, fc::facts_of(fc::Program::hiordtri).lists.node_start);
   // The universal triangle matrices, before any problem input.
   p->RDUNIV();
   p->MESHIN();

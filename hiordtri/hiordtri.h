@@ -2,8 +2,12 @@
 #pragma once
 
 #include "console.h"
+#include "hiorder_common.h"
 
 namespace hiordtri {
+
+// The records of a run and its routines: those that hiorder shares with it, without the quadrilateral.
+using Program = hiorder::Common;
 
 void main_routine(fc::Console& con);
 

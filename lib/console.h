@@ -2,7 +2,7 @@
 //
 // A program's routines read and write through the Console they are given.  The program's main routine
 // runs inside run() (tests and fuzzing, on given bytes) or main_entry() (the real process); a fatal error
-// anywhere ends it there (fatal.h), which writes one diagnostic line to standard error and gives the status.
+// anywhere ends it there (fatal.h): one diagnostic line goes to standard error, and the status is its own.
 #pragma once
 
 #include <cstdint>

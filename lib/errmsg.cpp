@@ -14,14 +14,16 @@ void ERRMSG(Console& con, std::string_view name, std::int32_t number) {
 
 void refuse_input(Console& con, std::string_view name, std::int32_t number, const std::string& what) {
   ERRMSG(con, name, number);
-  const FreeReader& reader = con.reader();
-  fail(Fatal(FatalKind::input, reader.source_name() + " line " + std::to_string(reader.line_number()) + ": " + what));
+  FreeReader& reader = con.reader();
+  const std::string place = reader.source_name() + " line " + std::to_string(reader.line_number());
+  fail(Fatal(FatalKind::input, place + ", " + reader.shown_line(), what));
 }
 
 ErrorReport errmsg_on(Console& con) {
-  return ErrorReport([](void* context, std::string_view name,
-                        std::int32_t number) { ERRMSG(*static_cast<Console*>(context), name, number); },
-                     &con);
+  const auto write = [](void* context, std::string_view name, std::int32_t number) {
+    ERRMSG(*static_cast<Console*>(context), name, number);
+  };
+  return ErrorReport(write, &con);
 }
 
 std::string beyond_capacity(std::string_view item, std::int32_t capacity, std::string_view list_end) {

@@ -15,7 +15,8 @@ class Console;
 void ERRMSG(Console& con, std::string_view name, std::int32_t number);
 
 // Input that would reach outside a program's records: the report, then the end of the run with a fatal
-// input error whose diagnostic names the input line last read and says what was wrong.
+// input error whose diagnostic names the input line last read, quotes it and says what was wrong:
+// "input line 5, "1 2 0 1.0": element 1 names node 0, but the nodes are numbered 1 to 3".
 [[noreturn]] void refuse_input(Console& con, std::string_view name, std::int32_t number, const std::string& what);
 
 // Reports to ERRMSG on the console, for the routines below the console that report through a callback.

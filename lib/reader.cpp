@@ -218,6 +218,19 @@ int FreeReader::line_number() const {
   return static_cast<int>(std::min<std::int64_t>(lines_, std::numeric_limits<int>::max()));
 }
 
+std::string FreeReader::shown_line() {
+  if (!in_line_) return quoted("");
+  // What has left the chunk, then what the chunk holds of the line up to the current place, then the rest.
+  std::string text = head_;
+  const std::uint64_t from = std::max(line_start_ + head_.size(), origin_);
+  if (from < origin_ + pos_) text.append(chunk_.data() + (from - origin_), static_cast<std::size_t>(origin_ + pos_ - from));
+  for (int c = peek(); c != end_of_line && text.size() <= shown_length; c = peek()) {
+    text += static_cast<char>(c);
+    advance();
+  }
+  return quoted(text);
+}
+
 void FreeReader::begin() {
   has_line_ = false;
   after_value_ = false;

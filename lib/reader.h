@@ -95,6 +95,9 @@ class FreeReader {
   bool more_on_line();
 
   int line_number() const;  // the number of the line last read (1 for the first), 0 before any
+  // The line last read, quoted for a diagnostic that refuses what it says (cut, as an offending text is, to
+  // about 40 characters).  The rest of the line is consumed: the next statement would discard it anyway.
+  std::string shown_line();
   const std::string& source_name() const { return name_; }
 
  private:

@@ -7,6 +7,7 @@
 #include "chol.h"
 #include "errmsg.h"
 #include "fault.h"
+#include "mesh_lists.h"
 #include "record.h"
 
 namespace lin1d {
@@ -18,7 +19,6 @@ namespace {
 
 // Error numbers of PRBLEM.
 constexpr fc::Reports reports = fc::facts_of(fc::Program::lin1d).reports;
-constexpr std::int32_t bad_segment = reports.refused_segment(0);
 constexpr std::int32_t no_segment = reports.too_few_segments;
 // Error number of OUTPUT and of VAPX.
 constexpr std::int32_t line_not_written = 1;
@@ -44,27 +44,7 @@ void Program::PRBLEM() {
   fc::VECZER(prob.xnode, MXNODE);
   Real vlast;
   con.read_or_fail(vlast, prob.pcoef, prob.qcoef);
-  while (true) {
-    // A number the line leaves out (a null value, or one cut off by a slash) counts as 0.
-    std::int32_t k = 0;
-    Real w;
-    if (!con.read(k, w)) break;
-    // Compared as k > MXNODE - nnodes, so that no k from the input can overflow nnodes + k.
-    if (k <= 0 || k > MXNODE - prob.nnodes) {
-      fc::ERRMSG(con, "PRBLEM", bad_segment);
-      continue;
-    }
-    Real x0 = prob.xnode(prob.nnodes);
-    std::int32_t m = prob.nnodes;
-    w = w + x0;
-    prob.nnodes = prob.nnodes + k;
-    Real fk = fc::real(prob.nnodes - m);
-    // Each node is weighed between the segment's two ends; node m is recomputed as (k x0) / k.
-    for (std::int32_t j = m; j <= prob.nnodes; ++j) {
-      prob.xnode(j) = fc::real(prob.nnodes - j) * x0 - fc::real(m - j) * w;
-      prob.xnode(j) = prob.xnode(j) / fk;
-    }
-  }
+  fc::read_segments(con, reports, MXNODE, prob.nnodes, prob.xnode);
   if (prob.nnodes <= 1) fc::ERRMSG(con, "PRBLEM", no_segment);
   // A zero stands for 1.0 in each of the three parameters.
   if (vlast == 0.0_r) vlast = 1.0_r;

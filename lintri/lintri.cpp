@@ -8,6 +8,7 @@
 #include "errmsg.h"
 #include "fatal.h"
 #include "fault.h"
+#include "mesh_lists.h"
 #include "record.h"
 
 namespace lintri {
@@ -17,113 +18,22 @@ using namespace fc::literals;
 
 namespace {
 
-// Error numbers of MESHIN.
-constexpr fc::Reports reports = fc::facts_of(fc::Program::lintri).reports;
-constexpr std::int32_t input_ended = reports.input_ended;
-constexpr std::int32_t too_many_nodes = reports.too_many_nodes;
-constexpr std::int32_t too_many_elements = reports.too_many_elements;
-constexpr std::int32_t node_out_of_range = reports.node_out_of_range;
-
-bool is_node(const Mesh& mesh, std::int32_t n) { return n >= 1 && n <= mesh.nnodes; }
-
-std::string known_nodes(const Mesh& mesh) {
-  if (mesh.nnodes == 0) return "the node list is empty";
-  if (mesh.nnodes == 1) return "the only node is node 1";
-  return "the nodes are numbered 1 to " + std::to_string(mesh.nnodes);
-}
+// How lintri's lists start and end, and the numbers of MESHIN's reports.
+constexpr const fc::ProgramFacts& facts = fc::facts_of(fc::Program::lintri);
 
 }  // namespace
 
 // None of the three lists has a count: each ends on a line that repeats the key of the line before it,
-// the first line being compared with start values that no real line is expected to hold.
+// the first line being compared with start values that no real line is expected to hold.  The end of
+// input inside any list is reported, and the run goes on with what was read.
 void Program::MESHIN() {
-  con.write(node_heading);
-  mesh.nnodes = 0;
-  Real xp = 1.0e35_r;
-  Real yp = 1.0e35_r;
-  Real xn;
-  Real yn;
-  while (true) {
-    if (!con.read(xn, yn)) {
-      fc::ERRMSG(con, "MESHIN", input_ended);
-      return;
-    }
-    if (xn == xp && yn == yp) break;
-    if (mesh.nnodes == MXNODE) {
-      fc::refuse_input(
-          con, "MESHIN", too_many_nodes,
-          fc::beyond_capacity("node", MXNODE,
-                              "the node list ends with a line that repeats the coordinates of the node before it"));
-    }
-    mesh.nnodes = mesh.nnodes + 1;
-    mesh.x(mesh.nnodes) = xn;
-    mesh.y(mesh.nnodes) = yn;
-    xp = xn;
-    yp = yn;
-    con.write(node_echo, mesh.nnodes, mesh.x(mesh.nnodes), mesh.y(mesh.nnodes));
+  const fc::MeshInput in{con, facts.reports};
+  if (!fc::read_nodes(in, {node_heading, node_echo, facts.lists.node_start}, {mesh.nnodes, mesh.x, mesh.y})) return;
+  if (!fc::read_elements(in, {element_heading, element_echo, facts.lists.element_line},
+                         {mesh.nelems, mesh.vertex, mesh.source}, mesh.nnodes)) {
+    return;
   }
-
-  con.write(element_heading);
-  mesh.nelems = 0;
-  std::int32_t ip = 0;
-  std::int32_t jp = 0;
-  std::int32_t kp = 0;
-  std::int32_t i = 0;
-  std::int32_t j = 0;
-  std::int32_t k = 0;
-  Real s;
-  while (true) {
-    if (!con.read(i, j, k, s)) {
-      fc::ERRMSG(con, "MESHIN", input_ended);
-      return;
-    }
-    // Only the vertex triple ends the list; the source of the terminator line plays no part.
-    if (i == ip && j == jp && k == kp) break;
-    if (mesh.nelems == MXELEM) {
-      fc::refuse_input(con, "MESHIN", too_many_elements,
-                       fc::beyond_capacity("element", MXELEM,
-                                           "the element list ends with a line that repeats the vertex triple of the "
-                                           "element before it"));
-    }
-    for (std::int32_t n : {i, j, k}) {
-      if (!is_node(mesh, n)) {
-        fc::refuse_input(con, "MESHIN", node_out_of_range,
-                         "element " + std::to_string(mesh.nelems + 1) + " names node " + std::to_string(n) + ", but " +
-                             known_nodes(mesh));
-      }
-    }
-    mesh.nelems = mesh.nelems + 1;
-    mesh.vertex(1, mesh.nelems) = i;
-    mesh.vertex(2, mesh.nelems) = j;
-    mesh.vertex(3, mesh.nelems) = k;
-    ip = i;
-    jp = j;
-    kp = k;
-    mesh.source(mesh.nelems) = s;
-    con.write(element_echo, i, j, k, s);
-  }
-
-  con.write(fixed_heading);
-  for (std::int32_t n = 1; n <= mesh.nnodes; ++n) mesh.fixed(n) = false;
-  fc::VECZER(mesh.pot, mesh.nnodes);
-  std::int32_t q = 0;
-  std::int32_t m = 0;
-  Real v;
-  while (true) {
-    if (!con.read(m, v)) {
-      fc::ERRMSG(con, "MESHIN", input_ended);
-      return;
-    }
-    if (m == q) return;
-    if (!is_node(mesh, m)) {
-      fc::refuse_input(con, "MESHIN", node_out_of_range,
-                       "a potential is prescribed for node " + std::to_string(m) + ", but " + known_nodes(mesh));
-    }
-    mesh.fixed(m) = true;
-    mesh.pot(m) = v;
-    q = m;
-    con.write(fixed_echo, m, v);
-  }
+  fc::read_potentials(in, {fixed_heading, fixed_echo}, {mesh.nnodes, mesh.fixed, mesh.pot, mesh.nnodes});
 }
 
 std::string Program::element_place(std::int32_t ie) const {

@@ -32,13 +32,13 @@ struct Mesh {
 };
 
 // The global system.
-struct GlobalSystem {
+struct Gsys {
   fc::Mat<fc::Real, MXNODE, MXNODE> smat;
   fc::Vec<fc::Real, MXNODE> rhs;
 };
 
 // The matrices of the element being assembled, indexed by local vertex number.
-struct ElementWork {
+struct Elwork {
   fc::Mat<fc::Real, MXELND, MXELND> stiff;
   fc::Mat<fc::Real, MXELND, MXELND> srcmat;
 };
@@ -64,8 +64,8 @@ struct Program {
 
   fc::Console& con;
   Mesh mesh;
-  GlobalSystem gsys;
-  ElementWork elwork;
+  Gsys gsys;
+  Elwork elwork;
 
   // Reads and echoes the node list, the element list and the prescribed potentials.
   void MESHIN();

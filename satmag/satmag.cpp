@@ -1,13 +1,13 @@
 #include "satmag.h"
 
 #include <array>
-#include <initializer_list>
 #include <string>
 #include <string_view>
 
 #include "chol.h"
 #include "errmsg.h"
 #include "fault.h"
+#include "mesh_lists.h"
 #include "record.h"
 
 namespace satmag {
@@ -37,115 +37,28 @@ Bhtab material_curve() {
 }
 
 namespace {
-constexpr std::string_view meshin = "MESHIN";
 
-// Error numbers of MESHIN.
-constexpr fc::Reports reports = fc::facts_of(fc::Program::satmag).reports;
-constexpr std::int32_t input_ended = reports.input_ended;
-constexpr std::int32_t too_many_nodes = reports.too_many_nodes;
-constexpr std::int32_t too_many_elements = reports.too_many_elements;
-constexpr std::int32_t node_out_of_range = reports.node_out_of_range;
+// How satmag's lists start and end, and the numbers of MESHIN's reports.
+constexpr const fc::ProgramFacts& facts = fc::facts_of(fc::Program::satmag);
 
-// The node, vertex and prescribed-node numbers a problem of `nnodes` nodes may use, for diagnostics.
-std::string node_numbers(std::int32_t nnodes) {
-  return nnodes == 0 ? std::string("there are no nodes") : "the nodes are 1.." + std::to_string(nnodes);
-}
 }  // namespace
 
 
 // Each list ends at an entry that repeats the key of the one before it; the end of input in any list is
 // reported and the run goes on with what was read.
-void Satmag::MESHIN() {
-  con.write(node_heading);
-  mesh.nnodes = 0;
-  Real xold = 1.0e35_r;
-  Real yold = 1.0e35_r;
-  Real xin, yin;
-  while (true) {
-    if (!con.read(xin, yin)) {
-      fc::ERRMSG(con, meshin, input_ended);
-      return;
-    }
-    if (xin == xold && yin == yold) break;
-    if (mesh.nnodes == MXNODE) {
-      fc::refuse_input(
-          con, meshin, too_many_nodes,
-          fc::beyond_capacity("node", MXNODE,
-                              "the node list ends with a line that repeats the coordinates of the node before it"));
-    }
-    mesh.nnodes = mesh.nnodes + 1;
-    mesh.x(mesh.nnodes) = xin;
-    mesh.y(mesh.nnodes) = yin;
-    xold = xin;
-    yold = yin;
-    con.write(node_row, mesh.nnodes, mesh.x(mesh.nnodes), mesh.y(mesh.nnodes));
+void Program::MESHIN() {
+  const fc::MeshInput in{con, facts.reports};
+  if (!fc::read_nodes(in, {node_heading, node_row, facts.lists.node_start}, {mesh.nnodes, mesh.x, mesh.y})) return;
+  if (!fc::read_elements(in, {element_heading, element_row, facts.lists.element_line},
+                         {mesh.nelems, mesh.vertex, mesh.source, mesh.matnum}, mesh.nnodes)) {
+    return;
   }
-
-  con.write(element_heading);
-  mesh.nelems = 0;
-  std::int32_t iold = 0, jold = 0, kold = 0;
-  std::int32_t i = 0, j = 0, k = 0, mat = 0;
-  Real src;
-  while (true) {
-    if (!con.read(i, j, k, src, mat)) {
-      fc::ERRMSG(con, meshin, input_ended);
-      return;
-    }
-    if (i == iold && j == jold && k == kold) break;
-    if (mesh.nelems == MXELEM) {
-      fc::refuse_input(con, meshin, too_many_elements,
-                       fc::beyond_capacity("element", MXELEM,
-                                           "the element list ends with a line that repeats the vertex triple of the "
-                                           "element before it"));
-    }
-    for (std::int32_t node : {i, j, k}) {
-      if (node < 1 || node > mesh.nnodes) {
-        fc::refuse_input(con, meshin, node_out_of_range,
-                         "vertex node number " + std::to_string(node) + " of element " +
-                             std::to_string(mesh.nelems + 1) + " is not a node (" + node_numbers(mesh.nnodes) + ")");
-      }
-    }
-    mesh.nelems = mesh.nelems + 1;
-    mesh.vertex(1, mesh.nelems) = i;
-    mesh.vertex(2, mesh.nelems) = j;
-    mesh.vertex(3, mesh.nelems) = k;
-    mesh.source(mesh.nelems) = src;
-    mesh.matnum(mesh.nelems) = mat;
-    iold = i;
-    jold = j;
-    kold = k;
-    con.write(element_row, i, j, k, mesh.source(mesh.nelems), mesh.matnum(mesh.nelems));
-  }
-
-  con.write(fixed_heading);
-  for (std::int32_t n = 1; n <= mesh.nnodes; ++n) {
-    mesh.pot(n) = 0.0_r;
-    mesh.fixed(n) = false;
-  }
-  std::int32_t nold = 0;
-  std::int32_t n = 0;
-  Real v;
-  while (true) {
-    if (!con.read(n, v)) {
-      fc::ERRMSG(con, meshin, input_ended);
-      return;
-    }
-    if (n == nold) return;
-    if (n < 1 || n > mesh.nnodes) {
-      fc::refuse_input(
-          con, meshin, node_out_of_range,
-          "prescribed node number " + std::to_string(n) + " is not a node (" + node_numbers(mesh.nnodes) + ")");
-    }
-    mesh.fixed(n) = true;
-    mesh.pot(n) = v;
-    nold = n;
-    con.write(fixed_row, n, mesh.pot(n));
-  }
+  fc::read_potentials(in, {fixed_heading, fixed_row}, {mesh.nnodes, mesh.fixed, mesh.pot, mesh.nnodes});
 }
 
 // The cubic spline through the table, continued as a straight line with its end slope beyond the last
 // point.
-void Satmag::RELUCT(Real b2, Real& nu, Real& dnu) const {
+void Program::RELUCT(Real b2, Real& nu, Real& dnu) const {
   const auto& b2tab = bhtab.b2tab;
   const auto& nutab = bhtab.nutab;
   const auto& d2tab = bhtab.d2tab;
@@ -177,13 +90,13 @@ void Satmag::RELUCT(Real b2, Real& nu, Real& dnu) const {
         ((d2tab(lo) * (a2 * 3.0_r - 1.0_r) - d2tab(hi) * (bb * 3.0_r - 1.0_r)) * h) / 6.0_r;
 }
 
-std::string Satmag::element_place(std::int32_t ie) const {
+std::string Program::element_place(std::int32_t ie) const {
   return fc::element_place(ie, std::array{mesh.vertex(1, ie), mesh.vertex(2, ie), mesh.vertex(3, ie)});
 }
 
 // The cotangents and the flux density divide by the area: collinear vertices or a repeated node end the
 // run here.
-void Satmag::TRIMAT(std::int32_t ie) {
+void Program::TRIMAT(std::int32_t ie) {
   const fc::RoutinePlace place("TRIMAT", [this, ie](fc::Cause cause) {
     return fc::Where{element_place(ie), cause == fc::Cause::division_by_zero ? "the element has zero area" : ""};
   });
@@ -248,7 +161,7 @@ void Satmag::TRIMAT(std::int32_t ie) {
 
 // A prescribed node gets the equation 1 * step = 0; the residual of the others takes every vertex
 // potential, prescribed ones included.
-void Satmag::ADDELM(std::int32_t ie) {
+void Program::ADDELM(std::int32_t ie) {
   const fc::RoutinePlace place("ADDELM", [this, ie](fc::Cause) { return fc::Where{element_place(ie), {}}; });
   auto& gjac = gsys.gjac;
   auto& resid = gsys.resid;
@@ -267,7 +180,7 @@ void Satmag::ADDELM(std::int32_t ie) {
   }
 }
 
-void Satmag::SOLOUT() {
+void Program::SOLOUT() {
   con.write_list(solution_table, [&](fc::Statement& st) {
     for (std::int32_t i = 1; i <= mesh.nnodes; ++i) st << i << mesh.x(i) << mesh.y(i) << mesh.pot(i);
   });
@@ -276,7 +189,7 @@ void Satmag::SOLOUT() {
 constexpr std::int32_t newton_limit = 12;
 constexpr Real newton_tolerance = 1.0e-5_r;
 
-bool Satmag::zero_step() const {
+bool Program::zero_step() const {
   for (std::int32_t i = 1; i <= mesh.nnodes; ++i) {
     if (gsys.step(i) != 0.0_r) return false;
   }
@@ -322,7 +235,7 @@ struct StepPivots {
 }  // namespace
 
 void main_routine(fc::Console& con) {
-  auto sm = fc::make_record<Satmag>(con);
+  auto sm = fc::make_record<Program>(con);
   Mesh& mesh = sm->mesh;
   Gsys& gsys = sm->gsys;
 

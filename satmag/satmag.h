@@ -77,8 +77,8 @@ inline constexpr std::string_view newton_row = "(1x, i3, 2x, 0p2f8.3, 1p5e11.2)"
 inline constexpr std::string_view solution_table =
     "(1x //// 12x, 'Final solution' // 3x, 'i', 8x,                     'x', 9x, 'y', 7x, 'potential' // (1x, i3, 2x,                     f10.5, F10.5, 3X, f10.5))";
 
-struct Satmag {
-  explicit Satmag(fc::Console& console) : con(console) {}
+struct Program {
+  explicit Program(fc::Console& console) : con(console) {}
 
   fc::Console& con;
   Mesh mesh;

@@ -6,6 +6,7 @@
 #include "chol.h"
 #include "errmsg.h"
 #include "fault.h"
+#include "mesh_lists.h"
 #include "lanes.h"
 #include "record.h"
 
@@ -31,9 +32,6 @@ std::string segment_pivot(std::int32_t j) { return "segment " + std::to_string(j
 // What makes the coefficient matrix not positive definite.
 constexpr std::string_view pivot_check = "the height (it must be positive) and the segment groups' widths and counts";
 
-// A refused group is reported as 1000 + k, held to the largest integer.
-constexpr auto refused_group = reports.refused_segment;
-
 }  // namespace
 
 // The groups continue one another from x = 0: the strip's half width is the sum of the accepted lengths.
@@ -44,27 +42,7 @@ void Program::INPROB() {
   strip.nseg = 1;
   fc::VECZER(strip.xnode, MXNODE + 1);
   con.read_or_fail(strip.height);
-  while (true) {
-    // A number the line leaves out (a null value, or one cut off by a slash) counts as 0.
-    std::int32_t k = 0;
-    Real w;
-    if (!con.read(k, w)) break;
-    // Compared as k > MXNODE - nseg, so that no k from the input can overflow nseg + k.
-    if (k <= 0 || k > MXNODE - strip.nseg) {
-      fc::ERRMSG(con, "INPROB", refused_group(k));
-      continue;
-    }
-    Real x0 = strip.xnode(strip.nseg);
-    std::int32_t m = strip.nseg;
-    w = w + x0;
-    strip.nseg = strip.nseg + k;
-    Real fk = fc::real(strip.nseg - m);
-    // Each node is weighed between the group's two ends; node m is recomputed as (k x0) / k.
-    for (std::int32_t j = m; j <= strip.nseg; ++j) {
-      strip.xnode(j) = fc::real(strip.nseg - j) * x0 - fc::real(m - j) * w;
-      strip.xnode(j) = strip.xnode(j) / fk;
-    }
-  }
+  fc::read_segments(con, reports, MXNODE, strip.nseg, strip.xnode);
   // From here on nseg counts segments.
   strip.nseg = strip.nseg - 1;
   if (strip.nseg <= 1) fc::ERRMSG(con, "INPROB", too_few_segments);

@@ -256,7 +256,7 @@ TEST_F(FieldmeshProblemInput, AProblemThatTheProgramDoesNotReadWholeIsRefused) {
        {"lintri reports an error as it reads", "MESHIN, error number     3", "before its closing line", "fieldcheck"}},
       {Program::satmag, nodes + "1 2 3 1. 0\n", {"satmag reports an error as it reads", "error number     1"}},
       {Program::lintri, nodes + "1 2 9 1.\n1 2 9 1.\n1 0.\n1 0.\n",
-       {"lintri stops reading the problem: ", "bad.in line 5: element 1 names node 9"}},
+       {"lintri stops reading the problem: ", "bad.in line 5, \"1 2 9 1.\": element 1 names node 9"}},
       {Program::hiorder, nodes + "3 1. 1 2 x\n", {"hiorder stops reading the problem: ", "bad.in line 5"}},
       {Program::hiordtri, "0 0\n1 0\n", {"hiordtri stops reading the problem: ", "bad.in ended after line 2"}},
   };

@@ -130,7 +130,7 @@ Solution solve(const std::string& input) {
   harness::InDirectory in(harness::data_dir());
   Solution s;
   s.run = harness::run_body(input, [&s](fc::Console& con) {
-    auto p = std::make_unique<hiorder::Hiorder>(con, 1.0e30_r);
+    auto p = std::make_unique<hiorder::Program>(con, 1.0e30_r);
     p->RDUNIV();
     p->MESHIN();
     for (std::int32_t ie = 1; ie <= p->mesh.nelems; ++ie) {

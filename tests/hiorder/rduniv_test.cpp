@@ -56,7 +56,7 @@ Loaded rduniv(const fs::path& dir, const fs::path& installed = "/nonexistent-dat
   harness::InDirectory in(dir);
   Loaded l{};
   l.run = harness::run_body("", [&l, &installed](fc::Console& con) {
-    auto p = std::make_unique<hiorder::Solver>(con, 1.0e30_r);
+    auto p = std::make_unique<hiorder::Common>(con, 1.0e30_r);
     p->data_dir = installed.string();
     try {
       p->RDUNIV();

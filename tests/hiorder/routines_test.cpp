@@ -27,7 +27,7 @@ struct Bench {
   fc::StringSink sink;
   fc::Output output{sink, fc::OutputMode::file};
   fc::Console con{"hiorder", in, output};
-  std::unique_ptr<hiorder::Hiorder> p = std::make_unique<hiorder::Hiorder>(con, 1.0e30_r);
+  std::unique_ptr<hiorder::Program> p = std::make_unique<hiorder::Program>(con, 1.0e30_r);
 
   std::string out() {
     output.flush();
@@ -391,7 +391,7 @@ struct Lists {
 Lists meshin(std::string_view input, harness::Result& r) {
   hiorder::Mesh mesh;
   r = harness::run_body(input, [&mesh](fc::Console& con) {
-    auto p = std::make_unique<hiorder::Solver>(con, 1.0e30_r);
+    auto p = std::make_unique<hiorder::Common>(con, 1.0e30_r);
     p->MESHIN();
     mesh = p->mesh;
   });

@@ -224,19 +224,22 @@ TEST(HiorderAndHiordtri, InputBeyondTheCapacitiesIsRefused) {
   };
   const Case cases[] = {
       {"the node beyond the capacity", many_nodes, 101,
-       "input line " + std::to_string(hiorder::MXNODE + 1) + ": " + fc_test::beyond_nodes()},
+       "input line " + std::to_string(hiorder::MXNODE + 1) + ", \"" + std::to_string(hiorder::MXNODE + 1) + " 0\": " +
+           fc_test::beyond_nodes()},
       {"the element beyond the capacity", many_elements, 102,
-       "input line " + std::to_string(4 + hiorder::MXELEM + 1) + ": " + fc_test::beyond_elements("the node numbers")},
+       "input line " + std::to_string(4 + hiorder::MXELEM + 1) + (hiorder::MXELEM % 2 == 0 ? ", \"3 0 1 2 3\": " : ", \"3 0 2 1 3\": ") +
+           fc_test::beyond_elements("the node numbers")},
       {"an element node beyond the nodes", three_nodes + "3 0 1 2 4\n", 103,
-       "input line 5: node number 4 of element 1 outside 1..3"},
+       "input line 5, \"3 0 1 2 4\": element 1 names node 4, but the nodes are numbered 1 to 3"},
       {"an element node 0", three_nodes + "3 0 1 2 3\n3 0 1 0 3\n", 103,
-       "input line 6: node number 0 of element 2 outside 1..3"},
+       "input line 6, \"3 0 1 0 3\": element 2 names node 0, but the nodes are numbered 1 to 3"},
       {"a prescribed node beyond the nodes", three_nodes + "3 0 1 2 3\n3 0 1 2 3\n1 1.0\n5 1.0\n", 103,
-       "input line 8: fixed potential for node 5 outside 1..3"},
+       "input line 8, \"5 1.0\": a potential is prescribed for node 5, but the nodes are numbered 1 to 3"},
       {"a prescribed node below 1", three_nodes + "3 0 1 2 3\n3 0 1 2 3\n1 1.0\n-2 1.0\n", 103,
-       "input line 8: fixed potential for node -2 outside 1..3"},
+       "input line 8, \"-2 1.0\": a potential is prescribed for node -2, but the nodes are numbered 1 to 3"},
       {"a node count above 15", three_nodes + "16 0 1 2 3 1 2 3 1 2 3 1 2 3 1 2 3 1\n", 104,
-       "input line 5: node count 16 above 15"},
+       "input line 5, \"16 0 1 2 3 1 2 3 1 2 3 1 2 3 1 2 3 1\": element 1 has 16 nodes, but an element has at "
+       "most 15"},
   };
   for (const Program& p : {hiorder_program, hiordtri_program}) {
     for (const Case& c : cases) {

@@ -415,28 +415,30 @@ TEST(LintriMeshin, InputBeyondTheRecordsIsRefused) {
   const std::string one_element = three_nodes + "1 2 3 1.\n1 2 3 1.\n";
   const Case cases[] = {
       {"the node beyond the capacity", numbered_nodes(lintri::MXNODE + 1), "  101",
-       "lintri: input line " + std::to_string(lintri::MXNODE + 1) + ": " + fc_test::beyond_nodes() + "\n"},
+       "lintri: input line " + std::to_string(lintri::MXNODE + 1) + ", \"" + std::to_string(lintri::MXNODE + 1) +
+           ". 0.\": " + fc_test::beyond_nodes() + "\n"},
       {"the element beyond the capacity", three_nodes + alternating_elements(lintri::MXELEM + 1), "  102",
-       "lintri: input line " + std::to_string(4 + lintri::MXELEM + 1) + ": " + fc_test::beyond_elements("the vertex triple") +
+       "lintri: input line " + std::to_string(4 + lintri::MXELEM + 1) + (lintri::MXELEM % 2 == 0 ? ", \"1 2 3 1.\": " : ", \"1 3 2 1.\": ") +
+           fc_test::beyond_elements("the vertex triple") +
            "\n"},
       {"node 0 in an element", three_nodes + "1 2 0 1.\n", "  103",
-       "lintri: input line 5: element 1 names node 0, but the nodes are numbered 1 to 3\n"},
+       "lintri: input line 5, \"1 2 0 1.\": element 1 names node 0, but the nodes are numbered 1 to 3\n"},
       {"a node beyond the node list in an element", three_nodes + "1 4 3 1.\n", "  103",
-       "lintri: input line 5: element 1 names node 4, but the nodes are numbered 1 to 3\n"},
+       "lintri: input line 5, \"1 4 3 1.\": element 1 names node 4, but the nodes are numbered 1 to 3\n"},
       {"a negative node number in the second element", three_nodes + "1 2 3 1.\n3 2 -1 1.\n", "  103",
-       "lintri: input line 6: element 2 names node -1, but the nodes are numbered 1 to 3\n"},
+       "lintri: input line 6, \"3 2 -1 1.\": element 2 names node -1, but the nodes are numbered 1 to 3\n"},
       {"an element when the node list is empty", "1.0e35 1.0e35\n1 2 3 1.\n", "  103",
-       "lintri: input line 2: element 1 names node 1, but the node list is empty\n"},
+       "lintri: input line 2, \"1 2 3 1.\": element 1 names node 1, but the node list is empty\n"},
       {"an element beyond a one-node list", "5. 5.\n5. 5.\n1 1 2 0.\n", "  103",
-       "lintri: input line 3: element 1 names node 2, but the only node is node 1\n"},
+       "lintri: input line 3, \"1 1 2 0.\": element 1 names node 2, but the only node is node 1\n"},
       {"the line of an element read over two lines is its last", three_nodes + "1 2\n9 1.\n", "  103",
-       "lintri: input line 6: element 1 names node 9, but the nodes are numbered 1 to 3\n"},
+       "lintri: input line 6, \"9 1.\": element 1 names node 9, but the nodes are numbered 1 to 3\n"},
       {"a prescribed potential beyond the node list", one_element + "4 1.\n", "  103",
-       "lintri: input line 7: a potential is prescribed for node 4, but the nodes are numbered 1 to 3\n"},
+       "lintri: input line 7, \"4 1.\": a potential is prescribed for node 4, but the nodes are numbered 1 to 3\n"},
       {"node 0 after the first prescribed potential is no terminator", one_element + "2 0.\n0 1.\n", "  103",
-       "lintri: input line 8: a potential is prescribed for node 0, but the nodes are numbered 1 to 3\n"},
+       "lintri: input line 8, \"0 1.\": a potential is prescribed for node 0, but the nodes are numbered 1 to 3\n"},
       {"a negative node number in the prescribed potentials", one_element + "-2 1.\n", "  103",
-       "lintri: input line 7: a potential is prescribed for node -2, but the nodes are numbered 1 to 3\n"},
+       "lintri: input line 7, \"-2 1.\": a potential is prescribed for node -2, but the nodes are numbered 1 to 3\n"},
   };
   for (const Case& c : cases) {
     Result r = run_lintri(c.input);

@@ -262,25 +262,27 @@ TEST(SatmagRefusal, InputBeyondTheRecordsIsReportedAndEndsTheRun) {
   const std::string last_element = "   1     2     3     0.00000      0\r\n";
   const Case cases[] = {
       {"the node beyond the capacity", numbered_nodes(MXNODE + 1), 101, fc_test::node_echo(MXNODE, MXNODE) + "\r\n",
-       "satmag: input line " + std::to_string(MXNODE + 1) + ": " + fc_test::beyond_nodes() + "\n"},
+       "satmag: input line " + std::to_string(MXNODE + 1) + ", \"" + std::to_string(MXNODE + 1) + " 0\": " +
+           fc_test::beyond_nodes() + "\n"},
       {"the element beyond the capacity", corner_nodes + alternating_elements(MXELEM + 1), 102,
        MXELEM % 2 == 1 ? last_element : "   1     3     2     0.00000      0\r\n",
-       "satmag: input line " + std::to_string(4 + MXELEM + 1) + ": " + fc_test::beyond_elements("the vertex triple") +
+       "satmag: input line " + std::to_string(4 + MXELEM + 1) + (MXELEM % 2 == 0 ? ", \"1 2 3 0 0\": " : ", \"1 3 2 0 0\": ") +
+           fc_test::beyond_elements("the vertex triple") +
            "\n"},
       {"a vertex beyond the last node", corner_nodes + "1 2 4 0 0\n", 103, lines(element_heading),
-       "satmag: input line 5: vertex node number 4 of element 1 is not a node (the nodes are 1..3)\n"},
+       "satmag: input line 5, \"1 2 4 0 0\": element 1 names node 4, but the nodes are numbered 1 to 3\n"},
       {"vertex 0 in a later element", corner_nodes + "1 2 3 0 0\n3 0 2 0 0\n", 103, last_element,
-       "satmag: input line 6: vertex node number 0 of element 2 is not a node (the nodes are 1..3)\n"},
+       "satmag: input line 6, \"3 0 2 0 0\": element 2 names node 0, but the nodes are numbered 1 to 3\n"},
       {"a negative vertex", corner_nodes + "-1 2 3 0 0\n", 103, lines(element_heading),
-       "satmag: input line 5: vertex node number -1 of element 1 is not a node (the nodes are 1..3)\n"},
+       "satmag: input line 5, \"-1 2 3 0 0\": element 1 names node -1, but the nodes are numbered 1 to 3\n"},
       {"an element when the node list is empty", "1.0e35 1.0e35\n1 2 3 0 0\n", 103,
        lines(node_heading + element_heading),
-       "satmag: input line 2: vertex node number 1 of element 1 is not a node (there are no nodes)\n"},
+       "satmag: input line 2, \"1 2 3 0 0\": element 1 names node 1, but the node list is empty\n"},
       {"a prescribed node beyond the last node", corner_mesh + "2 1\n4 1\n", 103,
        "        2            1.00000\r\n",
-       "satmag: input line 8: prescribed node number 4 is not a node (the nodes are 1..3)\n"},
+       "satmag: input line 8, \"4 1\": a potential is prescribed for node 4, but the nodes are numbered 1 to 3\n"},
       {"a negative prescribed node", corner_mesh + "-2 1\n", 103, lines(fixed_heading),
-       "satmag: input line 7: prescribed node number -2 is not a node (the nodes are 1..3)\n"},
+       "satmag: input line 7, \"-2 1\": a potential is prescribed for node -2, but the nodes are numbered 1 to 3\n"},
   };
   for (const Case& c : cases) {
     Result res = run_satmag(c.input);
@@ -303,7 +305,7 @@ Result run_meshin(std::string_view input) {
   int status = fc::run(
       "satmag",
       [](fc::Console& con) {
-        auto sm = std::make_unique<satmag::Satmag>(con);
+        auto sm = std::make_unique<satmag::Program>(con);
         sm->MESHIN();
         mesh_seen = sm->mesh;
       },
@@ -411,7 +413,7 @@ struct Bench {
   fc::StringSink sink;
   fc::Output out{sink, fc::OutputMode::file};
   fc::Console con{"satmag", in, out};
-  std::unique_ptr<satmag::Satmag> sm = std::make_unique<satmag::Satmag>(con);
+  std::unique_ptr<satmag::Program> sm = std::make_unique<satmag::Program>(con);
 };
 
 TEST(SatmagReluct, TheValuesOfTheCurve) {
@@ -480,7 +482,7 @@ TEST(SatmagReluct, AgreesWithTheSplineInDoublePrecisionEverywhere) {
 // ---------------------------------------------------------------------------------------------------------
 // Element matrices
 
-void set_triangle(satmag::Satmag& sm, const float (&xy)[3][2], const float (&pot)[3], std::int32_t material) {
+void set_triangle(satmag::Program& sm, const float (&xy)[3][2], const float (&pot)[3], std::int32_t material) {
   sm.mesh.nnodes = 3;
   sm.mesh.nelems = 1;
   for (int i = 1; i <= 3; ++i) {

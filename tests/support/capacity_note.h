@@ -17,7 +17,7 @@ inline std::string larger_build_note() {
   return "";
 }
 
-// What a refusal says, after "input line N: ", of the node beyond the capacity of the build.
+// What a refusal says, after `input line N, "the line": `, of the node beyond the capacity of the build.
 inline std::string beyond_nodes() {
   return "node " + std::to_string(fc::build_nodes + 1) + " is more than the " + std::to_string(fc::build_nodes) +
          " nodes this build holds (the node list ends with a line that repeats the coordinates of the node before it)" +

@@ -105,6 +105,8 @@ std::optional<int> settle(std::string_view tool, std::string_view usage, const s
   return std::nullopt;
 }
 
-int refuse(std::string_view tool, std::string_view what, std::string_view usage) { return fc::refuse_usage(tool, what, usage); }
+int refuse(std::string_view tool, std::string_view what, std::string_view usage) {
+  return fc::refuse_usage(tool, what, usage);
+}
 
 }  // namespace cli

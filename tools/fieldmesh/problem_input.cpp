@@ -95,13 +95,13 @@ Problem read_by_program(Reading& r, Program program) {
       return first_order(record->mesh);
     }
     case Program::satmag: {
-      auto record = fc::make_record<satmag::Satmag>(r.con);
+      auto record = fc::make_record<satmag::Program>(r.con);
       record->MESHIN();
       return first_order(record->mesh);
     }
     case Program::hiorder:
     case Program::hiordtri: {
-      auto record = fc::make_record<hiorder::Solver>(r.con, fc::facts_of(program).lists.node_start);
+      auto record = fc::make_record<hiorder::Common>(r.con, fc::facts_of(program).lists.node_start);
       record->MESHIN();
       return high_order(record->mesh);
     }
