@@ -5,6 +5,7 @@
 #include <string>
 
 #include "fatal.h"
+#include "wide.h"
 
 namespace fc {
 
@@ -46,11 +47,12 @@ struct Root {
 // double square root is within one of it (the radicand is exact in a double, and its root to nearest is
 // far finer than 1 at roots below 2^35); the exact squares then settle it.
 Root integer_sqrt(std::uint32_t significand, int shift) {
-  const unsigned __int128 n = static_cast<unsigned __int128>(significand) << shift;
+  const wide::Uint128 n = wide::Uint128(significand) << shift;
+  const auto square = [](std::uint64_t r) { return wide::Uint128(r) * r; };
   auto root = static_cast<std::uint64_t>(std::sqrt(std::ldexp(static_cast<double>(significand), shift)));
-  while (static_cast<unsigned __int128>(root) * root > n) --root;
-  while (static_cast<unsigned __int128>(root + 1) * (root + 1) <= n) ++root;
-  return {root, static_cast<unsigned __int128>(root) * root != n};
+  while (square(root) > n) --root;
+  while (square(root + 1) <= n) ++root;
+  return {root, square(root) != n};
 }
 
 }  // namespace

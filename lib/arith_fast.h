@@ -20,27 +20,28 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "wide.h"
+
 namespace fc::fast {
 
 // ---------------------------------------------------------------------------------------------------
-// Four values side by side.  The compiler's vectors are wrapped in structs, and only the structs are
-// passed, aligned as pairs of values: a bare vector of 32 bytes, or one aligned to 32 bytes, would be
-// passed differently by code built for processors with and without the wider vector instructions.
+// Four values side by side, in the vectors of lib/wide.h.  They are wrapped in structs, so that the
+// operators below are the fast path's own.
 
 inline constexpr std::size_t lanes = 4;
 
 struct Masks {
-  using Vector = std::int64_t __attribute__((vector_size(lanes * sizeof(std::int64_t)), aligned(16)));
+  using Vector = wide::Four<std::int64_t>;
   Vector v;
 };
 
 struct Bits {
-  using Vector = std::uint64_t __attribute__((vector_size(lanes * sizeof(std::uint64_t)), aligned(16)));
+  using Vector = wide::Four<std::uint64_t>;
   Vector v;
 };
 
 struct Doubles {
-  using Vector = double __attribute__((vector_size(lanes * sizeof(double)), aligned(16)));
+  using Vector = wide::Four<double>;
   Vector v;
 };
 
@@ -91,20 +92,20 @@ template <class D>
 using MaskOf = typename Kind<D>::Mask;
 
 [[gnu::always_inline]] constexpr std::uint64_t bits_of(double d) { return std::bit_cast<std::uint64_t>(d); }
-[[gnu::always_inline]] inline Bits bits_of(Doubles d) { return {__builtin_bit_cast(Bits::Vector, d.v)}; }
+[[gnu::always_inline]] inline Bits bits_of(Doubles d) { return std::bit_cast<Bits>(d); }
 template <class D>
 [[gnu::always_inline]] constexpr D of_bits(typename Kind<D>::BitsType b) {
   if constexpr (sizeof(D) == sizeof(double)) {
     return std::bit_cast<double>(b);
   } else {
-    return Doubles{__builtin_bit_cast(Doubles::Vector, b.v)};
+    return std::bit_cast<Doubles>(b);
   }
 }
 
 // Where a mark holds, the bits given; elsewhere none.
 [[gnu::always_inline]] constexpr std::uint64_t where(bool m, std::uint64_t bits) { return m ? bits : 0u; }
 [[gnu::always_inline]] inline Bits where(Masks m, std::uint64_t bits) {
-  return {__builtin_bit_cast(Bits::Vector, m.v) & bits};
+  return std::bit_cast<Bits>(m) & bits;
 }
 [[gnu::always_inline]] inline bool any(Masks m) { return ((m.v[0] | m.v[1]) | (m.v[2] | m.v[3])) != 0; }
 
@@ -118,9 +119,10 @@ inline constexpr std::uint64_t tie21 = std::uint64_t{1} << 20;
 inline constexpr std::uint64_t low29 = 0x1FFFFFFFu;
 inline constexpr std::uint64_t tie29 = std::uint64_t{1} << 28;
 // The fast range [2^-1000, 2^1000) by the exponent field: the operands of every fast operation are
-// normal doubles, so no hardware result in that range has under- or overflowed on the way.
-inline constexpr std::uint64_t fast_field_low = 1023 - 1000;
-inline constexpr std::uint64_t fast_field_high = 1023 + 999;
+// normal doubles, so no hardware result in that range has under- or overflowed on the way.  The bit
+// patterns shifted left, without the sign, order as the magnitudes.
+inline constexpr std::uint64_t fast_low = std::uint64_t{1023 - 1000} << 53;
+inline constexpr std::uint64_t fast_high = std::uint64_t{1023 + 1000} << 53;
 // The magnitudes that store as normal singles, from 2^-126 up to the tie above the largest single; the
 // bit patterns shifted left order as the magnitudes.
 inline constexpr std::uint64_t smallest_normal = std::uint64_t{1023 - 126} << 53;
@@ -135,7 +137,7 @@ inline constexpr std::uint64_t log_margin = 16;
 // Outside the fast range: zero, subnormals, a NaN (a value held in parts) and the ends of the range.
 template <class D>
 [[gnu::always_inline]] constexpr MaskOf<D> outside_fast_range(D d) {
-  return !(((bits_of(d) >> 52) & 0x7FFu) - fast_field_low <= fast_field_high - fast_field_low);
+  return (bits_of(d) << 1) - fast_low >= fast_high - fast_low;
 }
 
 // At a 32-bit tie: the 21 dropped bits are exactly one half.

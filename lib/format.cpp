@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "fatal.h"
+#include "wide.h"
 
 namespace fc {
 
@@ -280,10 +281,10 @@ bool expansion_within_17_digits(float v) {
   const int zeros = std::countr_zero(m);
   m >>= zeros;
   k -= zeros;
-  constexpr unsigned __int128 limit = 100'000'000'000'000'000u;  // 10^17
+  constexpr wide::Uint128 limit = 100'000'000'000'000'000u;  // 10^17
   if (k <= 0) return std::ldexp(static_cast<double>(m), -k) < 1e17;
   if (k > 25) return false;  // 5^26 alone exceeds 10^17
-  unsigned __int128 digits = m;
+  wide::Uint128 digits = m;
   for (int i = 0; i < k; ++i) digits *= 5u;
   return digits < limit;
 }
