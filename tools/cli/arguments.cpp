@@ -4,14 +4,16 @@
 #include <utility>
 
 #include "command.h"
-#include "output_file.h"
+#include "printable.h"
 
 namespace cli {
 
 namespace {
 
-// Built without exceptions, the refusal of the command line read last, which settle() writes.
-[[maybe_unused]] thread_local std::optional<std::string> held_refusal;
+// Built without exceptions, the refusal of the command line read last, which settle() writes.  A tool
+// reads its command line once, on its one thread (a thread-local string would need a runtime that WASI
+// lacks).
+[[maybe_unused]] std::optional<std::string> held_refusal;
 
 }  // namespace
 

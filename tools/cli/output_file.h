@@ -1,6 +1,5 @@
 // The files a tool writes, written one way by every tool: standard output for "-"; a device, a FIFO or
 // a terminal written in place, as the shell's `>` would; a regular file replaced whole or left as it was.
-// And the names of files as the tools' diagnostics print them.
 #pragma once
 
 #include <optional>
@@ -8,12 +7,9 @@
 #include <string>
 #include <string_view>
 
-namespace cli {
+#include "printable.h"
 
-// A file name (or any text from the command line) as a diagnostic prints it: a control character, a
-// backslash and a byte that is no part of a UTF-8 character become escapes (\n, \t, \\, \033), so that a
-// name can neither break a line in two nor send a sequence to the terminal.
-std::string printable(std::string_view name);
+namespace cli {
 
 // A file the command line names, and what it is to the tool ("the picture", "the report").  "-" is
 // standard output for an output, standard input for an input.

@@ -10,8 +10,9 @@
 
 #include "arguments.h"
 #include "fieldcheck.h"
-#include "output_file.h"
+#include "printable.h"
 #include "reader.h"
+#include "standard_output.h"
 
 namespace {
 
@@ -85,7 +86,7 @@ int main(int argc, char** argv) {
   }
 
   const fieldcheck::Report report = fieldcheck::check(*program, text);
-  if (const auto why = cli::write_output("-", fieldcheck::format_report(report, name))) {
+  if (const auto why = cli::write_standard_output(fieldcheck::format_report(report, name))) {
     std::cerr << "fieldcheck: cannot write the report to standard output: " << *why << "\n";
     return report_not_written;
   }
