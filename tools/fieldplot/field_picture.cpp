@@ -452,7 +452,7 @@ class FieldPicture {
   // The most pieces of the colours and of the lines: more than a mesh box filled with elements side by
   // side takes at the programs' capacities (the finest example, a few large quadrilaterals, takes 192
   // and 196608).
-  static constexpr std::size_t most_fill_pieces = 100000, most_contour_pieces = 1000000;
+  static constexpr std::size_t most_fill_pieces = 20000, most_contour_pieces = 1000000;
   std::vector<Piece> pieces_, contour_pieces_;
   double join_tolerance_ = 1.0;
   std::vector<DrawnElement> drawn_;
