@@ -1,13 +1,7 @@
 #include "hiorder_common.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +12,7 @@
 #include "fatal.h"
 #include "fault.h"
 #include "mesh_lists.h"
+#include "platform.h"
 #include "reader.h"
 
 namespace hiorder {
@@ -59,13 +54,16 @@ static_assert(facts.lists.element_line == fc::facts_of(fc::Program::hiordtri).li
 constexpr std::size_t largest_data_file = 1 << 20;
 
 // What a path is, followed through symbolic links, when it is not a regular file.
-const char* kind_of(mode_t mode) {
-  if (S_ISDIR(mode)) return "a directory";
-  if (S_ISFIFO(mode)) return "a FIFO";
-  if (S_ISCHR(mode)) return "a character device";
-  if (S_ISBLK(mode)) return "a block device";
-  if (S_ISSOCK(mode)) return "a socket";
-  return "a file of another kind";
+const char* kind_of(fc::platform::FileKind kind) {
+  using fc::platform::FileKind;
+  switch (kind) {
+    case FileKind::directory: return "a directory";
+    case FileKind::fifo: return "a FIFO";
+    case FileKind::character_device: return "a character device";
+    case FileKind::block_device: return "a block device";
+    case FileKind::socket: return "a socket";
+    default: return "a file of another kind";
+  }
 }
 
 [[noreturn]] void data_fault(const std::string& what) { fc::fail(fc::Fatal(fc::FatalKind::data, "data file " + what)); }
@@ -78,28 +76,22 @@ class DataFile : public fc::ByteSource {
   // Opens path, shown as `shown` in diagnostics; missing() when there is nothing at path.  Anything else
   // at path that cannot be read as a universal matrix file ends the run.
   DataFile(const std::string& path, const std::string& shown) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
-      const int error = errno;
-      struct stat link {};
-      if (error == ENOENT && ::lstat(path.c_str(), &link) == 0) {
-        data_fault(shown + " is a symbolic link to a file that does not exist");
-      }
-      if (error == ENOENT) return;
-      data_fault(shown + " cannot be opened for reading: " + std::strerror(error));
-    }
-    refuse_unless_regular(st, shown);
-    // Not blocking, should the path have been replaced by a FIFO since it was looked at.
-    fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd_ < 0) data_fault(shown + " cannot be opened for reading: " + std::strerror(errno));
-    if (::fstat(fd_, &st) != 0) data_fault(shown + " cannot be read");
-    refuse_unless_regular(st, shown);
-    if (static_cast<unsigned long long>(st.st_size) > largest_data_file) too_large(shown);
+    using fc::platform::FileKind;
+    const fc::platform::FileStatus status = fc::platform::status_of(path);
+    if (status.kind == FileKind::dangling_link) data_fault(shown + " is a symbolic link to a file that does not exist");
+    if (status.error != 0) unreadable(shown, status.error);
+    if (status.kind == FileKind::missing) return;
+    refuse_unless_regular(status, shown);
+    const fc::platform::OpenedFile opened = fc::platform::open_regular_file(path);
+    if (opened.error != 0) unreadable(shown, opened.error);
+    refuse_unless_regular(opened.status, shown);
+    fd_ = opened.fd;
+    if (opened.status.size > largest_data_file) too_large(shown);
   }
   DataFile(const DataFile&) = delete;
   DataFile& operator=(const DataFile&) = delete;
   ~DataFile() override {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) fc::platform::close_file(fd_);
   }
   bool missing() const { return fd_ < 0; }
   bool failed() const { return failed_; }
@@ -110,20 +102,16 @@ class DataFile : public fc::ByteSource {
     if (total_ >= largest_data_file) {
       // One byte more tells a file of exactly the largest size from a longer one.
       char extra = 0;
-      if (::read(fd_, &extra, 1) > 0) too_long_ = true;
+      if (fc::platform::read_some(fd_, &extra, 1).bytes > 0) too_long_ = true;
       return 0;
     }
-    const std::size_t want = std::min(n, largest_data_file - total_);
-    ssize_t got = 0;
-    do {
-      got = ::read(fd_, buf, want);
-    } while (got < 0 && errno == EINTR);
-    if (got < 0) {
+    const fc::platform::Transfer got = fc::platform::read_some(fd_, buf, std::min(n, largest_data_file - total_));
+    if (got.error != 0) {
       failed_ = true;
       return 0;
     }
-    total_ += static_cast<std::size_t>(got);
-    return static_cast<std::size_t>(got);
+    total_ += got.bytes;
+    return got.bytes;
   }
 
   [[noreturn]] static void too_large(const std::string& shown) {
@@ -132,8 +120,13 @@ class DataFile : public fc::ByteSource {
   }
 
  private:
-  static void refuse_unless_regular(const struct stat& st, const std::string& shown) {
-    if (!S_ISREG(st.st_mode)) data_fault(shown + " is " + kind_of(st.st_mode) + ", not a regular file");
+  [[noreturn]] static void unreadable(const std::string& shown, int error) {
+    data_fault(shown + " cannot be opened for reading: " + fc::platform::error_text(error));
+  }
+  static void refuse_unless_regular(const fc::platform::FileStatus& status, const std::string& shown) {
+    if (status.kind != fc::platform::FileKind::regular) {
+      data_fault(shown + " is " + kind_of(status.kind) + ", not a regular file");
+    }
   }
 
   int fd_ = -1;

@@ -1,10 +1,12 @@
 #include "command.h"
 
-#include <csignal>
+#include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <string>
-#include <system_error>
+#include <string_view>
+#include <vector>
+
+#include "platform.h"
 
 // The suite's name and version, the installation's folders under its prefix and the prefix the build was
 // configured with come from the build (lib/CMakeLists.txt).
@@ -12,42 +14,76 @@ namespace fc {
 
 namespace {
 
-namespace fs = std::filesystem;
-
 struct Folders {
   std::string data;         // the universal matrix files
   std::string man;          // the manual pages
   std::string page_suffix;  // of a manual page's file after the command's name
 };
 
-// PREFIX when dir is PREFIX/below, below being relative; empty otherwise.
-fs::path prefix_of(const fs::path& dir, const fs::path& below) {
-  if (below.is_absolute() || below.empty()) return {};
-  fs::path prefix = dir;
-  for (auto part = below.end(); part != below.begin();) {
-    --part;
-    if (part->empty()) continue;  // a trailing slash
-    if (prefix.filename() != *part) return {};
-    prefix = prefix.parent_path();
+// The names of a path's folders and file, without the empty ones of repeated or trailing slashes and
+// without ".".  Plain text, since not every standard library has std::filesystem (WASI's has none).
+std::vector<std::string_view> parts_of(std::string_view path) {
+  std::vector<std::string_view> parts;
+  for (std::size_t start = 0; start <= path.size();) {
+    const std::size_t end = std::min(path.find('/', start), path.size());
+    const std::string_view part = path.substr(start, end - start);
+    if (!part.empty() && part != ".") parts.push_back(part);
+    start = end + 1;
   }
-  return prefix;
+  return parts;
+}
+
+// The absolute path of the parts, a ".." taking away the part before it (none above the root).
+std::string absolute_path(const std::vector<std::string_view>& parts) {
+  std::vector<std::string_view> kept;
+  for (std::string_view part : parts) {
+    if (part != "..") {
+      kept.push_back(part);
+    } else if (!kept.empty()) {
+      kept.pop_back();
+    }
+  }
+  std::string path;
+  for (std::string_view part : kept) (path += '/') += part;
+  return path.empty() ? "/" : path;
+}
+
+// PREFIX when the absolute folder dir is PREFIX/below, below being relative; empty otherwise.
+std::string prefix_of(std::string_view dir, std::string_view below) {
+  if (below.empty() || below.front() == '/') return {};
+  std::vector<std::string_view> prefix = parts_of(dir);
+  const std::vector<std::string_view> tail = parts_of(below);
+  if (tail.size() > prefix.size()) return {};
+  for (auto part = tail.rbegin(); part != tail.rend(); ++part) {
+    if (prefix.back() != *part) return {};
+    prefix.pop_back();
+  }
+  return absolute_path(prefix);
 }
 
 // A folder of the installation under prefix: where it is configured as an absolute path, that path.
-std::string under(const fs::path& prefix, const char* folder) { return (prefix / folder).lexically_normal().string(); }
+std::string under(std::string_view prefix, std::string_view folder) {
+  std::vector<std::string_view> parts = folder.starts_with('/') ? std::vector<std::string_view>{} : parts_of(prefix);
+  for (std::string_view part : parts_of(folder)) parts.push_back(part);
+  return absolute_path(parts);
+}
+
+// The folder of an absolute path: the path without its last part.
+std::string folder_of(std::string_view path) { return absolute_path(parts_of(path.substr(0, path.rfind('/') + 1))); }
+
+bool is_kind(const std::string& path, platform::FileKind kind) { return platform::status_of(path).kind == kind; }
 
 Folders found_folders() {
-  std::error_code ec;
-  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  if (!ec && exe.is_absolute()) {
-    const fs::path bin = exe.parent_path();
-    const fs::path prefix = prefix_of(bin, FC_BIN_INSTALL_DIR);
-    if (!prefix.empty() && fs::is_directory(prefix / FC_DATA_INSTALL_DIR, ec)) {
+  const std::string exe = platform::program_file();
+  if (exe.starts_with('/')) {
+    const std::string bin = folder_of(exe);
+    const std::string prefix = prefix_of(bin, FC_BIN_INSTALL_DIR);
+    if (!prefix.empty() && is_kind(under(prefix, FC_DATA_INSTALL_DIR), platform::FileKind::directory)) {
       return {under(prefix, FC_DATA_INSTALL_DIR), under(prefix, FC_MAN_INSTALL_DIR), ".1.gz"};
     }
-    const fs::path build = bin.parent_path();
-    if (bin.filename() == "bin" && fs::is_regular_file(build / "CMakeCache.txt", ec)) {
-      return {bin.string(), (build / "man").string(), ".1"};
+    const std::string build = folder_of(bin);
+    if (bin.ends_with("/bin") && is_kind(under(build, "CMakeCache.txt"), platform::FileKind::regular)) {
+      return {bin, under(build, "man"), ".1"};
     }
   }
   return {FC_DATA_DIR, FC_MAN_DIR, ".1.gz"};
@@ -64,7 +100,7 @@ bool write_out(std::FILE* stream, std::string_view text) {
 
 // A reader that has gone is a failed write like any other, not a death by SIGPIPE.
 int written(std::string_view command, std::string_view text) {
-  std::signal(SIGPIPE, SIG_IGN);
+  platform::ignore_broken_pipe();
   if (write_out(stdout, text) && std::fflush(stdout) == 0) return 0;
   const std::string message = std::string(command) + ": cannot write to standard output\n";
   write_out(stderr, message);

@@ -1,10 +1,11 @@
 #include "console.h"
 
-#include <csignal>
 #include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "platform.h"
 
 namespace fc {
 
@@ -149,7 +150,7 @@ int run(std::string_view program, MainRoutine main_routine, ByteSource& in, Byte
 int main_entry(Program program, int argc, const char* const* argv, MainRoutine main_routine) {
   const ProgramFacts& facts = facts_of(program);
   if (const auto answered = answer_arguments(facts, argc, argv)) return *answered;
-  std::signal(SIGPIPE, SIG_IGN);
+  platform::ignore_broken_pipe();
   FdSource in(0);
   FdSink out(1);
   FdSink err(2);

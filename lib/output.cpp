@@ -1,8 +1,6 @@
 #include "output.h"
 
-#include <unistd.h>
-
-#include <cerrno>
+#include "platform.h"
 
 namespace fc {
 
@@ -26,23 +24,17 @@ std::string_view line_control(char c) {
 
 bool FdSink::write(std::string_view bytes) {
   while (!bytes.empty()) {
-    ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      errno_ = errno;
+    const platform::Transfer put = platform::write_some(fd_, bytes.data(), bytes.size());
+    if (put.error != 0) {
+      errno_ = put.error;
       return false;
     }
-    if (n == 0) {
-      // Nothing written and no error: retrying would spin.
-      errno_ = EIO;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
+    bytes.remove_prefix(put.bytes);
   }
   return true;
 }
 
-OutputMode mode_of(int fd) { return isatty(fd) == 1 ? OutputMode::terminal : OutputMode::file; }
+OutputMode mode_of(int fd) { return platform::is_terminal(fd) ? OutputMode::terminal : OutputMode::file; }
 
 Output::Output(ByteSink& sink, OutputMode mode) : sink_(sink), mode_(mode) {
   buffer_.reserve(2 * flush_threshold);

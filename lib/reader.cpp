@@ -1,27 +1,25 @@
 #include "reader.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
-#include <cstring>
+#include <cmath>
 #include <limits>
 #include <optional>
 #include <system_error>
 #include <type_traits>
 #include <utility>
 
+#include <fast_float/fast_float.h>
+
 #include "fault.h"
+#include "platform.h"
 
 namespace fc {
 
 std::size_t FdSource::read(char* buf, std::size_t n) {
-  for (;;) {
-    ssize_t got = ::read(fd_, buf, n);
-    if (got >= 0) return static_cast<std::size_t>(got);
-    if (errno != EINTR) fail(Fatal(FatalKind::input, std::string("read error: ") + std::strerror(errno)));
-  }
+  const platform::Transfer got = platform::read_some(fd_, buf, n);
+  if (got.error != 0) fail(Fatal(FatalKind::input, "read error: " + platform::error_text(got.error)));
+  return got.bytes;
 }
 
 std::size_t MemorySource::read(char* buf, std::size_t n) {
@@ -126,13 +124,12 @@ const char* to_integer(std::string_view text, std::int32_t& v) {
   return nullptr;
 }
 
-// A real value in the form from_chars reads: the text itself where it already has that form, else
+// A real value in the form that from_chars reads: the text itself where it already has that form, else
 // rewritten.
 struct RealText {
   std::string_view text;  // the text, where it has the form [-]digits[.digits][e[-]digits] already
   std::string rewritten;  // else the text rewritten in that form
   bool negative = false;
-  bool below_one = true;  // its magnitude is below 1, so that out of range can only mean an underflow
 
   std::string_view number() const { return rewritten.empty() ? text : std::string_view(rewritten); }
 };
@@ -191,26 +188,12 @@ std::optional<RealText> real_text(std::string_view text) {
     }
   }
 
-  // The decimal order of the leading nonzero digit; the exponent is held to a bound far beyond any text
-  // length, which keeps the sign of the order right.
-  std::size_t first = whole.find_first_not_of('0');
-  if (first == std::string_view::npos) {
-    const std::size_t in_fraction = fraction.find_first_not_of('0');
-    if (in_fraction != std::string_view::npos) first = whole.size() + in_fraction;
-  }
-  if (first != std::string_view::npos) {
-    constexpr std::int64_t bound = 1'000'000'000'000'000;
-    std::int64_t exponent_value = 0;
-    for (char c : exponent) exponent_value = std::min(exponent_value * 10 + (c - '0'), bound);
-    if (exponent_negative) exponent_value = -exponent_value;
-    auto order = static_cast<std::int64_t>(whole.size()) - static_cast<std::int64_t>(first) - 1 + exponent_value;
-    real.below_one = order < 0;
-  }
   return real;
 }
 
-// The nearest value of type T.  This library's from_chars reports a value that rounds to zero as out of range,
-// like one beyond the largest finite value; only the latter is an error, the former underflows to zero.
+// The nearest value of type T, correctly rounded (fast_float, where the standard library may have no
+// from_chars for reals).  The text holds digits only, so an infinity is a value beyond the largest finite
+// one; a value below the smallest one underflows to zero.
 template <class T>
 const char* to_real(std::string_view text, T& v) {
   constexpr const char* not_a_number = "is not a real number";
@@ -220,13 +203,9 @@ const char* to_real(std::string_view text, T& v) {
   if (!real) return not_a_number;
   const std::string_view number = real->number();
   T x{};
-  auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), x);
-  if (ec == std::errc::result_out_of_range) {
-    if (!real->below_one) return beyond_range;
-    x = real->negative ? -T{0} : T{0};
-  } else if (ec != std::errc{} || end != number.data() + number.size()) {
-    return not_a_number;
-  }
+  auto [end, ec] = fast_float::from_chars(number.data(), number.data() + number.size(), x);
+  if (ec != std::errc{} || end != number.data() + number.size()) return not_a_number;
+  if (std::isinf(x)) return beyond_range;
   v = x;
   return nullptr;
 }

@@ -1,10 +1,7 @@
 #include "record.h"
 
-#include <sys/mman.h>
-
-#include <cstdlib>
-
 #include "fatal.h"
+#include "platform.h"
 
 namespace fc::detail {
 
@@ -18,19 +15,16 @@ constexpr std::size_t large_page = std::size_t{2} << 20;
 void* record_storage(std::size_t size) {
   void* p = nullptr;
   if (size < large_page) {
-    p = std::malloc(size);
+    p = platform::aligned_storage(alignof(std::max_align_t), size);
   } else {
     const std::size_t rounded = (size + large_page - 1) / large_page * large_page;
-    p = std::aligned_alloc(large_page, rounded);
-#ifdef MADV_HUGEPAGE
-    // Only a hint: where the system has no large pages, or refuses them, the record is in small ones.
-    if (p != nullptr) madvise(p, rounded, MADV_HUGEPAGE);
-#endif
+    p = platform::aligned_storage(large_page, rounded);
+    if (p != nullptr) platform::advise_large_pages(p, rounded);
   }
   if (p == nullptr) fail_internal(std::bad_alloc());
   return p;
 }
 
-void free_record_storage(void* p) noexcept { std::free(p); }
+void free_record_storage(void* p) noexcept { platform::free_aligned_storage(p); }
 
 }  // namespace fc::detail

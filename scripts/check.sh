@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Builds everything and runs the whole test suite: the release build, the release build of the preset
 # large (999 nodes, 1998 elements), the sanitizer build, the library's tests on the arithmetic's plain C++
-# forms and built for 64-bit Arm, then the fuzzers.  Each stage uses every processor (nproc): its builds
-# and its tests run in parallel, and so do the fuzz targets, each for its full time.  The tests that do
-# not depend on the build (the Debian package, the derived recordings) run in the release build only
-# (FC_BUILD_INDEPENDENT_TESTS).  At the end, the time of each stage.
+# forms, the builds with clang and libc++ and for WebAssembly, the library's tests built for 64-bit Arm,
+# then the fuzzers.  Each stage uses every processor (nproc): its builds and its tests run in parallel, and
+# so do the fuzz targets, each for its full time.  The tests that do not depend on the build (the Debian
+# package, the derived recordings) run in the release build only (FC_BUILD_INDEPENDENT_TESTS).  At the
+# end, the time of each stage.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -36,10 +37,18 @@ portable() {
     ctest --preset portable -L '^(lib|equivalence)$' --no-tests=error -j "$jobs"
 }
 
+# Clang 19 and libc++: the programs, the tools but fieldmesh, the library's tests and the recorded runs.
+libcxx() { bash scripts/setup.sh libcxx && preset libcxx; }
+# wasm32-wasi without exceptions: the programs and fieldcheck, and the recorded runs under Node's WASI.
+wasm() { bash scripts/setup.sh wasm && preset wasm; }
+
 stage default preset default
 stage large preset large
 stage sanitize preset sanitize
 stage portable portable
+stage noexceptions preset noexceptions
+stage libcxx libcxx
+stage wasm wasm
 # The library and its tests built for 64-bit Arm and run under qemu (installs the cross compiler and qemu).
 stage aarch64 bash scripts/cross-check.sh
 # Every fuzz target for a bounded time (about a minute each): no crash, sanitizer report, leak or slow input.

@@ -9,6 +9,8 @@ command -v gmsh >/dev/null 2>&1 || packages+=(gmsh)
 [ -f /usr/include/boost/graph/cuthill_mckee_ordering.hpp ] || packages+=(libboost-graph-dev)
 # fieldmesh runs Gmsh in a process of its own under a seccomp filter.
 [ -f /usr/include/seccomp.h ] || packages+=(libseccomp-dev)
+# Every real read goes through fast_float, header-only.
+[ -f /usr/include/fast_float/fast_float.h ] || packages+=(libfast-float-dev)
 if [ "${1:-}" != build ]; then
 command -v rsvg-convert >/dev/null 2>&1 || packages+=(librsvg2-bin)
 # The tests of the installation: groff and man render the manual pages, the Debian package's dependencies
@@ -45,6 +47,24 @@ if [ "${1:-}" = cross ]; then
   command -v aarch64-linux-gnu-g++ >/dev/null 2>&1 || packages+=(g++-aarch64-linux-gnu)
   command -v qemu-aarch64 >/dev/null 2>&1 || packages+=(qemu-user)
   [ -f /usr/src/googletest/CMakeLists.txt ] || packages+=(googletest)
+fi
+# "setup.sh libcxx": clang 19 and libc++, for the preset libcxx, which builds GoogleTest from its sources.
+if [ "${1:-}" = libcxx ]; then
+  command -v clang++-19 >/dev/null 2>&1 || packages+=(clang-19)
+  [ -f /usr/lib/llvm-19/include/c++/v1/vector ] || packages+=(libc++-19-dev)
+  [ -f /usr/lib/llvm-19/lib/libc++abi.a ] || packages+=(libc++abi-19-dev)
+  [ -f /usr/src/googletest/CMakeLists.txt ] || packages+=(googletest)
+fi
+# "setup.sh wasm": clang 19 for wasm32-wasi with its C library, libc++ and runtime, for the preset wasm,
+# and Node, whose WASI runs the programs built there.
+if [ "${1:-}" = wasm ]; then
+  command -v clang++-19 >/dev/null 2>&1 || packages+=(clang-19)
+  command -v wasm-ld-19 >/dev/null 2>&1 || packages+=(lld-19)
+  [ -f /usr/lib/wasm32-wasi/libc.a ] || packages+=(wasi-libc)
+  [ -f /usr/lib/wasm32-wasi/libc++.a ] || packages+=(libc++-19-dev-wasm32)
+  [ -f /usr/lib/wasm32-wasi/libc++abi.a ] || packages+=(libc++abi-19-dev-wasm32)
+  [ -f /usr/lib/llvm-19/lib/clang/19/lib/wasi/libclang_rt.builtins-wasm32.a ] || packages+=(libclang-rt-19-dev-wasm32)
+  command -v node >/dev/null 2>&1 || packages+=(nodejs)
 fi
 if ((${#packages[@]})); then
   sudo=""

@@ -3,6 +3,8 @@
 # of the output (file mode: a blank in the first column, CR LF) and the wording of the diagnostics.
 #
 #   cmake -DPROBE=exe -DCASE=name -DWORKDIR=dir -P check_ending.cmake
+#
+# EMULATOR, where given, is the command that runs a program built for another system (scripts/wasi-run).
 foreach(var PROBE CASE WORKDIR)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "check_ending.cmake needs -D${var}=...")
@@ -69,7 +71,7 @@ endif()
 
 set(actual ${WORKDIR}/ending_${CASE})
 file(WRITE ${actual}.in "${input}")
-execute_process(COMMAND ${PROBE} ${CASE} INPUT_FILE ${actual}.in OUTPUT_FILE ${actual}.out ERROR_FILE ${actual}.err
+execute_process(COMMAND ${EMULATOR} ${PROBE} ${CASE} INPUT_FILE ${actual}.in OUTPUT_FILE ${actual}.out ERROR_FILE ${actual}.err
                 RESULT_VARIABLE actual_status)
 file(WRITE ${actual}.expected.out "${before}${after}")
 file(WRITE ${actual}.expected.err "${err}")

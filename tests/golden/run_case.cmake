@@ -3,6 +3,8 @@
 #
 #   cmake -DPROGRAM=exe -DINPUT=file.in -DGOLDEN=golden/p/name -DWORKDIR=dir -DACTUAL=prefix -P run_case.cmake
 #
+# EMULATOR, where given, is the command that runs a program built for another system (scripts/wasi-run).
+#
 # GOLDEN is the stem of name.out, name.err and name.status; the outputs of this run go to ACTUAL.out and
 # ACTUAL.err, where they stay for inspection.
 foreach(var PROGRAM INPUT GOLDEN WORKDIR ACTUAL)
@@ -12,7 +14,7 @@ foreach(var PROGRAM INPUT GOLDEN WORKDIR ACTUAL)
 endforeach()
 
 execute_process(
-  COMMAND ${PROGRAM}
+  COMMAND ${EMULATOR} ${PROGRAM}
   INPUT_FILE ${INPUT}
   OUTPUT_FILE ${ACTUAL}.out
   ERROR_FILE ${ACTUAL}.err

@@ -1,10 +1,10 @@
 #include "arith.h"
 
+#include <fast_float/fast_float.h>
 #include <gtest/gtest.h>
 
 #include <array>
 #include <bit>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -744,8 +744,9 @@ TEST(Arith, Literals) {
   for (const auto& c : cases) EXPECT_EQ(bits(c.literal), c.want_bits) << c.what;
 }
 
-// The conversion behind literals against std::from_chars on random decimal texts.  from_chars rounds
-// halves to even; a difference is allowed only at an exact tie, which this conversion rounds away.
+// The conversion behind literals against a correctly rounded one (fast_float, where the standard
+// library may have no from_chars for reals) on random decimal texts.  That one rounds halves to even; a
+// difference is allowed only at an exact tie, which this conversion rounds away.
 TEST(Arith, LiteralConversionMatchesFromChars) {
   std::mt19937_64 rng(31);
   int failures = 0;
@@ -758,8 +759,10 @@ TEST(Arith, LiteralConversionMatchesFromChars) {
     const int e = static_cast<int>(rng() % 80) - 42;
     if (rng() % 4 != 0) text += (rng() % 2 != 0 ? "e" : "E") + std::to_string(e);
     float f = 0.0f;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), f);
-    if (ec != std::errc() || end != text.data() + text.size()) continue;  // out of range: tested by hand
+    const auto [end, ec] = fast_float::from_chars(text.data(), text.data() + text.size(), f);
+    ASSERT_TRUE(ec == std::errc() && end == text.data() + text.size()) << text;
+    const bool underflow = f == 0.0f && digits.find_first_not_of('0') != std::string::npos;
+    if (std::isinf(f) || underflow) continue;  // out of range: tested by hand
     std::uint32_t got = 0;
     try {
       got = bits(fc::detail::decimal_to_single(text));
@@ -771,12 +774,12 @@ TEST(Arith, LiteralConversionMatchesFromChars) {
     const std::uint32_t want = std::bit_cast<std::uint32_t>(f);
     if (got == want) continue;
     double d = 0.0;
-    std::from_chars(text.data(), text.data() + text.size(), d);
+    fast_float::from_chars(text.data(), text.data() + text.size(), d);
     const double halfway = (static_cast<double>(std::bit_cast<float>(want)) +
                             static_cast<double>(std::nextafter(f, 2.0f * f + 1.0f))) / 2.0;
     if (got == want + 1 && d == halfway) continue;
     ++failures;
-    ADD_FAILURE() << text << " gave 0x" << std::hex << got << ", from_chars 0x" << want;
+    ADD_FAILURE() << text << " gave 0x" << std::hex << got << ", correctly rounded 0x" << want;
   }
 }
 

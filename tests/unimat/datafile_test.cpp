@@ -3,6 +3,7 @@
 // exactly once, in row order, with a value that reads back as the exact entry rounded to double.
 #include "universal.h"
 
+#include <fast_float/fast_float.h>
 #include <gtest/gtest.h>
 
 #include <charconv>
@@ -87,7 +88,7 @@ TEST_P(UnimatDataFiles, HoldEveryEntryOnceWithItsCorrectlyRoundedValue) {
       EXPECT_EQ(d, record) << "the packed position of the lower triangle in row order";
       ASSERT_TRUE(std::regex_match(f[3], real)) << f[3];
       double v = 0;
-      auto [end, ec] = std::from_chars(f[3].data(), f[3].data() + f[3].size(), v);
+      auto [end, ec] = fast_float::from_chars(f[3].data(), f[3].data() + f[3].size(), v);
       ASSERT_TRUE(ec == std::errc{} && end == f[3].data() + f[3].size());
       // Numerator and denominator fit in 53 bits, so IEEE division gives the correctly rounded value.
       const unimat::Rational& entry = exact(i, j);

@@ -2,9 +2,9 @@
 // correctly rounding reader turns back into that double.
 #include "rational.h"
 
+#include <fast_float/fast_float.h>
 #include <gtest/gtest.h>
 
-#include <charconv>
 #include <stdexcept>
 #include <string>
 
@@ -35,7 +35,7 @@ std::string text(Int v) {
 
 double read_double(const std::string& s) {
   double v = 0;
-  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  auto [end, ec] = fast_float::from_chars(s.data(), s.data() + s.size(), v);
   EXPECT_TRUE(ec == std::errc{} && end == s.data() + s.size()) << "not a complete number: " << s;
   return v;
 }

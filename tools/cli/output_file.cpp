@@ -7,11 +7,11 @@
 
 #include <cerrno>
 #include <climits>
-#include <csignal>
 #include <cstring>
 #include <filesystem>
 
 #include "output.h"
+#include "platform.h"
 
 namespace cli {
 
@@ -260,7 +260,7 @@ std::optional<std::string> one_file_twice(std::span<const NamedFile> inputs, std
 }
 
 std::optional<std::string> write_output(std::string_view path, std::string_view text) {
-  std::signal(SIGPIPE, SIG_IGN);
+  fc::platform::ignore_broken_pipe();
   if (path == "-") {
     if (const int error = write_all(STDOUT_FILENO, text); error != 0) return reason(error);
     return std::nullopt;

@@ -4,6 +4,10 @@
 #include <cmath>
 #include <limits>
 #include <string_view>
+#include <type_traits>
+#include <utility>
+
+#include <fast_float/fast_float.h>
 
 #include "arguments.h"
 #include "gmsh_mesh.h"
@@ -54,11 +58,22 @@ Program program_of(std::string_view name) {
   throw UsageError("the program is " + names + ", not " + cli::quoted(name));
 }
 
+// A whole text that reads as a number: an integer through from_chars, a real through fast_float, where
+// the standard library may have no from_chars for reals.
 template <typename Number>
 std::optional<Number> number_of(std::string_view text) {
   Number v{};
-  const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (ec != std::errc{} || ptr != text.data() + text.size()) return std::nullopt;
+  const char* const end = text.data() + text.size();
+  const auto [ptr, ec] = [&] {
+    if constexpr (std::is_floating_point_v<Number>) {
+      const fast_float::from_chars_result r = fast_float::from_chars(text.data(), end, v);
+      return std::pair(r.ptr, r.ec);
+    } else {
+      const std::from_chars_result r = std::from_chars(text.data(), end, v);
+      return std::pair(r.ptr, r.ec);
+    }
+  }();
+  if (ec != std::errc{} || ptr != end) return std::nullopt;
   return v;
 }
 

@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -25,6 +24,8 @@
 #include <new>
 #include <set>
 #include <sstream>
+
+#include <fast_float/fast_float.h>
 
 #include "mesh_pipe.h"
 
@@ -176,11 +177,11 @@ class Session {
   const Pipe& pipe_;
 };
 
-// A Gmsh option from the command line: a number when the value reads as one, otherwise a string.
+// A Gmsh option from the command line: a number when the value reads as a finite one, otherwise a string.
 void set_option(const std::string& name, const std::string& value) {
   double number = 0;
-  const auto [ptr, ec] = std::from_chars(value.data(), value.data() + value.size(), number);
-  if (ec == std::errc{} && ptr == value.data() + value.size()) {
+  const auto [ptr, ec] = fast_float::from_chars(value.data(), value.data() + value.size(), number);
+  if (ec == std::errc{} && ptr == value.data() + value.size() && std::isfinite(number)) {
     gmsh::option::setNumber(name, number);
   } else {
     gmsh::option::setString(name, value);

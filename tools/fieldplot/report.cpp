@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstddef>
 #include <optional>
 #include <span>
+
+#include <fast_float/fast_float.h>
 
 #include "console.h"
 #include "format_columns.h"
@@ -151,8 +154,12 @@ bool convert_real(std::string_view s, double& v) {
     if (exponent_digits == 0) return false;
   }
   if (i != s.size()) return false;
-  const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  return ec == std::errc{} && ptr == text.data() + text.size();
+  // The text holds digits only: an infinity is a value beyond the largest finite one.
+  double x = 0;
+  const auto [ptr, ec] = fast_float::from_chars(text.data(), text.data() + text.size(), x);
+  if (ec != std::errc{} || ptr != text.data() + text.size() || std::isinf(x)) return false;
+  v = x;
+  return true;
 }
 
 // The columns of each table line, from the format text with which the program writes it.  The node and

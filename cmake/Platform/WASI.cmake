@@ -1,0 +1,3 @@
+# WASI: programs are WebAssembly modules, linked statically, with no shared libraries.
+set(CMAKE_EXECUTABLE_SUFFIX .wasm)
+set_property(GLOBAL PROPERTY TARGET_SUPPORTS_SHARED_LIBS FALSE)
