@@ -158,20 +158,27 @@ class FieldPicture {
     coarsen(fill_count, most_fill_pieces, &std::pair<int, int>::first);
     coarsen(contour_count, most_contour_pieces, &std::pair<int, int>::second);
     pieces_.reserve(fill_count);
-    contour_pieces_.reserve(contour_count);
+    // Without lines the pieces of the lines serve only the range of the potential: each element's are
+    // dropped once taken in.
+    const bool lines = options_.contours > 0;
+    if (lines) contour_pieces_.reserve(contour_count);
+    std::vector<Piece> dropped;
     for (std::size_t k = 0; k < drawn_.size(); ++k) {
       const DrawnElement& d = drawn_[k];
       split_element(d.nodes, d.values, cuts[k].first, pieces_);
-      split_element(d.nodes, d.values, cuts[k].second, contour_pieces_);
+      std::vector<Piece>& kept = lines ? contour_pieces_ : dropped;
+      const std::size_t from = kept.size();
+      split_element(d.nodes, d.values, cuts[k].second, kept);
+      // The interpolation may rise above the greatest nodal value and fall below the least.
+      for (std::size_t i = from; i < kept.size(); ++i) {
+        for (std::size_t c = 0; c < 3; ++c) values_.add(kept[i].v[c]);
+      }
+      dropped.clear();
     }
     for (const Piece& p : pieces_) {
       for (std::size_t k = 0; k < 3; ++k) {
         if (!p.v[k]) missing_ = true;
       }
-    }
-    // The interpolation may rise above the greatest nodal value and fall below the least.
-    for (const Piece& p : contour_pieces_) {
-      for (std::size_t k = 0; k < 3; ++k) values_.add(p.v[k]);
     }
   }
 
