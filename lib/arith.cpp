@@ -11,7 +11,12 @@ namespace fc {
 
 namespace detail {
 
-void arithmetic_fault(Cause cause) { fail(Fatal(cause)); }
+void arithmetic_fault(Cause cause) {
+#if !__cpp_exceptions
+  if (recorded_in_trial(cause)) return;
+#endif
+  fail(Fatal(cause));
+}
 
 void bad_literal(std::string_view text, const char* what) {
   fc::fail_internal(std::invalid_argument("real literal \"" + std::string(text) + "\": " + what));
@@ -61,6 +66,7 @@ Real Real::from_float(float f) {
   const std::uint32_t bits = std::bit_cast<std::uint32_t>(f);
   if ((bits & detail::single_infinity) == detail::single_infinity) {
     detail::arithmetic_fault((bits & 0x7FFFFFu) != 0 ? Cause::not_a_number : Cause::overflow);
+    return Real();
   }
   Real r;
   if ((bits & 0x7FFFFFFFu) != 0) r.v_ = f;
@@ -68,7 +74,10 @@ Real Real::from_float(float f) {
 }
 
 Real Real::nearest(double d) {
-  if (!std::isfinite(d)) detail::arithmetic_fault(Cause::overflow);
+  if (!std::isfinite(d)) {
+    detail::arithmetic_fault(Cause::overflow);
+    return Real();
+  }
   if (d == 0.0) return Real();
   // The 32 leading bits of the significand, truncated, with a sticky bit for the rest: halves going away
   // from zero, the bits below the rounding bit cannot change the rounding to single.
@@ -86,7 +95,10 @@ long double Wide::to_long_double() const {
 
 Real sqrt(Real a) {
   // A single is finite and its zero unsigned, so the float comparisons tell sign and zero.
-  if (a.to_float() < 0.0f) detail::arithmetic_fault(Cause::negative_sqrt);
+  if (a.to_float() < 0.0f) {
+    detail::arithmetic_fault(Cause::negative_sqrt);
+    return Real();
+  }
   if (a.to_float() == 0.0f) return a;
   // The double root is the exact root rounded to 53 bits, to nearest, so it rounds to 32 bits as the exact
   // root does unless it shows a tie itself (no root of a single is one).  Then the integer root decides.
@@ -101,13 +113,19 @@ Real sqrt(Real a) {
 }
 
 Real exp(Real a) {
-  if (a > 88.37_r) detail::arithmetic_fault(Cause::exp_overflow);
+  if (a > 88.37_r) {
+    detail::arithmetic_fault(Cause::exp_overflow);
+    return Real();
+  }
   if (a < -87.68_r) return Real();
   return Real(wide_from(std::exp(static_cast<long double>(a.to_float()))));
 }
 
 Real ln(Real a) {
-  if (!(a.to_float() > 0.0f)) detail::arithmetic_fault(Cause::bad_logarithm);
+  if (!(a.to_float() > 0.0f)) {
+    detail::arithmetic_fault(Cause::bad_logarithm);
+    return Real();
+  }
   // The logarithm is that of the long double library function rounded to 32 bits.  The double function is
   // within little more than a unit of its last place of it, so away from a 32-bit tie both round alike;
   // near one, and at ln 1 = 0, the long double function decides.

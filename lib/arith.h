@@ -184,7 +184,10 @@ template <std::same_as<Real> A, std::same_as<Real> B>
 }
 
 [[gnu::always_inline]] inline Wide operator/(const Wide& a, const Wide& b) {
-  if (b.v_ == 0.0) detail::arithmetic_fault(Cause::division_by_zero);
+  if (b.v_ == 0.0) {
+    detail::arithmetic_fault(Cause::division_by_zero);
+    return Wide();
+  }
   const double q = a.v_ / b.v_;
   if (!fast::outside_fast_range(q) && !fast::at_tie_32(q)) [[likely]] return Wide::of_double(fast::rounded_32(q));
   if (a.v_ == 0.0) return Wide();

@@ -16,8 +16,14 @@
 
 namespace fc::detail {
 
-// Ends the run with an arithmetic fault of that cause (fatal.h).
+// Ends the run with an arithmetic fault of that cause (fatal.h).  Built without exceptions it returns
+// inside a trial (fault.h), which records the cause: the operation then yields zero and the statement
+// runs on to the trial's end, whose results the trial's caller does not use.
+#if __cpp_exceptions
 [[noreturn]] void arithmetic_fault(Cause cause);
+#else
+void arithmetic_fault(Cause cause);
+#endif
 
 // An intermediate unpacked: (-1)^negative * significand * 2^exponent, the significand's top bit set; zero
 // is all zero.
@@ -49,7 +55,10 @@ constexpr std::uint32_t round_to_single(bool negative, std::int32_t exponent, st
   if (significand == 0) return 0;
   // The value lies in [2^top, 2^(top+1)).
   const std::int64_t top = std::int64_t{exponent} + 31;
-  if (top > 127) arithmetic_fault(Cause::overflow);
+  if (top > 127) {
+    arithmetic_fault(Cause::overflow);
+    return 0;
+  }
   // A normal single keeps 24 bits; below 2^-126 the spacing stays 2^-149, so fewer bits are kept, down to
   // none at all (a value under 2^-150 drops 33 bits or more and rounds to zero).
   const int dropped = top >= -126 ? 8 : static_cast<int>(std::min<std::int64_t>(-118 - top, 63));
@@ -58,7 +67,10 @@ constexpr std::uint32_t round_to_single(bool negative, std::int32_t exponent, st
   // significand moves into the next binade, and a subnormal that rounds up to 2^-126 becomes normal.
   const std::uint32_t field = top >= -126 ? static_cast<std::uint32_t>(top + 126) : 0u;
   const std::uint32_t bits = (field << 23) + static_cast<std::uint32_t>(kept);
-  if (bits >= single_infinity) arithmetic_fault(Cause::overflow);
+  if (bits >= single_infinity) {
+    arithmetic_fault(Cause::overflow);
+    return 0;
+  }
   // The sign bit, unless the value rounded to zero (computed, not branched on: signs are random).
   const std::uint32_t sign = (negative ? 0x80000000u : 0u) & (bits != 0 ? ~0u : 0u);
   return bits | sign;

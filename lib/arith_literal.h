@@ -123,7 +123,10 @@ constexpr Parts decimal_parts(std::string_view text) {
   if (significant == 0) return {};
   // The value lies in [10^(order-1), 10^order).
   const int order = exponent + significant;
-  if (order > 39) arithmetic_fault(Cause::overflow);
+  if (order > 39) {
+    arithmetic_fault(Cause::overflow);
+    return {};
+  }
   if (order < -45) return {};  // below 10^-46, less than half the smallest subnormal
 
   // The ratio numerator / denominator is the value; scaled by 2^shift its integer part has 32 or 33 bits.

@@ -73,6 +73,9 @@ class Fatal : public std::exception {
 
 namespace detail {
 [[noreturn]] void fail_internal_text(const char* what);
+// Built without exceptions: whether an arithmetic fault of that cause struck inside a trial (fault.h)
+// and is recorded there rather than ending the run.
+bool recorded_in_trial(Cause cause);
 }  // namespace detail
 
 // A fault of the program itself (a violated precondition), as the standard exception that tells what was

@@ -49,6 +49,13 @@ struct Ending {
 };
 [[maybe_unused]] thread_local const Ending* current_ending = nullptr;
 
+// The trial in progress without exceptions and the first cause recorded in it: fault_in() registers it,
+// the arithmetic's fault records in it.
+struct Trial {
+  std::optional<Cause> cause;
+};
+[[maybe_unused]] thread_local Trial* current_trial = nullptr;
+
 }  // namespace
 
 // While a place renames a fault, the places outside it are the innermost: a fault raised in the renaming
@@ -100,6 +107,30 @@ int guard(void (*body)(const void*), const void* body_context, int (*ended)(cons
   current_ending = outer;
 #endif
   return 0;
+}
+
+bool recorded_in_trial(Cause cause) {
+  if (current_trial == nullptr) return false;
+  if (!current_trial->cause) current_trial->cause = cause;
+  return true;
+}
+
+std::optional<Cause> trial(void (*statement)(const void*), const void* context) {
+#if __cpp_exceptions
+  try {
+    statement(context);
+  } catch (const Fatal& fault) {
+    if (fault.kind() != FatalKind::arithmetic) throw;
+    return fault.cause();
+  }
+  return std::nullopt;
+#else
+  Trial tried;
+  Trial* const outer = std::exchange(current_trial, &tried);
+  statement(context);
+  current_trial = outer;
+  return tried.cause;
+#endif
 }
 
 }  // namespace detail

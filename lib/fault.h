@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -94,6 +95,20 @@ class RoutinePlace : public FaultPlace {
   std::string_view routine_;
   Explain explain_;
 };
+
+namespace detail {
+std::optional<Cause> trial(void (*statement)(const void*), const void* context);
+}  // namespace detail
+
+// The cause of the first arithmetic fault that `statement()` raises, or none: a statement tried, as a
+// check tries what a program will compute to learn whether it overflows or divides by zero.  Built with
+// exceptions the fault ends the statement where it strikes; built without, the faulting operation yields
+// zero and the statement runs to its end.  Either way what a faulting statement computed is not to be
+// used.  Faults of other kinds end the run as anywhere else.
+template <class Statement>
+std::optional<Cause> fault_in(const Statement& statement) {
+  return detail::trial([](const void* s) { (*static_cast<const Statement*>(s))(); }, &statement);
+}
 
 // What a zero pivot j means where pivot j is node j of a mesh with prescribed potentials.
 std::string node_pivot_cause(std::int32_t j);

@@ -212,7 +212,8 @@ const char* to_real(std::string_view text, T& v) {
 
 }  // namespace
 
-FreeReader::FreeReader(ByteSource& source, std::string source_name) : src_(source), name_(std::move(source_name)) {}
+FreeReader::FreeReader(ByteSource& source, std::string source_name, Refusals refusals)
+    : src_(source), name_(std::move(source_name)), refusals_(refusals) {}
 
 int FreeReader::line_number() const {
   return static_cast<int>(std::min<std::int64_t>(lines_, std::numeric_limits<int>::max()));
@@ -247,11 +248,11 @@ void FreeReader::end() {
 }
 
 bool FreeReader::more_on_line() {
-  if (!has_line_ || ended_ || stopped_) return false;
+  if (!has_line_ || ended_ || stopped_ || refusal_) return false;
   if (repeats_left_ > 0) return !repeat_null_;
   for (int c = peek(); c == ' ' || c == '\t' || c == ','; c = peek()) advance();
   const int c = peek();
-  return c != end_of_line && c != '/';
+  return c != end_of_line && c != '/' && !refusal_;
 }
 
 ItemResult FreeReader::item(std::int32_t& v) {
@@ -384,7 +385,7 @@ int FreeReader::peek() {
 
 // Refuses the current line when the characters before chunk_[at] are more than a line may have, or as many
 // and chunk_[at] is not the line's terminator.
-void FreeReader::check_line_length(std::size_t at, bool terminator) const {
+void FreeReader::check_line_length(std::size_t at, bool terminator) {
   const std::uint64_t length = origin_ + at - line_start_;
   if (length > longest_line || (length == longest_line && !terminator)) refuse_long_line();
 }
@@ -474,11 +475,20 @@ bool FreeReader::start_line() {
   return true;
 }
 
-void FreeReader::refuse(const std::string& what) const {
-  fail(Fatal(FatalKind::input, name_ + " line " + std::to_string(lines_), what));
+// A recorded refusal ends the input where it stands: the reader takes nothing more from the source and
+// starts no further line, so that what is left of the chunk is all it may still pass over, and the line
+// number stays that of the refusal.
+void FreeReader::refuse(const std::string& what) {
+  if (refusal_) return;
+  Fatal refusal(FatalKind::input, name_ + " line " + std::to_string(lines_), what);
+  if (refusals_ == Refusals::end_the_run) fail(std::move(refusal));
+  refusal_ = std::move(refusal);
+  source_done_ = true;
+  input_ended_ = true;
 }
 
-void FreeReader::refuse_long_line() const {
+void FreeReader::refuse_long_line() {
+  if (refusal_) return;
   // The start of the line: what has left the chunk, then what the chunk still holds of it.
   std::string start = head_;
   const std::uint64_t from = std::max(line_start_ + head_.size(), origin_);
@@ -490,7 +500,8 @@ void FreeReader::refuse_long_line() const {
          " characters a line may have");
 }
 
-void FreeReader::refuse_long_value(std::string_view value) const {
+void FreeReader::refuse_long_value(std::string_view value) {
+  if (refusal_) return;
   refuse(quoted(value) + " is longer than the " + std::to_string(longest_value) + " characters a number may have");
 }
 

@@ -7,13 +7,17 @@
 // CR LF; a line that starts with Ctrl-Z, or the physical end, is the end of input.
 // Text that cannot be read as the item requires ends the run with fc::Fatal of kind input, naming the
 // source, the line number and the offending text; so does a line or a value longer than the limits below.
+// A reader that checks input rather than runs on it records that refusal instead (Refusals::recorded).
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <optional>
 #include <string_view>
+
+#include "fatal.h"
 
 namespace fc {
 
@@ -78,10 +82,15 @@ enum class ItemResult {
   ended,   // the input ended: the item and all later items of the statement keep their contents
 };
 
+// What a refusal of the input does: end the run (fail), or be recorded for the reader's user, who asks
+// refusal() after each item and stops reading there as a program would stop running: what the refused
+// item and any later one hold is not to be used.
+enum class Refusals { end_the_run, recorded };
+
 class FreeReader {
  public:
   // source_name names the input in diagnostics ("input", "QTRIA1.DAT").
-  FreeReader(ByteSource& source, std::string source_name);
+  FreeReader(ByteSource& source, std::string source_name, Refusals refusals = Refusals::end_the_run);
 
   void begin();  // starts a read statement; the next item comes from the next line
   ItemResult item(std::int32_t& v);
@@ -93,6 +102,10 @@ class FreeReader {
   // values that end() would discard.  Only blanks, tabs and commas are passed over, which end() discards
   // anyway.
   bool more_on_line();
+
+  // The recorded refusal, once the input has been refused (Refusals::recorded): its diagnostic names the
+  // source and the line as the ending of the run would.  Nothing more is read after it.
+  const std::optional<Fatal>& refusal() const { return refusal_; }
 
   int line_number() const;  // the number of the line last read (1 for the first), 0 before any
   // The line last read, quoted for a diagnostic that refuses what it says (cut, as an offending text is, to
@@ -107,19 +120,22 @@ class FreeReader {
   void advance() { ++pos_; }
   bool fill(std::size_t need);
   void keep_line_head();
-  void check_line_length(std::size_t at, bool terminator) const;
+  void check_line_length(std::size_t at, bool terminator);
   std::size_t read_source(char* buf, std::size_t n);
   bool next_line();
   void finish_line();
   bool start_line();
   ItemResult next_value();
   bool skip_to_value();
-  [[noreturn]] void refuse(const std::string& what) const;
-  [[noreturn]] void refuse_long_line() const;
-  [[noreturn]] void refuse_long_value(std::string_view value) const;
+  // Each ends the run, or records the refusal and ends the input (Refusals::recorded).
+  void refuse(const std::string& what);
+  void refuse_long_line();
+  void refuse_long_value(std::string_view value);
 
   ByteSource& src_;
   std::string name_;
+  Refusals refusals_;
+  std::optional<Fatal> refusal_;
 
   // The input is taken from the source a chunk at a time; chunk_[pos_, len_) is not yet consumed.  Lines are
   // never held whole: only their length is counted.

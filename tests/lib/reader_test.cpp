@@ -97,21 +97,30 @@ enum class Feed { whole, byte_by_byte };
 // Every reading test runs twice: on the input handed over whole, and one byte at a time.
 class Reading : public ::testing::TestWithParam<Feed> {
  protected:
-  fc::FreeReader& open(const std::string& text, std::string name = "input") {
-    text_ = text;
+  fc::FreeReader& open(const std::string& text, std::string name = "input",
+                       fc::Refusals refusals = fc::Refusals::end_the_run) {
+    Opened& o = refusals == fc::Refusals::end_the_run ? ending_ : recording_;
+    o.text = text;
     if (GetParam() == Feed::whole) {
-      source_ = std::make_unique<fc::MemorySource>(text_);
+      o.source = std::make_unique<fc::MemorySource>(o.text);
     } else {
-      source_ = std::make_unique<OneByteSource>(text_);
+      o.source = std::make_unique<OneByteSource>(o.text);
     }
-    reader_ = std::make_unique<fc::FreeReader>(*source_, std::move(name));
-    return *reader_;
+    o.reader = std::make_unique<fc::FreeReader>(*o.source, std::move(name), refusals);
+    return *o.reader;
+  }
+  // The same input read by a reader that records its refusal.
+  fc::FreeReader& open_recording(const std::string& text, std::string name = "input") {
+    return open(text, std::move(name), fc::Refusals::recorded);
   }
 
  private:
-  std::string text_;
-  std::unique_ptr<fc::ByteSource> source_;
-  std::unique_ptr<fc::FreeReader> reader_;
+  struct Opened {
+    std::string text;
+    std::unique_ptr<fc::ByteSource> source;
+    std::unique_ptr<fc::FreeReader> reader;
+  };
+  Opened ending_, recording_;
 };
 
 INSTANTIATE_TEST_SUITE_P(Feeds, Reading, ::testing::Values(Feed::whole, Feed::byte_by_byte),
@@ -329,7 +338,35 @@ struct Refused {
   std::string message;
 };
 
-void check_refused(fc::FreeReader& reader, const Refused& c) {
+// A reader that records its refusal says the same of the same item and stays on the line of the
+// refusal; reading on after it neither fails nor leaves that line.
+void check_recorded(fc::FreeReader& reader, const Refused& c, int line) {
+  bool refused = false;
+  for (std::size_t k = 0; k < c.statements.size() && !refused; ++k) {
+    reader.begin();
+    for (Value v : c.statements[k]) {
+      read_item(reader, v);
+      refused = reader.refusal().has_value();
+      if (refused) break;
+    }
+    if (!refused) reader.end();
+  }
+  ASSERT_TRUE(refused) << "recorded";
+  EXPECT_EQ(reader.refusal()->kind(), fc::FatalKind::input);
+  EXPECT_EQ(std::string(reader.refusal()->what()), c.message);
+  EXPECT_EQ(reader.line_number(), line);
+  EXPECT_FALSE(reader.more_on_line());
+  for (int k = 0; k < 3; ++k) {
+    reader.end();
+    reader.begin();
+    Value next = std::int32_t{7};
+    read_item(reader, next);
+  }
+  EXPECT_EQ(reader.line_number(), line);
+  EXPECT_EQ(std::string(reader.refusal()->what()), c.message) << "the first refusal is kept";
+}
+
+void check_refused(fc::FreeReader& reader, fc::FreeReader& recording, const Refused& c) {
   SCOPED_TRACE(c.what);
   try {
     for (const auto& st : c.statements) {
@@ -340,6 +377,7 @@ void check_refused(fc::FreeReader& reader, const Refused& c) {
   } catch (const fc::Fatal& fatal) {
     EXPECT_EQ(fatal.kind(), fc::FatalKind::input);
     EXPECT_EQ(std::string(fatal.what()), c.message);
+    check_recorded(recording, c, reader.line_number());
     return;
   }
   ADD_FAILURE() << "the input was accepted";
@@ -407,7 +445,7 @@ TEST_P(Reading, RejectedValues) {
   for (const Case& c : cases) {
     Refused refused{c.text, std::string(c.text) + "\n", {{c.item}},
                     "input line 1: \"" + std::string(c.text) + "\" " + c.complaint};
-    check_refused(open(refused.input), refused);
+    check_refused(open(refused.input), open_recording(refused.input), refused);
   }
 }
 
@@ -422,7 +460,7 @@ TEST_P(Reading, RejectedRepeats) {
       {"a repeated value converts for one kind and not another", "2*1.5\n", {{0.0f, 0}},
        R"(input line 1: "1.5" is not an integer)"},
   };
-  for (const Refused& c : cases) check_refused(open(c.input), c);
+  for (const Refused& c : cases) check_refused(open(c.input), open_recording(c.input), c);
 }
 
 TEST_P(Reading, DiagnosticsNameTheLineAndShowTheTextSafely) {
@@ -453,13 +491,13 @@ TEST_P(Reading, DiagnosticsNameTheLineAndShowTheTextSafely) {
       {"a megabyte value", std::string(1 << 20, 'x') + "\n", {{0}},
        "input line 1: \"" + std::string(40, 'x') + "...\" is longer than the 100 characters a number may have"},
   };
-  for (const Refused& c : cases) check_refused(open(c.input), c);
+  for (const Refused& c : cases) check_refused(open(c.input), open_recording(c.input), c);
 }
 
 TEST_P(Reading, DiagnosticsNameTheSource) {
   const Refused c{"a data file", "2 1\n1 1 0 x\n", {{0, 0}, {0, 0, 0, 0.0}},
                   R"(QTRIA1.DAT line 2: "x" is not a real number)"};
-  check_refused(open(c.input, "QTRIA1.DAT"), c);
+  check_refused(open(c.input, "QTRIA1.DAT"), open_recording(c.input, "QTRIA1.DAT"), c);
 }
 
 // Lines and values up to the longest the reader takes, each across several of its chunks.
@@ -518,7 +556,7 @@ TEST_P(Reading, LinesAndValuesBeyondTheLimits) {
       {"a number of 10000 digits", std::string(10000, '7') + "\n", {{0.0}},
        "input line 1: \"" + std::string(40, '7') + "...\"" + too_long_value},
   };
-  for (const Refused& c : cases) check_refused(open(c.input), c);
+  for (const Refused& c : cases) check_refused(open(c.input), open_recording(c.input), c);
 }
 
 // An input that never ends, byte after byte, counting what it has handed out.

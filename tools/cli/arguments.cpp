@@ -8,6 +8,29 @@
 
 namespace cli {
 
+namespace {
+
+// Built without exceptions, the refusal of the command line read last, which settle() writes.
+[[maybe_unused]] thread_local std::optional<std::string> held_refusal;
+
+}  // namespace
+
+void refuse_command(std::string what) {
+#if __cpp_exceptions
+  throw UsageError(what);
+#else
+  if (!held_refusal) held_refusal = std::move(what);
+#endif
+}
+
+bool command_refused() {
+#if __cpp_exceptions
+  return false;
+#else
+  return held_refusal.has_value();
+#endif
+}
+
 std::string quoted(std::string_view word) {
   std::string text = "'";
   text += printable(word);
@@ -36,8 +59,11 @@ const CommandLine::Option* CommandLine::named(std::string_view name) const {
 
 void CommandLine::check_operands() const {
   const std::string takes = tool_ + " takes " + described_;
-  if (operands_.size() < least_) throw UsageError(takes);
-  if (operands_.size() > most_) throw UsageError("unexpected argument " + quoted(operands_[most_]) + ": " + takes);
+  if (operands_.size() < least_) {
+    refuse_command(takes);
+  } else if (operands_.size() > most_) {
+    refuse_command("unexpected argument " + quoted(operands_[most_]) + ": " + takes);
+  }
 }
 
 Asked CommandLine::read(int argc, const char* const* argv) {
@@ -76,33 +102,52 @@ Asked CommandLine::read(int argc, const char* const* argv) {
     }
     const Option* option = named(name);
     if (option == nullptr || (attached && !option->takes_value)) {
-      throw UsageError("unknown option " + quoted(word));
+      refuse_command("unknown option " + quoted(word));
+      return asked;
     }
     if (!option->takes_value) {
       option->flag();
       continue;
     }
     if (!attached) {
-      if (i + 1 >= argc) throw UsageError(std::string(name) + " needs a value");
+      if (i + 1 >= argc) {
+        refuse_command(std::string(name) + " needs a value");
+        return asked;
+      }
       attached = argv[++i];
     }
     option->valued(name, *attached);
+    if (command_refused()) return asked;
   }
   if (asked == Asked::run) check_operands();
   return asked;
 }
 
+namespace {
+
+std::optional<int> answer(std::string_view tool, std::string_view usage, Asked asked) {
+  switch (asked) {
+    case Asked::run: return std::nullopt;
+    case Asked::help: return fc::print_help(tool, usage);
+    case Asked::version: return fc::print_version(tool);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<int> settle(std::string_view tool, std::string_view usage, const std::function<Asked()>& read) {
+#if __cpp_exceptions
   try {
-    switch (read()) {
-      case Asked::run: return std::nullopt;
-      case Asked::help: return fc::print_help(tool, usage);
-      case Asked::version: return fc::print_version(tool);
-    }
+    return answer(tool, usage, read());
   } catch (const UsageError& e) {
     return refuse(tool, e.what(), usage);
   }
-  return std::nullopt;
+#else
+  const Asked asked = read();
+  if (held_refusal) return refuse(tool, *std::exchange(held_refusal, std::nullopt), usage);
+  return answer(tool, usage, asked);
+#endif
 }
 
 int refuse(std::string_view tool, std::string_view what, std::string_view usage) {

@@ -28,6 +28,12 @@ struct UsageError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Refuses the command line being read for `what`: built with exceptions it throws UsageError(what);
+// built without, it holds the first refusal for settle(), and the reader of the command line returns
+// once command_refused().
+void refuse_command(std::string what);
+bool command_refused();
+
 // A word of the command line as a refusal quotes it: between apostrophes, escaped as `printable` does.
 std::string quoted(std::string_view word);
 
@@ -42,14 +48,14 @@ class CommandLine {
 
   // A switch: the option alone.
   void flag(std::initializer_list<std::string_view> names, std::function<void()> given);
-  // An option with a value, called with the option's name as given and its value; it throws UsageError
-  // for a value that it does not take.
+  // An option with a value, called with the option's name as given and its value; it refuses
+  // (refuse_command) a value that it does not take.
   void option(std::initializer_list<std::string_view> names,
               std::function<void(std::string_view name, std::string_view value)> given);
 
-  // Reads argv[1..argc-1], calling each option's function in the order of the words; throws UsageError
-  // for an unknown option, a missing value, a value refused, or (when the line asks to run) too few or
-  // too many operands.
+  // Reads argv[1..argc-1], calling each option's function in the order of the words; refuses
+  // (refuse_command) an unknown option, a missing value, a value refused, or (when the line asks to run)
+  // too few or too many operands.
   Asked read(int argc, const char* const* argv);
   // The operands, in order.
   const std::vector<std::string_view>& operands() const { return operands_; }

@@ -8,15 +8,10 @@
 #include <vector>
 
 #include "arith.h"
-#include "fatal.h"
 #include "fieldcheck.h"
 #include "reader.h"
 
 namespace fieldcheck {
-
-// The program stops reading here: unreadable text, input refused, or the end of input where the read has
-// no end-of-input action.  Thrown after its finding has been added.
-struct Stopped {};
 
 // The text of the input, read by the programs' free-format reader, and the findings about it.
 class Input {
@@ -32,12 +27,17 @@ class Input {
   std::size_t error(Kind kind, int line, std::string message);
   std::size_t warning(Kind kind, int line, std::string message);
   std::size_t note(Kind kind, int line, std::string message);
-  // An error at which the program ends the run while it reads: the checking stops too.
-  [[noreturn]] void stop(Kind kind, int line, std::string message);
+  // An error at which the program ends the run while it reads: the checking stops too, and each check
+  // that meets stopped() returns at once.
+  void stop(Kind kind, int line, std::string message);
   // An arithmetic fault of the program while it reads: the checking stops too.
-  [[noreturn]] void fault(Kind kind, int line, std::string message);
-  // Text that the reader cannot take: the program ends the run there.
-  void unreadable(const fc::Fatal& fatal);
+  void fault(Kind kind, int line, std::string message);
+  // Whether the checking has stopped: at an error of stop() or fault(), or at text that the reader
+  // refused (the program ends the run there).
+  bool stopped() const { return stopped_ || reader_.refusal().has_value(); }
+  // The finding of the text that the reader refused, once the reads that met it have ended; nothing
+  // where it refused none or the finding is made already.
+  void report_refusal();
 
   // The findings so far, by number.
   std::size_t finding_count() const { return report_.findings.size(); }
@@ -70,6 +70,8 @@ class Input {
   fc::MemorySource source_;
   fc::FreeReader reader_;
   Report report_;
+  bool stopped_ = false;
+  bool refusal_reported_ = false;
   int commas_checked_ = 0;
   std::vector<std::size_t> commas_;                    // the findings of decimal commas
   static constexpr std::size_t no_cause = static_cast<std::size_t>(-1);
@@ -85,14 +87,15 @@ class Read {
   Read(const Read&) = delete;
   Read& operator=(const Read&) = delete;
 
-  // Each fills the next item as the program's read does; false once the input has ended.
+  // Each fills the next item as the program's read does; false once the input has ended or the checking
+  // has stopped (Input::stopped).
   bool item(std::int32_t& v, std::string_view name);
   bool item(fc::Real& v, std::string_view name);
   // The item was given no value (a null value or a slash) and keeps its contents.
   bool kept(std::string_view name) const;
   // The statement has filled its last item: warns about values taken from later lines and values left
-  // over on its last line.
-  void complete();
+  // over on its last line.  False where the reader refused the rest of the last line: the checking stops.
+  [[nodiscard]] bool complete();
 
   int first_line() const;  // the line of its first value
   int last_line() const;

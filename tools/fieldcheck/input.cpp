@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "checker.h"
-#include "fatal.h"
 
 namespace fieldcheck {
 
@@ -72,7 +71,7 @@ int Report::consequences() const {
 }
 
 Input::Input(Program program, std::string_view text)
-    : program_(program), lines_(split_lines(text)), source_(text), reader_(source_, std::string(reader_source)) {}
+    : program_(program), lines_(split_lines(text)), source_(text), reader_(source_, std::string(reader_source), fc::Refusals::recorded) {}
 
 std::size_t Input::error(Kind kind, int line, std::string message) {
   report_.findings.push_back({line, Severity::error, std::move(message), kind, {}});
@@ -95,19 +94,21 @@ std::size_t Input::note(Kind kind, int line, std::string message) {
 void Input::stop(Kind kind, int line, std::string message) {
   error(kind, line, std::move(message));
   report_.outline.stop_line = line;
-  throw Stopped{};
+  stopped_ = true;
 }
 
 void Input::fault(Kind kind, int line, std::string message) {
   error(kind, line, std::move(message));
-  throw Stopped{};
+  stopped_ = true;
 }
 
-void Input::unreadable(const fc::Fatal& fatal) {
+void Input::report_refusal() {
+  if (!reader_.refusal() || refusal_reported_) return;
+  refusal_reported_ = true;
   // The reader's own diagnostic, without the place, which the finding gives.
   const int line = last_line();
   report_.outline.stop_line = line;
-  error(Kind::unreadable, line, std::string(fatal.said()) + ": " + std::string(program_name()) + " stops here");
+  error(Kind::unreadable, line, std::string(reader_.refusal()->said()) + ": " + std::string(program_name()) + " stops here");
 }
 
 void Input::follows(std::size_t consequence, std::size_t cause) {
@@ -234,18 +235,20 @@ Read::~Read() {
   input_.reader().end();
 }
 
+// An item that the reader refused is not taken.
 bool Read::note(std::string_view name, fc::ItemResult result) {
+  if (input_.reader().refusal()) return false;
   taken_.push_back({std::string(name), input_.reader().line_number(), result});
   return result != fc::ItemResult::ended;
 }
 
 bool Read::item(std::int32_t& v, std::string_view name) {
-  if (!taken_.empty() && taken_.back().result == fc::ItemResult::ended) return false;
+  if (input_.stopped() || (!taken_.empty() && taken_.back().result == fc::ItemResult::ended)) return false;
   return note(name, input_.reader().item(v));
 }
 
 bool Read::item(fc::Real& v, std::string_view name) {
-  if (!taken_.empty() && taken_.back().result == fc::ItemResult::ended) return false;
+  if (input_.stopped() || (!taken_.empty() && taken_.back().result == fc::ItemResult::ended)) return false;
   float f = v.to_float();
   const fc::ItemResult result = input_.reader().item(f);
   if (result == fc::ItemResult::filled) v = fc::Real::from_float(f);
@@ -262,7 +265,7 @@ int Read::first_line() const { return taken_.empty() ? input_.last_line() : std:
 
 int Read::last_line() const { return taken_.empty() ? input_.last_line() : std::max(taken_.back().line, 1); }
 
-void Read::complete() {
+bool Read::complete() {
   const int first = first_line();
   std::string later;
   for (std::size_t k = 0; k < taken_.size(); ++k) {
@@ -281,7 +284,9 @@ void Read::complete() {
                               " values of " + what_ + ", so the read goes on into the next lines: " + later +
                               "; complete the line");
   }
-  if (input_.reader().more_on_line()) {
+  const bool more = input_.reader().more_on_line();
+  if (input_.reader().refusal()) return false;
+  if (more) {
     const int last = last_line();
     // What is left on the last line of a read that went on into it follows from the first line's shortness.
     const std::size_t left = input_.warning(Kind::long_line, last, last == first ? "this line holds more values than the " + std::to_string(taken_.size()) +
@@ -290,6 +295,7 @@ void Read::complete() {
                                              " ends inside this line: the rest of the line is ignored");
     if (short_line) input_.follows(left, *short_line);
   }
+  return true;
 }
 
 std::string numbered(std::string_view one, std::string_view many, const std::vector<std::int32_t>& numbers) {
@@ -311,17 +317,12 @@ std::string shown(fc::Real v) {
 
 Report check(Program program, std::string_view text) {
   Input input(program, text);
-  try {
-    switch (program) {
-      case Program::lin1d: check_line(input); break;
-      case Program::stripq: check_strip(input); break;
-      default: check_plane(input); break;
-    }
-  } catch (const Stopped&) {
-  } catch (const fc::Fatal& fatal) {
-    if (fatal.kind() != fc::FatalKind::input) throw;
-    input.unreadable(fatal);
+  switch (program) {
+    case Program::lin1d: check_line(input); break;
+    case Program::stripq: check_strip(input); break;
+    default: check_plane(input); break;
   }
+  input.report_refusal();
   return input.arranged();
 }
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "checker.h"
-#include "fatal.h"
+#include "fault.h"
 #include "programs.h"
 
 namespace fieldcheck {
@@ -47,8 +47,8 @@ struct Nodes {
   }
 };
 
-// The segment list: one "k w" read after another until the input ends.  `piece` names what a segment is
-// cut into.
+// The segment list: one "k w" read after another until the input ends or the checking stops.  `piece`
+// names what a segment is cut into.
 void read_segments(Input& in, Nodes& nodes, std::string_view piece) {
   const fc::ProgramFacts& facts = fc::facts_of(in.program());
   const std::int32_t capacity = facts.capacity.nodes;
@@ -60,13 +60,13 @@ void read_segments(Input& in, Nodes& nodes, std::string_view piece) {
     Read rd(in, "a segment line (the number of " + std::string(piece) + "s and the length)");
     const bool count_given = rd.item(k, "the number of " + std::string(piece) + "s");
     if (!(count_given && rd.item(w, "the length"))) {
-      if (count_given) {
+      if (count_given && !in.stopped()) {
         in.warning(Kind::input_ended, rd.first_line(), "the input ends inside this segment's read, before its length: " + name +
                                         " leaves the segment out; give both numbers");
       }
       return;
     }
-    rd.complete();
+    if (!rd.complete()) return;
     const int line = rd.first_line();
     if (rd.kept("the number of " + std::string(piece) + "s")) {
       in.warning(Kind::not_given, line, "the number of " + std::string(piece) + "s is not given (a null value or a slash): " + name +
@@ -85,11 +85,10 @@ void read_segments(Input& in, Nodes& nodes, std::string_view piece) {
                                        " nodes, more than the " + to_s(capacity) + " " + name + " holds"));
       continue;
     }
-    try {
-      nodes.subdivide(k, w, line);
-    } catch (const fc::Fatal&) {
+    if (fc::fault_in([&] { nodes.subdivide(k, w, line); })) {
       in.fault(Kind::segment, line, "the end of this segment is beyond the single-precision range: " + std::string(routine) +
                          " ends the run here; check the length");
+      return;
     }
     in.report().outline.nodes = nodes.count;
   }
@@ -102,10 +101,13 @@ void check_line(Input& in) {
   {
     Read rd(in, "the first line (the end potential, p and q)");
     if (!(rd.item(vlast, "the end potential") && rd.item(pcoef, "p") && rd.item(qcoef, "q"))) {
-      in.stop(Kind::input_ended, in.last_line(), "the input ends before the end potential, p and q: lin1d stops here; give the three "
-                              "numbers on the first line");
+      if (!in.stopped()) {
+        in.stop(Kind::input_ended, in.last_line(), "the input ends before the end potential, p and q: lin1d stops here; give the three "
+                                "numbers on the first line");
+      }
+      return;
     }
-    rd.complete();
+    if (!rd.complete()) return;
     for (const char* item : {"the end potential", "p", "q"}) {
       if (rd.kept(item)) {
         in.warning(Kind::not_given, rd.first_line(), std::string(item) + " is not given (a null value or a slash): lin1d takes 0, "
@@ -117,6 +119,7 @@ void check_line(Input& in) {
   in.report().outline.nodes = 1;
   Nodes nodes(fc::facts_of(Program::lin1d).capacity.nodes);
   read_segments(in, nodes, "element");
+  if (in.stopped()) return;
   if (nodes.count <= 1) {
     in.report().outline.input_reports.push_back(too_few_segments(Program::lin1d));
     in.error(Kind::segment, in.last_line(), "no segment is accepted: " + too_few_segments(Program::lin1d, " reports error ") +
@@ -131,9 +134,7 @@ void check_line(Input& in) {
   for (std::int32_t e = 1; e <= nodes.count - 1; ++e) {
     const int line = nodes.line.at(static_cast<std::size_t>(e + 1));
     Real h;
-    try {
-      h = nodes.x.at(static_cast<std::size_t>(e + 1)) - nodes.x.at(static_cast<std::size_t>(e));
-    } catch (const fc::Fatal&) {
+    if (fc::fault_in([&] { h = nodes.x.at(static_cast<std::size_t>(e + 1)) - nodes.x.at(static_cast<std::size_t>(e)); })) {
       in.error(Kind::segment, line, "the length of element " + to_s(e) + " is beyond the single-precision range: DISJNT ends the "
                      "run there; check the lengths of the segments");
       break;
@@ -158,9 +159,7 @@ void check_line(Input& in) {
                               "there; give p and q of one sign");
     return;
   }
-  try {
-    fc::exp(nodes.x.at(static_cast<std::size_t>(nodes.count)) * fc::sqrt(qcoef * pcoef));
-  } catch (const fc::Fatal&) {
+  if (fc::fault_in([&] { fc::exp(nodes.x.at(static_cast<std::size_t>(nodes.count)) * fc::sqrt(qcoef * pcoef)); })) {
     in.error(Kind::parameters, parameters_line, "alpha L = sqrt(p q) L is above 88.37: cosh(alpha L) of the analytic solution is "
                               "beyond the single-precision range, and OUTPUT ends the run there; use a shorter rod "
                               "or smaller p and q");
@@ -172,10 +171,13 @@ void check_strip(Input& in) {
   {
     Read rd(in, "the height");
     if (!rd.item(height, "the height")) {
-      in.stop(Kind::input_ended, in.last_line(), "the input ends before the height: stripq stops here; give the strip's height above "
-                              "the ground plane on the first line");
+      if (!in.stopped()) {
+        in.stop(Kind::input_ended, in.last_line(), "the input ends before the height: stripq stops here; give the strip's height above "
+                                "the ground plane on the first line");
+      }
+      return;
     }
-    rd.complete();
+    if (!rd.complete()) return;
     if (rd.kept("the height")) {
       in.warning(Kind::not_given, rd.first_line(), "the height is not given (a null value or a slash): stripq takes 0");
     }
@@ -187,6 +189,7 @@ void check_strip(Input& in) {
   in.report().outline.nodes = 1;
   Nodes nodes(fc::facts_of(Program::stripq).capacity.nodes);
   read_segments(in, nodes, "segment");
+  if (in.stopped()) return;
   const std::int32_t nseg = nodes.count - 1;
   if (nseg <= 1) in.report().outline.input_reports.push_back(too_few_segments(Program::stripq));
   if (nseg == 0) {
@@ -209,9 +212,7 @@ void check_strip(Input& in) {
     const Real b = nodes.x.at(static_cast<std::size_t>(i + 1));
     const int line = nodes.line.at(static_cast<std::size_t>(i + 1));
     Real h;
-    try {
-      h = b - a;
-    } catch (const fc::Fatal&) {
+    if (fc::fault_in([&] { h = b - a; })) {
       in.error(Kind::segment, line, "the length of segment " + to_s(i) + " is beyond the single-precision range: MKCOEF ends the "
                      "run there; check the lengths of the groups");
       break;

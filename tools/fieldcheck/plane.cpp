@@ -9,7 +9,6 @@
 
 #include "capacity.h"
 #include "checker.h"
-#include "fatal.h"
 #include "fault.h"
 #include "numbering.h"
 #include "programs.h"
@@ -103,10 +102,11 @@ class PlaneCheck {
  public:
   explicit PlaneCheck(Input& input) : in_(input), rules_(rules_of(input.program())), name_(input.program_name()) {}
 
-  // The program's reading of the lists, then what the lists hold.  Throws Stopped, or the reader's Fatal,
-  // where the program stops reading.
+  // The program's reading of the lists, then what the lists hold, unless the checking stops where the
+  // program stops reading.
   void run() {
     if (read_nodes() && read_elements()) read_fixed();
+    if (in_.stopped()) return;
     check_nodes();
     check_elements();
     check_fixed();
@@ -124,12 +124,15 @@ class PlaneCheck {
 
  private:
   // The end of input inside a list: lintri and satmag report it and run on what they have, hiorder and
-  // hiordtri stop unless it is the list of prescribed potentials.
+  // hiordtri stop unless it is the list of prescribed potentials.  Nothing where the reader refused the
+  // input instead.
   bool ended(std::string_view list, std::string_view closing) {
+    if (in_.stopped()) return false;
     if (rules_.ended_report == 0) {
       end_of(reading_) = {in_.last_line(), How::input_ended, in_.finding_count()};
       in_.stop(Kind::input_ended, in_.last_line(), "the input ends inside the " + std::string(list) + ", where " + std::string(name_) +
                                     " needs more numbers: the run stops here; end the list with " + std::string(closing));
+      return false;
     }
     in_.report().outline.input_reports.push_back("MESHIN " + to_s(rules_.ended_report));
     end_of(reading_) = {in_.last_line(), How::input_ended, in_.finding_count()};
@@ -205,7 +208,7 @@ class PlaneCheck {
       if (!(begun && rd.item(yin, "y"))) {
         return ended("node list", fc::node_list_closing);
       }
-      rd.complete();
+      if (!rd.complete()) return false;
       if (xin == xold && yin == yold) {
         end_of(List::nodes) = {rd.first_line(), How::closed, ListEnd::none};
         if (!p_.nodes.empty()) {
@@ -221,6 +224,7 @@ class PlaneCheck {
         in_.stop(Kind::capacity, rd.last_line(), "node " + to_s(rules_.mxnode + 1) + " is more than the " + to_s(rules_.mxnode) + " nodes this build of " +
                                      std::string(name_) + " holds: the run stops here; if the node list should have ended, "
                                      "repeat the last node's coordinates" + std::string(fc::larger_build));
+        return false;
       }
       p_.nodes.push_back({xin, yin, rd.first_line()});
       in_.report().outline.nodes = node_count();
@@ -257,11 +261,12 @@ class PlaneCheck {
                  (!rules_.material || rd.item(material, "the material number"));
       }
       if (!filled) return ended("element list", fc::element_list_closing);
-      rd.complete();
+      if (!rd.complete()) return false;
       if (count > rules_.mxelnd) {
         in_.stop(Kind::node_count, rd.last_line(), "an element of " + to_s(count) + " nodes: " + std::string(name_) + " takes at most " +
                                      to_s(rules_.mxelnd) + " nodes in an element and stops here; check the node count, the "
                                      "first number of the line");
+        return false;
       }
       // A line with no node numbers counts as a repeat.
       bool repeat = true;
@@ -280,6 +285,7 @@ class PlaneCheck {
         in_.stop(Kind::capacity, rd.last_line(), "element " + to_s(rules_.mxelem + 1) + " is more than the " + to_s(rules_.mxelem) +
                                      " elements this build of " + std::string(name_) + " holds: the run stops here; if the element "
                                      "list should have ended, repeat the last element's nodes" + std::string(fc::larger_build));
+        return false;
       }
       Element e{count, {}, material, rd.first_line()};
       for (std::int32_t i = 0; i < count; ++i) {
@@ -289,6 +295,7 @@ class PlaneCheck {
                                        (node_count() == 0 ? std::string("there are no nodes")
                                                           : "the nodes are 1 to " + to_s(node_count())) +
                                        ": " + std::string(name_) + " stops here; check the element's node numbers");
+          return false;
         }
         e.nodes.push_back(n);
         previous.at(static_cast<std::size_t>(i)) = n;
@@ -306,13 +313,13 @@ class PlaneCheck {
       Read rd(in_, "a prescribed potential (node and value)");
       if (!(rd.item(n, "the node number") && rd.item(v, "the value"))) {
         // hiorder's list of prescribed potentials may end with the input.
-        if (rules_.ended_report == 0) {
+        if (rules_.ended_report == 0 && !in_.stopped()) {
           end_of(List::fixed) = {in_.last_line(), How::closed, ListEnd::none};
           return true;
         }
         return ended("list of prescribed potentials", fc::fixed_list_closing);
       }
-      rd.complete();
+      if (!rd.complete()) return false;
       if (n == previous) {
         end_of(List::fixed) = {rd.first_line(), How::closed, ListEnd::none};
         const int next = in_.next_line_with_values(rd.first_line());
@@ -328,6 +335,7 @@ class PlaneCheck {
                                      (node_count() == 0 ? std::string("there are no nodes")
                                                         : "the nodes are 1 to " + to_s(node_count())) +
                                      ": " + std::string(name_) + " stops here; check the node number");
+        return false;
       }
       p_.fixed.push_back({n, v, rd.first_line()});
       in_.report().outline.prescribed = static_cast<std::int32_t>(p_.fixed.size());
@@ -412,16 +420,16 @@ class PlaneCheck {
 
   void check_triangle(std::size_t k) {
     const Element& e = p_.elements[k];
-    try {
-      if (!(area(e) > 0.0_r)) {
-        from_commas(in_.error(Kind::shape, e.line, element_named(k) + " has zero area: its vertices are collinear or coincide; " +
-                              std::string(rules_.area_routine) + " divides by the area and the run ends there; check "
-                              "its node numbers and their coordinates"), e);
-        return;
-      }
-    } catch (const fc::Fatal&) {
+    bool positive = false;
+    if (fc::fault_in([&] { positive = area(e) > 0.0_r; })) {
       in_.error(Kind::shape, e.line, "the area of " + element_named(k) + " overflows the single-precision range: " +
                             std::string(rules_.area_routine) + " ends the run there; scale the coordinates");
+      return;
+    }
+    if (!positive) {
+      from_commas(in_.error(Kind::shape, e.line, element_named(k) + " has zero area: its vertices are collinear or coincide; " +
+                            std::string(rules_.area_routine) + " divides by the area and the run ends there; check "
+                            "its node numbers and their coordinates"), e);
       return;
     }
     check_edge_nodes(k);
@@ -558,11 +566,9 @@ class PlaneCheck {
     for (const Real xi : fc::xgauss) {
       for (const Real eta : fc::xgauss) {
         Real detj;
-        try {
-          detj = fc::ISOSHP(x, y, xi, eta).detj;
-        } catch (const fc::Fatal& fault) {
+        if (const auto fault = fc::fault_in([&] { detj = fc::ISOSHP(x, y, xi, eta).detj; })) {
           // ISOSHP divides by the determinant and by constants only.
-          if (fault.is(fc::Cause::division_by_zero)) {
+          if (*fault == fc::Cause::division_by_zero) {
             in_.error(Kind::shape, e.line, "the Jacobian determinant of " + element_named(k) +
                                   " is 0 at a Gauss point: ISO8EL divides by it and the run ends there; check that "
                                   "no two of its nodes coincide and that they go round the element in order");
@@ -848,17 +854,9 @@ class PlaneCheck {
 
 void check_plane(Input& input) {
   PlaneCheck check(input);
-  bool stopped = false;
-  try {
-    check.run();
-  } catch (const Stopped&) {
-    stopped = true;
-  } catch (const fc::Fatal& fatal) {
-    if (fatal.kind() != fc::FatalKind::input) throw;
-    input.unreadable(fatal);
-    stopped = true;
-  }
-  check.explain(stopped);
+  check.run();
+  input.report_refusal();
+  check.explain(input.stopped());
 }
 
 }  // namespace fieldcheck
