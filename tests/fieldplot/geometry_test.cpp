@@ -296,6 +296,45 @@ TEST(FieldplotContour, PiecesThatGiveNoLine) {
   }
 }
 
+TEST(FieldplotContour, AllLevelsInOnePassAsEachAlone) {
+  // The levels run through corners (0.5, 1.0 on the nodes of u = x + 2y), between them, below and above
+  // every value; each gets exactly the segments, in the same order, that its own pass gives.
+  std::vector<Piece> pieces = square_mesh([](Point p) { return p.x + 2.0 * p.y; });
+  pieces.push_back({{Point{0, 0}, Point{1, 0}, Point{0, 1}}, {0.2, std::nullopt, 0.9}});
+  const std::vector<double> levels{-1.0, 0.0, 0.3, 0.5, 0.75, 1.0, 2.99, 3.0, 4.0};
+  const std::vector<std::vector<Segment>> all = fieldplot::contours(pieces, levels);
+  ASSERT_EQ(all.size(), levels.size());
+  for (std::size_t k = 0; k < levels.size(); ++k) {
+    SCOPED_TRACE(::testing::Message() << "level " << levels[k]);
+    const std::vector<Segment> alone = contour(pieces, levels[k]);
+    ASSERT_EQ(all[k].size(), alone.size());
+    for (std::size_t s = 0; s < alone.size(); ++s) {
+      EXPECT_EQ(all[k][s].a, alone[s].a);
+      EXPECT_EQ(all[k][s].b, alone[s].b);
+    }
+  }
+  EXPECT_TRUE(all.front().empty());
+  EXPECT_TRUE(all.back().empty());
+}
+
+TEST(FieldplotSplitElement, PieceCountOfEachKind) {
+  struct Case {
+    int count, cuts;
+    std::size_t pieces;
+  };
+  // (cN)^2 for a triangle of order N, one for a first-order triangle, 2 (4c)^2 for the quadrilateral.
+  const Case cases[] = {{3, 5, 1}, {6, 1, 4}, {6, 2, 16}, {10, 3, 81}, {15, 1, 16}, {15, 48, 36864},
+                        {8, 1, 32}, {8, 2, 128}, {8, 48, 73728}, {7, 3, 0}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(::testing::Message() << k.count << " nodes cut " << k.cuts << " times");
+    EXPECT_EQ(fieldplot::piece_count(k.count, k.cuts), k.pieces);
+    if (k.pieces == 0) continue;
+    const std::vector<Point> nodes(static_cast<std::size_t>(k.count), Point{0, 0});
+    const std::vector<Number> values(static_cast<std::size_t>(k.count), 1.0);
+    EXPECT_EQ(split_element(nodes, values, k.cuts).size(), k.pieces);
+  }
+}
+
 TEST(FieldplotContour, LevelsEvenlySpacedInsideTheRange) {
   EXPECT_EQ(contour_levels(0.0, 1.0, 0), std::vector<double>{});
   const std::vector<double> four = contour_levels(-1.0, 4.0, 4);

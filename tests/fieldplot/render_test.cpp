@@ -166,6 +166,33 @@ TEST(FieldplotPicture, LinearFieldGivesStraightEvenlySpacedLines) {
   EXPECT_NEAR(at[2] - at[1], at[1] - at[0], 0.02);
 }
 
+TEST(FieldplotPicture, OverlappingElementsAreCutNoFinerThanTheMeshBoxHolds) {
+  // The sample's quadrilateral given 160 times over: cut as finely as alone, its copies would take 160
+  // times 128 pieces of colour and 160 times 70688 of the lines.  They are cut more coarsely, to at most
+  // 20000 pieces of colour (each with its gradient; the colour bar has one more), and the three lines
+  // of the linear field u = x stay straight where the sample alone draws them.
+  Records elements(hiorder_elements.begin(), hiorder_elements.end() - 1);
+  for (int k = 2; k <= 161; ++k) {
+    char row[64];
+    std::snprintf(row, sizeof row, "%4d     8   1.50000   7  8  9 10  4 11 12 13", k);
+    elements.push_back(row);
+  }
+  fieldplot::Options options;
+  options.contours = 3;
+  const std::string svg =
+      fieldplot::draw(report_of(joined({hiorder_nodes, elements, hiorder_fixed, hiorder_solution})), options);
+  EXPECT_LE(occurrences(svg, "<linearGradient"), 20001u);
+  EXPECT_GE(occurrences(svg, "<linearGradient"), 161u) << "every copy is still coloured";
+  const std::vector<std::vector<double>> lines = equipotential_xs(svg);
+  ASSERT_EQ(lines.size(), 3u);
+  const std::vector<std::vector<double>> alone = equipotential_xs(fieldplot::draw(report_of(hiorder_report), options));
+  ASSERT_EQ(alone.size(), 3u);
+  for (std::size_t k = 0; k < 3; ++k) {
+    ASSERT_FALSE(lines[k].empty());
+    for (double x : lines[k]) EXPECT_NEAR(x, alone[k].front(), 0.011) << "level " << k + 1;
+  }
+}
+
 TEST(FieldplotPicture, OptionsAndWhatTheLegendTells) {
   const fieldplot::Report hiorder = report_of(hiorder_report);
   fieldplot::Options options;

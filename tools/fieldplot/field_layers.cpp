@@ -102,9 +102,8 @@ void iron(Svg& svg, const MeshView& view, const Field& field, bool over_flux_den
 void equipotentials(Svg& svg, const MeshView& view, const std::vector<Piece>& pieces, const std::vector<double>& levels,
                     double join_tolerance) {
   std::vector<PathData> lines;
-  for (double level : levels) {
+  for (const std::vector<Segment>& segments : contours(pieces, levels)) {
     PathData d;
-    const std::vector<Segment> segments = contour(pieces, level);
     for (const std::vector<Point>& l : polylines(segments, join_tolerance)) {
       std::vector<Point> on_picture;
       for (const Point& p : l) on_picture.push_back(view.at(p));

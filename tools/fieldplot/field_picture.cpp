@@ -131,6 +131,8 @@ class FieldPicture {
     const double span = std::max({xs_.hi - xs_.lo, ys_.hi - ys_.lo, 1e-300});
     // Ends of two pieces of a line that the two sides of one edge give differ by rounding alone.
     join_tolerance_ = span * 1e-9;
+    std::vector<std::pair<int, int>> cuts;
+    std::size_t fill_count = 0, contour_count = 0;
     for (std::size_t k = 0; k < drawn_.size(); ++k) {
       const DrawnElement& d = drawn_[k];
       const double size = std::max(extents[k].first.hi - extents[k].first.lo, extents[k].second.hi - extents[k].second.lo);
@@ -138,17 +140,45 @@ class FieldPicture {
       const double spacing = size / span * box_side / (d.count == 8 ? 2.0 : triangle_order(d.count));
       const int fill_cuts = std::clamp(static_cast<int>(std::ceil(spacing / fill_piece)), 1, 8);
       const int contour_cuts = std::clamp(static_cast<int>(std::ceil(spacing / contour_piece)), 1, 48);
-      for (const Piece& p : split_element(d.nodes, d.values, fill_cuts)) pieces_.push_back(p);
-      for (const Piece& p : split_element(d.nodes, d.values, contour_cuts)) contour_pieces_.push_back(p);
+      cuts.push_back({fill_cuts, contour_cuts});
+      fill_count += piece_count(d.count, fill_cuts);
+      contour_count += piece_count(d.count, contour_cuts);
+    }
+    // Elements that overlap, or very many long thin ones, would cut into more pieces than the mesh box
+    // holds side by side: they are then cut more coarsely, to the pieces the box can take.
+    auto coarsen = [&](std::size_t& count, std::size_t most, int std::pair<int, int>::*which) {
+      if (count <= most) return;
+      const double coarser = std::sqrt(static_cast<double>(most) / static_cast<double>(count));
+      count = 0;
+      for (std::size_t k = 0; k < drawn_.size(); ++k) {
+        cuts[k].*which = std::max(1, static_cast<int>(cuts[k].*which * coarser));
+        count += piece_count(drawn_[k].count, cuts[k].*which);
+      }
+    };
+    coarsen(fill_count, most_fill_pieces, &std::pair<int, int>::first);
+    coarsen(contour_count, most_contour_pieces, &std::pair<int, int>::second);
+    pieces_.reserve(fill_count);
+    // Without lines the pieces of the lines serve only the range of the potential: each element's are
+    // dropped once taken in.
+    const bool lines = options_.contours > 0;
+    if (lines) contour_pieces_.reserve(contour_count);
+    std::vector<Piece> dropped;
+    for (std::size_t k = 0; k < drawn_.size(); ++k) {
+      const DrawnElement& d = drawn_[k];
+      split_element(d.nodes, d.values, cuts[k].first, pieces_);
+      std::vector<Piece>& kept = lines ? contour_pieces_ : dropped;
+      const std::size_t from = kept.size();
+      split_element(d.nodes, d.values, cuts[k].second, kept);
+      // The interpolation may rise above the greatest nodal value and fall below the least.
+      for (std::size_t i = from; i < kept.size(); ++i) {
+        for (std::size_t c = 0; c < 3; ++c) values_.add(kept[i].v[c]);
+      }
+      dropped.clear();
     }
     for (const Piece& p : pieces_) {
       for (std::size_t k = 0; k < 3; ++k) {
         if (!p.v[k]) missing_ = true;
       }
-    }
-    // The interpolation may rise above the greatest nodal value and fall below the least.
-    for (const Piece& p : contour_pieces_) {
-      for (std::size_t k = 0; k < 3; ++k) values_.add(p.v[k]);
     }
   }
 
@@ -426,6 +456,10 @@ class FieldPicture {
   // the lines is at most `contour_piece` units long, so a curved line stays smooth at every size of
   // element, while the colours, which vary little across a piece, take fewer.
   static constexpr double box_side = 560.0, fill_piece = 100.0, contour_piece = 3.0;
+  // The most pieces of the colours and of the lines: more than a mesh box filled with elements side by
+  // side takes at the programs' capacities (the finest example, a few large quadrilaterals, takes 192
+  // and 196608).
+  static constexpr std::size_t most_fill_pieces = 20000, most_contour_pieces = 1000000;
   std::vector<Piece> pieces_, contour_pieces_;
   double join_tolerance_ = 1.0;
   std::vector<DrawnElement> drawn_;

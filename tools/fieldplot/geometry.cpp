@@ -50,8 +50,7 @@ struct Sample {
 
 // Small triangles between the points of a grid of samples; rows[R][C] is the sample in fine row R at
 // fine position C, rows numbered on from the first vertex as the element's nodes are.
-std::vector<Piece> triangle_pieces(const std::vector<std::vector<Sample>>& rows) {
-  std::vector<Piece> pieces;
+void triangle_pieces(const std::vector<std::vector<Sample>>& rows, std::vector<Piece>& pieces) {
   auto piece = [&](const Sample& a, const Sample& b, const Sample& c) {
     pieces.push_back({{a.p, b.p, c.p}, {a.v, b.v, c.v}});
   };
@@ -61,13 +60,13 @@ std::vector<Piece> triangle_pieces(const std::vector<std::vector<Sample>>& rows)
     for (std::size_t c = 0; c <= r; ++c) piece(rows[r][c], rows[r + 1][c], rows[r + 1][c + 1]);
     for (std::size_t c = 0; c < r; ++c) piece(rows[r][c], rows[r + 1][c + 1], rows[r][c + 1]);
   }
-  return pieces;
 }
 
 // The triangle of order N as the program computes it: straight-sided through its three vertices, its
 // other nodes at their regular positions, the potential the polynomial of degree N through the nodal
 // values.  Each side of the node lattice is cut into `cuts` pieces.
-std::vector<Piece> split_triangle(int order, int cuts, std::span<const Point> nodes, std::span<const Number> values) {
+void split_triangle(int order, int cuts, std::span<const Point> nodes, std::span<const Number> values,
+                    std::vector<Piece>& pieces) {
   const int n = static_cast<int>(nodes.size());
   const Point v1 = nodes[0], v2 = nodes[static_cast<std::size_t>(n - 1 - order)], v3 = nodes[static_cast<std::size_t>(n - 1)];
   const bool known = std::all_of(values.begin(), values.end(), [](const Number& v) { return v.has_value(); });
@@ -97,7 +96,7 @@ std::vector<Piece> split_triangle(int order, int cuts, std::span<const Point> no
       rows[static_cast<std::size_t>(r)].push_back(s);
     }
   }
-  return triangle_pieces(rows);
+  triangle_pieces(rows, pieces);
 }
 
 // Positions of the quadrilateral's nodes in its reference square: counterclockwise from the corner (1, 1),
@@ -124,7 +123,7 @@ std::array<double, quad_nodes> quad_shape(double xi, double eta) {
 
 // The quadrilateral by its own isoparametric map: position and potential both from the shape functions,
 // on a grid of the reference square through its nodes and halfway between them, each step cut into `cuts`.
-std::vector<Piece> split_quad(int cuts, std::span<const Point> nodes, std::span<const Number> values) {
+void split_quad(int cuts, std::span<const Point> nodes, std::span<const Number> values, std::vector<Piece>& pieces) {
   const int steps = 4 * cuts;
   const bool known = std::all_of(values.begin(), values.end(), [](const Number& v) { return v.has_value(); });
   const std::size_t size = static_cast<std::size_t>(steps + 1);
@@ -147,7 +146,6 @@ std::vector<Piece> split_quad(int cuts, std::span<const Point> nodes, std::span<
       grid[static_cast<std::size_t>(i) * size + static_cast<std::size_t>(j)] = s;
     }
   }
-  std::vector<Piece> pieces;
   auto piece = [&](const Sample& a, const Sample& b, const Sample& c) {
     pieces.push_back({{a.p, b.p, c.p}, {a.v, b.v, c.v}});
   };
@@ -159,37 +157,85 @@ std::vector<Piece> split_quad(int cuts, std::span<const Point> nodes, std::span<
       piece(a, c, d);
     }
   }
-  return pieces;
 }
 
 }  // namespace
 
-std::vector<Piece> split_element(std::span<const Point> nodes, std::span<const Number> values, int cuts) {
+std::size_t piece_count(int count, int cuts) {
+  cuts = std::max(cuts, 1);
+  if (count == quad_nodes) {
+    const std::size_t steps = 4 * static_cast<std::size_t>(cuts);
+    return 2 * steps * steps;
+  }
+  const int order = triangle_order(count);
+  const std::size_t fine = static_cast<std::size_t>(order) * static_cast<std::size_t>(order == 1 ? 1 : cuts);
+  return fine * fine;
+}
+
+void split_element(std::span<const Point> nodes, std::span<const Number> values, int cuts, std::vector<Piece>& pieces) {
   const int count = static_cast<int>(nodes.size());
   cuts = std::max(cuts, 1);
-  if (count == quad_nodes) return split_quad(cuts, nodes, values);
+  if (count == quad_nodes) {
+    split_quad(cuts, nodes, values, pieces);
+    return;
+  }
   const int order = triangle_order(count);
-  if (order == 0) return {};
+  if (order == 0) return;
   // A first-order triangle's potential is linear: one piece is exact.
-  return split_triangle(order, order == 1 ? 1 : cuts, nodes, values);
+  split_triangle(order, order == 1 ? 1 : cuts, nodes, values, pieces);
 }
+
+std::vector<Piece> split_element(std::span<const Point> nodes, std::span<const Number> values, int cuts) {
+  std::vector<Piece> pieces;
+  pieces.reserve(piece_count(static_cast<int>(nodes.size()), cuts));
+  split_element(nodes, values, cuts, pieces);
+  return pieces;
+}
+
+namespace {
+
+// The segment of `piece`, of known values v, where the potential equals `level`, if the level cuts it.
+void cut_piece(const Piece& piece, const std::array<double, 3>& v, double level, std::vector<Segment>& segments) {
+  std::array<Point, 2> ends{};
+  std::size_t found = 0;
+  for (std::size_t a = 0; a < 3; ++a) {
+    const std::size_t b = (a + 1) % 3;
+    if ((v[a] > level) == (v[b] > level)) continue;
+    const double t = (level - v[a]) / (v[b] - v[a]);
+    ends[found++] = {piece.p[a].x + t * (piece.p[b].x - piece.p[a].x),
+                     piece.p[a].y + t * (piece.p[b].y - piece.p[a].y)};
+  }
+  // The level crosses either no edge or exactly two.
+  if (found == 2 && !(ends[0] == ends[1])) segments.push_back({ends[0], ends[1]});
+}
+
+}  // namespace
 
 std::vector<Segment> contour(std::span<const Piece> pieces, double level) {
   std::vector<Segment> segments;
   for (const Piece& piece : pieces) {
     if (!piece.v[0] || !piece.v[1] || !piece.v[2]) continue;
-    std::array<double, 3> v{*piece.v[0], *piece.v[1], *piece.v[2]};
-    std::array<Point, 2> ends{};
-    std::size_t found = 0;
-    for (std::size_t a = 0; a < 3; ++a) {
-      const std::size_t b = (a + 1) % 3;
-      if ((v[a] > level) == (v[b] > level)) continue;
-      const double t = (level - v[a]) / (v[b] - v[a]);
-      ends[found++] = {piece.p[a].x + t * (piece.p[b].x - piece.p[a].x),
-                       piece.p[a].y + t * (piece.p[b].y - piece.p[a].y)};
+    cut_piece(piece, {*piece.v[0], *piece.v[1], *piece.v[2]}, level, segments);
+  }
+  return segments;
+}
+
+std::vector<std::vector<Segment>> contours(std::span<const Piece> pieces, std::span<const double> levels) {
+  std::vector<std::vector<Segment>> segments(levels.size());
+  const bool ordered = std::none_of(levels.begin(), levels.end(), [](double l) { return std::isnan(l); }) &&
+                       std::is_sorted(levels.begin(), levels.end());
+  for (const Piece& piece : pieces) {
+    if (!piece.v[0] || !piece.v[1] || !piece.v[2]) continue;
+    const std::array<double, 3> v{*piece.v[0], *piece.v[1], *piece.v[2]};
+    // A level cuts the piece when some corner lies above it and some not: from the least value, up to
+    // but not at the greatest.  Where a value or a level is not a number, every level is tried.
+    std::size_t first = 0, end = levels.size();
+    if (ordered && !std::isnan(v[0]) && !std::isnan(v[1]) && !std::isnan(v[2])) {
+      const auto [lo, hi] = std::minmax({v[0], v[1], v[2]});
+      first = static_cast<std::size_t>(std::lower_bound(levels.begin(), levels.end(), lo) - levels.begin());
+      end = static_cast<std::size_t>(std::lower_bound(levels.begin(), levels.end(), hi) - levels.begin());
     }
-    // The level crosses either no edge or exactly two.
-    if (found == 2 && !(ends[0] == ends[1])) segments.push_back({ends[0], ends[1]});
+    for (std::size_t k = first; k < end; ++k) cut_piece(piece, v, levels[k], segments[k]);
   }
   return segments;
 }

@@ -46,6 +46,12 @@ std::vector<int> corner_nodes(int count);
 // all its pieces' values are unknown.
 std::vector<Piece> split_element(std::span<const Point> nodes, std::span<const Number> values, int cuts = 1);
 
+// split_element's pieces appended to `pieces`, which the caller reserves (piece_count) for them.
+void split_element(std::span<const Point> nodes, std::span<const Number> values, int cuts, std::vector<Piece>& pieces);
+
+// The number of pieces split_element gives an element of `count` nodes with `cuts`.
+std::size_t piece_count(int count, int cuts);
+
 struct Segment {
   Point a, b;
 };
@@ -54,6 +60,10 @@ struct Segment {
 // below it, so a line along a shared edge is drawn once and a flat piece at the level draws nothing.
 // Pieces with an unknown corner value are left out.
 std::vector<Segment> contour(std::span<const Piece> pieces, double level);
+
+// contour for each of the ascending `levels`, in one pass over the pieces: a piece is cut only by the
+// levels between its least and greatest value.
+std::vector<std::vector<Segment>> contours(std::span<const Piece> pieces, std::span<const double> levels);
 
 // Segments joined into polylines where their ends meet, ends closer than `tolerance` counting as one
 // point; each segment is in exactly one polyline, in its direction or reversed.
