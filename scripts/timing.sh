@@ -2,7 +2,7 @@
 # Times every program on its largest input against /bin/true and counts its instructions.
 #
 #     scripts/timing.sh [--against OTHER_BINDIR] [BUILDDIR] [RUNS]
-#     scripts/timing.sh --scale [BUILDDIR] [RUNS]
+#     scripts/timing.sh --scale [--against OTHER_BINDIR] [BUILDDIR] [RUNS]
 #
 # BUILDDIR (default build/default) is configured and the programs and the timing tool are built in it
 # (Release).  bench/timing then runs each program on its largest input interleaved with /bin/true, RUNS
@@ -12,15 +12,25 @@
 # built (another state of the code, e.g. a worktree's build/default/bin): each case is then timed and
 # counted for both, in the same interleaved run, one row each (bin 1 is BUILDDIR's, bin 2 the other).
 # With --scale, BUILDDIR (default build/large) is configured with the large preset's capacities, the
-# problems of 121, 441 and 961 nodes of bench/scale are written into it, and lintri, hiorder and satmag
-# are timed on each next to FreeFEM on the same problem (RUNS rounds, default 30), with the median ratio
-# of each program's time to FreeFEM's.
+# problems of 121, 441 and 961 nodes of bench/scale are written into it, and, where the build has
+# fieldmesh (Gmsh), those of 900 to 999 nodes of the Gmsh geometries (bench/scale/scale.py gmsh); lintri,
+# hiorder and satmag are timed on each next to FreeFEM on the same problem (RUNS rounds, default 30),
+# with the median ratio of each program's time to FreeFEM's.  With --against as well, each problem is
+# also solved by the program of OTHER_BINDIR (a large build of another state of the code), next to
+# FreeFEM again, in the same rounds.  The folders of programs are timed as copies made afresh for the
+# run (BUILDDIR/scale-bin/1 and 2): a program whose file the linker has just written starts slower.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 other=""
 if [ "${1:-}" = --scale ]; then
-  build=${2:-$root/build/large}
-  runs=${3:-30}
+  shift
+  if [ "${1:-}" = --against ]; then
+    [ $# -ge 2 ] || { echo "usage: scripts/timing.sh --scale [--against OTHER_BINDIR] [BUILDDIR] [RUNS]" >&2; exit 2; }
+    other=$(cd "$2" && pwd)
+    shift 2
+  fi
+  build=${1:-$root/build/large}
+  runs=${2:-30}
   mkdir -p "$build"
   build=$(cd "$build" && pwd)
   freefem=$(command -v FreeFem++-nw) || { echo "timing.sh: FreeFem++-nw not found: bash scripts/setup.sh installs it" >&2; exit 2; }
@@ -28,17 +38,30 @@ if [ "${1:-}" = --scale ]; then
   cmake --build "$build" --target lintri hiorder satmag unimat_data timing -j2 > /dev/null
   problems=$build/scale-problems
   python3 "$root/bench/scale/scale.py" generate "$problems"
+  names="lintri-121 lintri-441 lintri-961 hiorder-121 hiorder-441 hiorder-961 satmag-121 satmag-441 satmag-961"
+  if cmake --build "$build" --target fieldmesh -j2 > /dev/null 2>&1; then
+    python3 "$root/bench/scale/scale.py" gmsh "$problems" "$build/bin/fieldmesh" > /dev/null
+    names="$names lintri-lshape lintri-coax hiorder-lshape hiorder-coax satmag-coax"
+  else
+    echo "timing.sh: this build has no fieldmesh (Gmsh): the problems of the Gmsh geometries are left out" >&2
+  fi
+  copies=$build/scale-bin
+  rm -rf "$copies"
+  mkdir -p "$copies"
+  cp -r "$build/bin" "$copies/1"
+  [ -z "$other" ] || cp -r "$other" "$copies/2"
   set --
-  for program in lintri hiorder satmag; do
-    for nodes in 121 441 961; do
+  for name in $names; do
+    program=${name%%-*}
+    for bindir in "$copies/1" ${other:+"$copies/2"}; do
       # FreeFEM reads its problem from the script's argument; its standard input is the same file, unread.
-      set -- "$@" "$program" "$problems/$program-$nodes.in" \
+      set -- "$@" --bin "$bindir" "$program" "$problems/$name.in" \
         --bin "$(dirname "$freefem")" --with -nw --with -ne --with -v --with 0 \
-        --with "$root/bench/scale/$program.edp" --with "$problems/$program-$nodes" \
-        "$(basename "$freefem")" "$problems/$program-$nodes.in"
+        --with "$root/bench/scale/$program.edp" --with "$problems/$name" \
+        "$(basename "$freefem")" "$problems/$name.in"
     done
   done
-  exec "$(cat "$build/timing-location.txt")" --runs "$runs" --pairs "$build/bin" "$@"
+  exec "$(cat "$build/timing-location.txt")" --runs "$runs" --pairs "$copies/1" "$@"
 fi
 if [ "${1:-}" = --against ]; then
   [ $# -ge 2 ] || { echo "usage: scripts/timing.sh [--against OTHER_BINDIR] [BUILDDIR] [RUNS]" >&2; exit 2; }

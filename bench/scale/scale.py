@@ -1,16 +1,28 @@
 #!/usr/bin/env python3
-"""Problems of 121, 441 and 961 nodes for lintri, hiorder (six-node triangles) and satmag, the same
-problems for FreeFEM, and the comparison of the two solutions.
+"""Problems of 121, 441 and 961 nodes for lintri, hiorder (six-node triangles) and satmag, problems of
+900 to 999 nodes from Gmsh geometries, the same problems for FreeFEM, and the comparison of the two
+solutions.
 
     scale.py generate OUTDIR
-        writes, for every problem NAME (lintri-121 ... satmag-961), OUTDIR/NAME.in (the program's input),
-        OUTDIR/NAME.msh (the same mesh for FreeFEM, vertices in the same order), OUTDIR/NAME.regions
-        (source density and material of each triangle label) and, for hiorder, OUTDIR/NAME.points (the
-        coordinates of the six-node triangles' nodes, where FreeFEM's P2 solution is evaluated).
+        writes, for every problem NAME (lintri-121 ... satmag-961), OUTDIR/NAME.in (the program's input)
+        and FreeFEM's data of the same problem (see freefem).
+    scale.py gmsh OUTDIR FIELDMESH
+        writes the problems of the Gmsh geometries of examples/fieldmesh (GMSH_PROBLEMS: lintri-lshape,
+        hiorder-coax, ...), made by FIELDMESH with its nodes numbered by reverse Cuthill-McKee, and
+        FreeFEM's data of each; fails unless each has 900 to 999 nodes.
+    scale.py freefem PROGRAM INPUT BASE
+        turns INPUT, a problem of PROGRAM with one record per line (as fieldmesh and generate write them),
+        into FreeFEM's data of the same discrete problem: BASE.msh (the mesh of the triangles' vertices,
+        in the program's node order), BASE.regions (source density and material of each triangle label),
+        BASE.fixed (the prescribed potentials by the program's node numbers), BASE.points (the
+        coordinates of every node) and, for hiorder, BASE.dofs (where FreeFEM's P2 degree of freedom of
+        each prescribed node is: a triangle of BASE.msh and the place in it).  Every coordinate and value is the
+        single that the program reads, written as the decimal that reads back as that very number.
     scale.py agree PROGRAM NAME OUTDIR BINDIR FREEFEM
         runs BINDIR/PROGRAM on OUTDIR/NAME.in (in BINDIR, where hiorder finds its data files) and
         FreeFEM on bench/scale/PROGRAM.edp with the same problem, and checks that the two agree at every
-        node to 1e-4 of the largest potential; for satmag also that both iterations converged.
+        node to 1e-4 of the largest potential; for satmag also that both iterations converged and
+        that the saturable material is saturated.
 
 Every problem is the square [0, 7.5] x [0, 7.5] on a regular grid of nodes numbered row by row from the
 bottom left, each cell cut into two triangles along the same diagonal, with zero potential at every
@@ -33,6 +45,8 @@ both programs read the very same coordinates.
 
 import os
 import re
+import struct
+from fractions import Fraction
 import subprocess
 import sys
 
@@ -41,6 +55,22 @@ SIZES = {"lintri": (11, 21, 31), "hiorder": (5, 10, 15), "satmag": (11, 21, 31)}
 # The agreement asked of the two solutions, relative to the largest potential.
 TOLERANCE = 1e-4
 HERE = os.path.dirname(os.path.abspath(__file__))
+GEOMETRIES = os.path.join(HERE, "..", "..", "examples", "fieldmesh")
+# The problems of Gmsh geometries: NAME: (geometry, fieldmesh's options).  The element sizes put each
+# mesh at 900 to 999 nodes (Gmsh 4.8).  The largest potential of each is above 1, as agree asks.
+GMSH_PROBLEMS = {
+    "lintri-lshape": ("lshape.geo", ["--size", "0.066", "--fix", "re-entrant=0", "--fix", "outer=0",
+                                     "--source", "section=20"]),
+    "lintri-coax": ("coax.geo", ["--size", "0.118", "--fix", "inner=10", "--fix", "outer=0"]),
+    "hiorder-lshape": ("lshape.geo", ["--order", "2", "--size", "0.135", "--fix", "re-entrant=0",
+                                      "--fix", "outer=0", "--source", "section=20"]),
+    "hiorder-coax": ("coax.geo", ["--order", "2", "--size", "0.23", "--fix", "inner=10", "--fix", "outer=0"]),
+    # A ring of the saturable material between two conductors: the flux density falls as 1 / r across
+    # it, from about 6 to about 3, so that the reluctivity varies across the ring, all of it saturated.
+    "satmag-coax": ("coax.geo", ["--size", "0.118", "--fix", "inner=4", "--fix", "outer=0",
+                                 "--material", "dielectric=1"]),
+}
+NODES_OF_GMSH_PROBLEMS = range(900, 1000)
 
 
 def fmt(v):
@@ -119,38 +149,9 @@ def fixed_lines(numbers):
     return lines + [lines[-1]]
 
 
-def write_freefem_mesh(path, coordinates, mesh_triangles, boundary_edges):
-    """FreeFEM's mesh file: vertices with label 1 on the boundary, triangles with their region label,
-    boundary edges with label 1."""
-    on_boundary = {n for edge in boundary_edges for n in edge}
-    with open(path, "w", newline="\n") as f:
-        f.write(f"{len(coordinates)} {len(mesh_triangles)} {len(boundary_edges)}\n")
-        for n, (x, y) in enumerate(coordinates, 1):
-            f.write(f"{fmt(x)} {fmt(y)} {1 if n in on_boundary else 0}\n")
-        for vertices, label in mesh_triangles:
-            f.write(" ".join(str(v) for v in vertices) + f" {label}\n")
-        for a, b in boundary_edges:
-            f.write(f"{a} {b} 1\n")
-
-
-def boundary_edges(grid):
-    last = grid.points - 1
-    edges = []
-    for k in range(last):
-        edges.append((grid.number(k, 0), grid.number(k + 1, 0)))
-        edges.append((grid.number(last, k), grid.number(last, k + 1)))
-        edges.append((grid.number(k + 1, last), grid.number(k, last)))
-        edges.append((grid.number(0, k + 1), grid.number(0, k)))
-    return edges
-
-
 def write_lines(path, lines):
     with open(path, "w", newline="\n") as f:
         f.write("\n".join(lines) + "\n")
-
-
-def write_regions(path, regions):
-    write_lines(path, [str(len(regions))] + [f"{label} {fmt(s)} {m}" for label, (s, m) in regions.items()])
 
 
 def first_order(outdir, program, g):
@@ -166,18 +167,14 @@ def first_order(outdir, program, g):
     element_lines.append(element_lines[-1])
     base = os.path.join(outdir, f"{program}-{g * g}")
     write_lines(base + ".in", node_lines(coordinates) + element_lines + fixed_lines(grid.boundary()))
-    write_freefem_mesh(base + ".msh", coordinates, mesh_triangles, boundary_edges(grid))
-    write_regions(base + ".regions", regions)
+    freefem(program, base + ".in", base)
 
 
 def second_order(outdir, m):
-    """Six-node triangles on the fine grid of (2m + 1)^2 nodes; FreeFEM gets the coarse grid of their
-    vertices, numbered in the order of the fine grid's numbers."""
+    """Six-node triangles on the fine grid of (2m + 1)^2 nodes."""
     fine = Grid(2 * m + 1)
-    coarse = Grid(m + 1)
     coordinates = fine.coordinates()
     element_lines = []
-    mesh_triangles = []
     for (i, j), corners in cells(m):
         v1, v2, v3 = [(2 * (i + di), 2 * (j + dj)) for di, dj in corners]
 
@@ -189,13 +186,137 @@ def second_order(outdir, m):
         label = poisson_region(((v1[0] + v2[0] + v3[0]) / 3 * fine.step, (v1[1] + v2[1] + v3[1]) / 3 * fine.step))
         source, _ = POISSON_REGIONS[label]
         element_lines.append(f"6 {fmt(source)} " + " ".join(str(n) for n in numbers))
-        mesh_triangles.append(([coarse.number(p[0] // 2, p[1] // 2) for p in (v1, v2, v3)], label))
     element_lines.append(element_lines[-1])
     base = os.path.join(outdir, f"hiorder-{fine.points ** 2}")
     write_lines(base + ".in", node_lines(coordinates) + element_lines + fixed_lines(fine.boundary()))
-    write_freefem_mesh(base + ".msh", coarse.coordinates(), mesh_triangles, boundary_edges(coarse))
-    write_regions(base + ".regions", POISSON_REGIONS)
+    freefem("hiorder", base + ".in", base)
+
+
+def nearest_single(text):
+    """The single nearest to the decimal TEXT (ties to even), as the programs read it: a double holds
+    every single exactly."""
+    exact = Fraction(text)
+    if exact == 0:
+        return 0.0
+    guess = struct.unpack("<f", struct.pack("<f", float(exact)))[0]
+    bits = struct.unpack("<I", struct.pack("<f", guess))[0]
+    # The double's rounding to single lies at most one single from the nearest.
+    candidates = [struct.unpack("<f", struct.pack("<I", b))[0] for b in (bits - 1, bits, bits + 1)
+                  if 0 <= b < 0x7F800000 or 0x80000000 <= b < 0xFF800000]
+    return min(candidates, key=lambda c: (abs(Fraction(c) - exact),
+                                          struct.unpack("<I", struct.pack("<f", c))[0] & 1))
+
+
+def records(path):
+    """The records of a problem, one a line, as lists of words."""
+    with open(path) as f:
+        return [line.replace(",", " ").split() for line in f if line.strip()]
+
+
+def read_problem(program, path):
+    """(coordinates, elements, fixed) of a problem of PROGRAM: elements as (nodes, source, material),
+    fixed as {node: value}; each list ends at a line that repeats the key of the line before it."""
+    lines = iter(records(path))
+    coordinates = []
+    for words in lines:
+        point = (nearest_single(words[0]), nearest_single(words[1]))
+        if coordinates and point == coordinates[-1]:
+            break
+        coordinates.append(point)
+    elements = []
+    for words in lines:
+        if program == "hiorder":
+            count = int(words[0])
+            nodes, source, material = [int(w) for w in words[2:2 + count]], words[1], 0
+            if count != 6:
+                sys.exit(f"{path}: an element of {count} nodes; FreeFEM gets six-node triangles only")
+        else:
+            nodes, source = [int(w) for w in words[:3]], words[3]
+            material = int(words[4]) if program == "satmag" else 0
+        if elements and nodes == elements[-1][0]:
+            break
+        elements.append((nodes, nearest_single(source), material))
+    fixed = {}
+    last = None
+    for words in lines:
+        node = int(words[0])
+        if node == last:
+            break
+        fixed[node] = nearest_single(words[1])
+        last = node
+    return coordinates, elements, fixed
+
+
+# Where the vertices and the side midpoints lie in hiorder's six-node triangle: the first vertex, the
+# midpoints of its sides to the second and the third, the second vertex, the midpoint of the side
+# between the second and the third, the third vertex.
+SIX_NODE_VERTICES = (0, 3, 5)
+SIX_NODE_MIDPOINTS = {(0, 3): 1, (0, 5): 2, (3, 5): 4}
+
+
+def freefem(program, path, base):
+    coordinates, elements, fixed = read_problem(program, path)
+    labels = {}
+    for _, source, material in elements:
+        labels.setdefault((source, material), len(labels) + 1)
+    if program == "hiorder":
+        corners = sorted({nodes[i] for nodes, _, _ in elements for i in SIX_NODE_VERTICES})
+    else:
+        corners = list(range(1, len(coordinates) + 1))
+    vertex = {node: k for k, node in enumerate(corners, 1)}
+    mesh_triangles = []
+    # The triangle and the place of FreeFEM's P2 degree of freedom at each node.
+    dof = {}
+    for nodes, source, material in elements:
+        places = SIX_NODE_VERTICES if program == "hiorder" else (0, 1, 2)
+        (x1, y1), (x2, y2), (x3, y3) = (coordinates[nodes[i] - 1] for i in places)
+        # FreeFEM's triangles turn anticlockwise; the programs take either order.
+        if (x2 - x1) * (y3 - y1) - (x3 - x1) * (y2 - y1) < 0:
+            places = (places[0], places[2], places[1])
+        mesh_triangles.append(([vertex[nodes[i]] for i in places], labels[(source, material)]))
+        if program == "hiorder":
+            # FreeFEM's P2 degrees of freedom of a triangle: its vertices, then the midpoint of the side
+            # opposite each vertex.
+            a, b, c = places
+            sides = [tuple(sorted(pair)) for pair in ((b, c), (a, c), (a, b))]
+            for j, node in enumerate([nodes[a], nodes[b], nodes[c]] + [nodes[SIX_NODE_MIDPOINTS[s]] for s in sides]):
+                dof.setdefault(node, (len(mesh_triangles) - 1, j))
+    sides = {}
+    for triangle, _ in mesh_triangles:
+        for a, b in zip(triangle, triangle[1:] + triangle[:1]):
+            sides[frozenset((a, b))] = (a, b) if frozenset((a, b)) not in sides else None
+    boundary = [side for side in sides.values() if side is not None]
+    on_boundary = {v for side in boundary for v in side}
+    with open(base + ".msh", "w", newline="\n") as f:
+        f.write(f"{len(corners)} {len(mesh_triangles)} {len(boundary)}\n")
+        for k, node in enumerate(corners, 1):
+            x, y = coordinates[node - 1]
+            f.write(f"{fmt(x)} {fmt(y)} {1 if k in on_boundary else 0}\n")
+        for triangle, label in mesh_triangles:
+            f.write(" ".join(str(v) for v in triangle) + f" {label}\n")
+        for a, b in boundary:
+            f.write(f"{a} {b} 1\n")
+    write_lines(base + ".regions", [str(len(labels))] + [f"{label} {fmt(s)} {m}" for (s, m), label in labels.items()])
+    write_lines(base + ".fixed", [str(len(fixed))] + [f"{n} {fmt(v)}" for n, v in sorted(fixed.items())])
     write_lines(base + ".points", [str(len(coordinates))] + [f"{fmt(x)} {fmt(y)}" for x, y in coordinates])
+    if program == "hiorder":
+        write_lines(base + ".dofs", [str(len(fixed))] + [f"{dof[n][0]} {dof[n][1]}" for n in sorted(fixed)])
+
+
+def gmsh(outdir, fieldmesh):
+    os.makedirs(outdir, exist_ok=True)
+    for name, (geometry, options) in GMSH_PROBLEMS.items():
+        program = name.split("-")[0]
+        base = os.path.join(outdir, name)
+        made = subprocess.run([fieldmesh, program, os.path.join(GEOMETRIES, geometry)] + options + ["-o", base + ".in"],
+                              capture_output=True, text=True)
+        if made.returncode != 0:
+            sys.exit(f"fieldmesh on {geometry} for {name} ended with status {made.returncode}:\n{made.stderr}")
+        freefem(program, base + ".in", base)
+        nodes = len(read_problem(program, base + ".in")[0])
+        if nodes not in NODES_OF_GMSH_PROBLEMS:
+            sys.exit(f"{name}: {nodes} nodes, not 900 to 999: choose the element size in GMSH_PROBLEMS anew")
+        print(f"{name}: {nodes} nodes")
 
 
 def generate(outdir):
@@ -275,7 +396,7 @@ def agree(program, name, outdir, bindir, freefem):
         elif words[:1] == ["converged"]:
             peer_converged = (int(words[1]), float(words[2]))
     potentials = final_solution(ours.stdout)
-    count = int(name.split("-")[1])
+    count = len(read_problem(program, base + ".in")[0])
     if sorted(potentials) != list(range(1, count + 1)) or sorted(theirs) != list(range(1, count + 1)):
         sys.exit(f"{name}: {len(potentials)} potentials from {program}, {len(theirs)} from FreeFEM, {count} nodes")
     largest = max(abs(v) for v in theirs.values())
@@ -307,6 +428,10 @@ def agree(program, name, outdir, bindir, freefem):
 def main(argv):
     if len(argv) == 3 and argv[1] == "generate":
         generate(argv[2])
+    elif len(argv) == 4 and argv[1] == "gmsh":
+        gmsh(argv[2], argv[3])
+    elif len(argv) == 5 and argv[1] == "freefem":
+        freefem(*argv[2:])
     elif len(argv) == 7 and argv[1] == "agree":
         agree(*argv[2:])
     else:
