@@ -1,14 +1,13 @@
 #include "format.h"
 
 #include <algorithm>
-#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <stdexcept>
 
+#include "decimal.h"
 #include "fatal.h"
-#include "wide.h"
 
 namespace fc {
 
@@ -265,50 +264,18 @@ void round_up(Decimal& f, std::int32_t n) {
 
 // The exact decimal expansion of the value, rounded to 8 significant digits, halves away from zero.  Only
 // the 9th digit decides: the rest is at least half a unit of the 8th exactly when it is 5 or more.
-//
-// The standard library's conversion rounds the expansion to the digits asked for.  Asked for 17, its first
-// 9 are those of the exact expansion unless rounding carried into them, which leaves digits 10 to 17 all
-// zero; a value whose whole expansion has at most 17 digits gives it exactly, so only for the rest do
-// such zeros make the whole expansion asked for (a float has at most 112 significant decimal digits).
-//
-// Whether the exact decimal expansion of the float v (not zero) has at most 17 significant digits:
-// v = m 2^-k with m odd is m 5^k / 10^k, whose digits are those of m 5^k; for k <= 0 an integer.
-bool expansion_within_17_digits(float v) {
-  int e = 0;
-  const double fraction = std::frexp(std::fabs(static_cast<double>(v)), &e);  // in [0.5, 1)
-  auto m = static_cast<std::uint64_t>(std::ldexp(fraction, 24));
-  int k = 24 - e;
-  const int zeros = std::countr_zero(m);
-  m >>= zeros;
-  k -= zeros;
-  constexpr wide::Uint128 limit = 100'000'000'000'000'000u;  // 10^17
-  if (k <= 0) return std::ldexp(static_cast<double>(m), -k) < 1e17;
-  if (k > 25) return false;  // 5^26 alone exceeds 10^17
-  wide::Uint128 digits = m;
-  for (int i = 0; i < k; ++i) digits *= 5u;
-  return digits < limit;
-}
-
 Decimal decimal_form(float v) {
   Decimal f;
   if (v == 0.0f) return f;
   f.zero = false;
   f.negative = std::signbit(v);
-  const double magnitude = std::fabs(static_cast<double>(v));
-  char text[160];
-  std::to_chars_result r = std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific, 16);
-  // text: d.ddd...e±xx
-  if (std::all_of(text + 10, text + 18, [](char c) { return c == '0'; }) && !expansion_within_17_digits(v)) {
-    r = std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific, 111);
-  }
-  f.digit[0] = static_cast<std::uint8_t>(text[0] - '0');
-  for (int i = 1; i < 8; ++i) f.digit[i] = static_cast<std::uint8_t>(text[i + 1] - '0');
-  const char* e = std::find(text, r.ptr, 'e') + 1;
-  if (*e == '+') ++e;
-  std::int32_t exp10 = 0;
-  std::from_chars(e, r.ptr, exp10);
-  f.exponent = exp10 + 1;
-  if (text[9] >= '5') round_up(f, 8);
+  const LeadingDigits leading = leading_digits(std::fabs(v));
+  std::uint32_t digits = leading.digits;
+  const bool up = digits % 10 >= 5;
+  digits /= 10;
+  for (int i = 7; i >= 0; --i, digits /= 10) f.digit[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(digits % 10);
+  f.exponent = leading.exponent;
+  if (up) round_up(f, 8);
   return f;
 }
 
