@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstddef>
+#include <cstring>
 #include <limits>
 #include <span>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "fault.h"
 #include "lanes.h"
+#include "wide.h"
 
 namespace fc {
 
@@ -70,20 +72,33 @@ PivotFindings CHLSOL(ErrorReport report, RealArray a, RealArray x, RealArray b, 
 
 namespace {
 
-// Whether eight elements are all zero.  The scans for the profile read most of the matrix, so they take
-// eight elements at a time where they can.
-bool all_zero(std::span<const Real, 8> e) {
-  std::uint32_t bits = 0;
-  for (const Real r : e) bits |= std::bit_cast<std::uint32_t>(r.to_float()) << 1;  // a zero's sign aside
-  return bits == 0;
+// Whether a block of elements is all zero.  The scans for the profile read most of the matrix, so they take
+// 32 elements at a time where they can: their bit patterns in pairs, four pairs side by side, or'ed
+// together, a zero's sign aside.
+constexpr std::size_t scan_block = 32;
+
+bool all_zero(std::span<const Real, scan_block> e) {
+  using Pairs = wide::Four<std::uint64_t>;
+  static_assert(sizeof(Real) == sizeof(std::uint32_t) && sizeof(Pairs) == 8 * sizeof(Real));
+  Pairs bits{};
+#pragma GCC unroll 4
+  for (std::size_t p = 0; p < scan_block / 8; ++p) {
+    Pairs part;
+    std::memcpy(&part, e.data() + 8 * p, sizeof part);
+    bits = bits | part;
+  }
+  constexpr std::uint64_t magnitudes = 0x7FFFFFFF7FFFFFFFu;
+  return (((bits[0] | bits[1]) | (bits[2] | bits[3])) & magnitudes) == 0;
 }
 
-// The last row from top down to n of column k that is not zero, or top - 1 where all are.
-std::int32_t last_nonzero(RealArray l, std::int32_t k, std::int32_t top, std::int32_t n, std::int32_t ld) {
-  const std::span<const Real> column = l.column(top, k, ld, n - top + 1);
+bool is_zero(Real r) { return (std::bit_cast<std::uint32_t>(r.to_float()) << 1) == 0; }
+
+// The last row from top down to bottom of column k that is not zero, or top - 1 where all are.
+std::int32_t last_nonzero(RealArray l, std::int32_t k, std::int32_t top, std::int32_t bottom, std::int32_t ld) {
+  const std::span<const Real> column = l.column(top, k, ld, bottom - top + 1);
   std::size_t end = column.size();
-  while (end >= 8 && all_zero(column.subspan(end - 8).first<8>())) end -= 8;
-  while (end > 0 && column[end - 1] == 0.0_r) --end;
+  while (end >= scan_block && all_zero(column.subspan(end - scan_block).first<scan_block>())) end -= scan_block;
+  while (end > 0 && is_zero(column[end - 1])) --end;
   return top - 1 + static_cast<std::int32_t>(end);
 }
 
@@ -91,8 +106,10 @@ std::int32_t last_nonzero(RealArray l, std::int32_t k, std::int32_t top, std::in
 std::int32_t first_nonzero(RealArray l, std::int32_t k, std::int32_t bottom, std::int32_t ld) {
   const std::span<const Real> column = l.column(1, k, ld, bottom);
   std::size_t begin = 0;
-  while (column.size() - begin >= 8 && all_zero(column.subspan(begin).first<8>())) begin += 8;
-  while (begin < column.size() && column[begin] == 0.0_r) ++begin;
+  while (column.size() - begin >= scan_block && all_zero(column.subspan(begin).first<scan_block>())) {
+    begin += scan_block;
+  }
+  while (begin < column.size() && is_zero(column[begin])) ++begin;
   return 1 + static_cast<std::int32_t>(begin);
 }
 
@@ -102,10 +119,12 @@ std::int32_t first_nonzero(RealArray l, std::int32_t k, std::int32_t bottom, std
 class FirstReaching {
  public:
   FirstReaching(RealArray l, std::int32_t n, std::int32_t ld) : l_(l), n_(n), ld_(ld) {}
-  // The column, or row itself where every column before it is zero from the row down.
-  std::int32_t below(std::int32_t row) {
+  // The column, or row itself where every column before it is zero from the row down; those columns are
+  // zero below row `zero_below`, where the caller knows it.
+  std::int32_t below(std::int32_t row) { return below(row, n_); }
+  std::int32_t below(std::int32_t row, std::int32_t zero_below) {
     while (column_ < row) {
-      if (last_ == unknown) last_ = last_nonzero(l_, column_, row, n_, ld_);
+      if (last_ == unknown) last_ = last_nonzero(l_, column_, row, zero_below, ld_);
       if (last_ >= row) break;
       ++column_;
       last_ = unknown;
@@ -165,10 +184,16 @@ PivotFindings CHLSKY(ErrorReport report, RealArray a, RealArray l, std::int32_t 
     // Column j of a takes the reach further down only with a non-zero below the rows reached so far.
     bottom = std::max(bottom, j);
     bottom = last_nonzero(a, j, bottom + 1, n, ld);
-    const std::int32_t first = left.below(j);
+    // The columns before j hold zeros below the rows reached so far, which they wrote themselves.
+    const std::int32_t first = left.below(j, bottom);
     // l(k, j) for the columns k before first is the transpose of a zero, unless column k was stepped over.
-    for (std::int32_t k = 1; k < first; ++k) {
-      if (!stepped_over || l(k, k, ld) > 0.0_r) l(k, j, ld) = 0.0_r;
+    const std::span<Real> above = l.column(1, j, ld, first - 1);
+    if (!stepped_over) {
+      std::ranges::fill(above, 0.0_r);
+    } else {
+      for (std::int32_t k = 1; k < first; ++k) {
+        if (l(k, k, ld) > 0.0_r) l(k, j, ld) = 0.0_r;
+      }
     }
     const std::int32_t rows = bottom - j + 1;
     // Read before the column overwrites it, where a and l are the same array.

@@ -99,7 +99,8 @@ namespace lanes {
 
 // A sum leaves outside the fast range (an exact zero apart) and at a 32-bit tie that the hardware has
 // rounded, which its exact error tells; a true tie goes away from zero as the rest.  Where the operands
-// are known to give a sum inside the fast range or zero (in_range), only a tie can leave.
+// are known to give a sum inside the fast range or zero (in_range), only a tie can leave.  (A single and a
+// product rounded to 32 bits, a binade apart, make a true tie of every other sum: the error is needed.)
 template <bool in_range = false>
 [[gnu::always_inline]] inline Values sum(const Values& a, const Values& b) {
   const fast::Doubles x = a.v, y = b.v;
@@ -302,9 +303,10 @@ struct Chain {
 // and at most groups * count), each group held from one step to the next.  Where size is not a whole
 // number of groups, the last group ends with the last element and overlaps the one before it (the
 // overlapping elements are computed twice alike), or, in a single group, its lanes beyond size hold
-// zeros, whose steps give zeros.  Where a lane leaves at any step, the elements take all the steps again
-// as statements on single values.  The elements are stored in order, each followed by then(e); where
-// that returns false, the elements after it are left as they were, and false is returned.
+// zeros, whose steps give zeros.  A lane that leaves at any step takes all the steps again as statements
+// on single values; the lanes do not depend on one another, so the others keep their values.  The
+// elements are stored in order, each followed by then(e); where that returns false, the elements after
+// it are left as they were, and false is returned.
 template <std::size_t groups, class C, class Then>
 [[gnu::always_inline]] inline bool chain_block(const C& c, std::size_t begin, std::size_t size, const Then& then) {
   const bool padded = groups == 1 && size < count;
@@ -312,9 +314,12 @@ template <std::size_t groups, class C, class Then>
   const auto load = [&](const Real* p, std::size_t g) { return RealLanes::load(p + offset(g), padded ? size : count); };
   // The groups are unrolled, so that their lanes stay in registers.
   fast::Doubles acc[groups];
+  fast::Masks leaves[groups];
 #pragma GCC unroll 4
-  for (std::size_t g = 0; g < groups; ++g) acc[g] = load(c.in + begin, g).values().v;
-  fast::Masks leaves{};
+  for (std::size_t g = 0; g < groups; ++g) {
+    acc[g] = load(c.in + begin, g).values().v;
+    leaves[g] = fast::Masks{};
+  }
   for (std::int32_t k = c.first; k <= c.last; ++k) {
     const Real s = c.multiplier(k);
     if (s.to_float() == 0.0f) continue;
@@ -324,25 +329,26 @@ template <std::size_t groups, class C, class Then>
     for (std::size_t g = 0; g < groups; ++g) {
       const RealLanes r = c.f(RealLanes(Values{acc[g], {}}), load(x, g), every_s);
       acc[g] = r.values().v;
-      leaves = leaves | r.values().leaves;
+      leaves[g] = leaves[g] | r.values().leaves;
     }
   }
-  if (!fast::any(leaves)) [[likely]] {
+  fast::Masks any_leaves{};
 #pragma GCC unroll 4
-    for (std::size_t g = 0; g < groups; ++g) {
-      const RealLanes r(Values{acc[g], {}});
-      // The lanes of the elements that no group before has stored.
-      for (std::size_t l = g * count - offset(g); l < std::min(count, size - offset(g)); ++l) {
-        const std::size_t e = begin + offset(g) + l;
+  for (std::size_t g = 0; g < groups; ++g) any_leaves = any_leaves | leaves[g];
+  const bool exact = !fast::any(any_leaves);
+#pragma GCC unroll 4
+  for (std::size_t g = 0; g < groups; ++g) {
+    const RealLanes r(Values{acc[g], leaves[g]});
+    // The lanes of the elements that no group before has stored.
+    for (std::size_t l = g * count - offset(g); l < std::min(count, size - offset(g)); ++l) {
+      const std::size_t e = begin + offset(g) + l;
+      if (exact || !r.leaves(l)) [[likely]] {
         c.out[e] = r.lane(l);
-        if (!then(e)) return false;
+      } else {
+        c.by_statements(e);
       }
+      if (!then(e)) return false;
     }
-    return true;
-  }
-  for (std::size_t e = begin; e < begin + size; ++e) {
-    c.by_statements(e);
-    if (!then(e)) return false;
   }
   return true;
 }
