@@ -181,7 +181,8 @@ int main(int argc, char** argv) {
                 median(c.ratio), c.program_rss, c.true_rss);
   }
   if (pairs) {
-    std::printf("\n%-10s %-22s %-10s %-22s %7s\n", "program", "input", "against", "input", "ratio");
+    std::printf("\n%-10s %-22s %s%-12s %-22s %s%7s\n", "program", "input", several ? "bin " : "", "against", "input",
+                several ? "bin " : "", "ratio");
     for (std::size_t j = 0; j < cases.size(); j += 2) {
       const Case& first = cases[j];
       const Case& second = cases[j + 1];
@@ -189,8 +190,11 @@ int main(int argc, char** argv) {
       for (std::size_t r = 0; r < first.program_micros.size(); ++r) {
         ratio.push_back(first.program_micros[r] / second.program_micros[r]);
       }
-      std::printf("%-10s %-22s %-10s %-22s %7.3f\n", first.program.c_str(), base_name(first.input).c_str(),
-                  second.program.c_str(), base_name(second.input).c_str(), median(ratio));
+      std::printf("%-10s %-22s ", first.program.c_str(), base_name(first.input).c_str());
+      if (several) std::printf("%3zu ", first.bin + 1);
+      std::printf("%-12s %-22s ", second.program.c_str(), base_name(second.input).c_str());
+      if (several) std::printf("%3zu ", second.bin + 1);
+      std::printf("%7.3f\n", median(ratio));
     }
   }
   if (several) {

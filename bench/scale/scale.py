@@ -65,8 +65,9 @@ GMSH_PROBLEMS = {
     "hiorder-lshape": ("lshape.geo", ["--order", "2", "--size", "0.135", "--fix", "re-entrant=0",
                                       "--fix", "outer=0", "--source", "section=20"]),
     "hiorder-coax": ("coax.geo", ["--order", "2", "--size", "0.23", "--fix", "inner=10", "--fix", "outer=0"]),
-    # A ring of the saturable material between two conductors: the flux density falls as 1 / r across
-    # it, from about 6 to about 3, so that the reluctivity varies across the ring, all of it saturated.
+    # A ring of the saturable material between two conductors, saturated throughout: in a linear ring
+    # the flux density would fall as 1 / r, twofold across it; here it lies between 3.6 and 4.5, the
+    # reluctivity rising wherever it is larger.
     "satmag-coax": ("coax.geo", ["--size", "0.118", "--fix", "inner=4", "--fix", "outer=0",
                                  "--material", "dielectric=1"]),
 }
