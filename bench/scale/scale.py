@@ -16,8 +16,9 @@ solutions.
         in the program's node order), BASE.regions (source density and material of each triangle label),
         BASE.fixed (the prescribed potentials by the program's node numbers), BASE.points (the
         coordinates of every node) and, for hiorder, BASE.dofs (where FreeFEM's P2 degree of freedom of
-        each prescribed node is: a triangle of BASE.msh and the place in it).  Every coordinate and value is the
-        single that the program reads, written as the decimal that reads back as that very number.
+        each prescribed node is: a triangle of BASE.msh and the place in it).  Every coordinate and
+        value is the single that the program reads, written as the decimal that reads back as that
+        very number.
     scale.py agree PROGRAM NAME OUTDIR BINDIR FREEFEM
         runs BINDIR/PROGRAM on OUTDIR/NAME.in (in BINDIR, where hiorder finds its data files) and
         FreeFEM on bench/scale/PROGRAM.edp with the same problem, and checks that the two agree at every
