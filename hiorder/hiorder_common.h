@@ -38,7 +38,7 @@ struct Mesh {
 
 // The global system.
 struct Gsys {
-  fc::Mat<fc::Real, MXNODE, MXNODE> smat;
+  fc::Mat<fc::Real, MXNODE, MXNODE, fc::Made::uncleared> smat;  // cleared where the problem reaches it
   fc::Vec<fc::Real, MXNODE> rhs;
 };
 

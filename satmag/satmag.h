@@ -34,7 +34,7 @@ struct Mesh {
 
 // The Newton system of one iteration: gjac * step = resid.
 struct Gsys {
-  fc::Mat<fc::Real, MXNODE, MXNODE> gjac;
+  fc::Mat<fc::Real, MXNODE, MXNODE, fc::Made::uncleared> gjac;  // cleared where the problem reaches it
   fc::Vec<fc::Real, MXNODE> resid;
   fc::Vec<fc::Real, MXNODE> step;
   fc::Real bmax2;
