@@ -17,6 +17,12 @@ void MATZER(RealArray a, std::int32_t m, std::int32_t n) {
   std::fill(all.begin(), all.end(), Real());
 }
 
+void clear_leading(RealArray a, std::int32_t n, std::int32_t ld) {
+  if (ld < 1) return;
+  const std::int32_t rows = std::min(n, ld);
+  for (std::int32_t j = 1; j <= n; ++j) std::ranges::fill(a.column(1, j, ld, rows), Real());
+}
+
 void VECZER(RealArray v, std::int32_t n) {
   for (std::int32_t i = 1; i <= n; ++i) v(i) = Real();
 }

@@ -7,10 +7,13 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 
 #include "arith.h"
 
@@ -43,14 +46,40 @@ class Vec {
   std::array<T, N> v_{};
 };
 
+// How a matrix's making leaves its storage: cleared, or as the storage held it.  A program's global
+// matrix is made uncleared: in a large build it is much larger than most problems, and the program clears
+// the part that its problem reaches (clear_leading) before it writes or reads any of it, so that the rest
+// is never touched.
+enum class Made { cleared, uncleared };
+
+namespace detail {
+
+template <class T, std::size_t N, Made made>
+struct MatStorage {
+  T* data() { return v.data(); }
+  const T* data() const { return v.data(); }
+  std::array<T, N> v{};
+};
+
+template <class T, std::size_t N>
+struct MatStorage<T, N, Made::uncleared> {
+  // The elements are of implicit lifetime: the bytes' array creates them without writing them.
+  static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+  T* data() { return std::launder(reinterpret_cast<T*>(bytes)); }
+  const T* data() const { return std::launder(reinterpret_cast<const T*>(bytes)); }
+  alignas(T) std::byte bytes[N * sizeof(T)];
+};
+
+}  // namespace detail
+
 // An LD-by-NC matrix stored column by column: element (i, j) at position (j - 1) * LD + (i - 1).
-template <class T, int LD, int NC>
+template <class T, int LD, int NC, Made made = Made::cleared>
 class Mat {
  public:
   static constexpr int ld = LD;
   static constexpr int columns = NC;
-  T& operator()(int i, int j) { return v_[check(i, j)]; }
-  const T& operator()(int i, int j) const { return v_[check(i, j)]; }
+  T& operator()(int i, int j) { return v_.data()[check(i, j)]; }
+  const T& operator()(int i, int j) const { return v_.data()[check(i, j)]; }
   T* data() { return v_.data(); }
   const T* data() const { return v_.data(); }
 
@@ -60,7 +89,7 @@ class Mat {
     if (j < 1 || j > NC) index_fault(j, NC);
     return static_cast<std::size_t>(j - 1) * LD + static_cast<std::size_t>(i - 1);
   }
-  std::array<T, static_cast<std::size_t>(LD) * NC> v_{};
+  detail::MatStorage<T, static_cast<std::size_t>(LD) * NC, made> v_;
 };
 
 // Columns of a real array side by side, each of the same number of rows, lying ld apart: column k holds
@@ -88,8 +117,8 @@ class RealArray {
   RealArray(Real* data, long length) : data_(data), length_(length) {}
   template <int N>
   RealArray(Vec<Real, N>& v) : data_(v.data()), length_(N) {}  // NOLINT: implicit by design
-  template <int LD, int NC>
-  RealArray(Mat<Real, LD, NC>& m) : data_(m.data()), length_(static_cast<long>(LD) * NC) {}  // NOLINT
+  template <int LD, int NC, Made made>
+  RealArray(Mat<Real, LD, NC, made>& m) : data_(m.data()), length_(static_cast<long>(LD) * NC) {}  // NOLINT
 
   Real& operator()(int i) const { return at(static_cast<long>(i) - 1); }
   Real& operator()(int i, int j, int ld) const {
@@ -122,6 +151,10 @@ class RealArray {
 
 // a(i, j) = 0.0 for i = 1..m, j = 1..n, a having leading dimension m.
 void MATZER(RealArray a, std::int32_t m, std::int32_t n);
+// a(i, j) = 0.0 for i, j = 1..n, a having leading dimension ld: the part of a global matrix that a
+// problem of order n reaches, all that its assembly writes and its solve reads.  Rows beyond ld belong
+// to the next column and are left out; nothing for an n or ld below 1.
+void clear_leading(RealArray a, std::int32_t n, std::int32_t ld);
 // v(i) = 0.0 for i = 1..n.
 void VECZER(RealArray v, std::int32_t n);
 // k = the position of (i, j) in a symmetric matrix whose lower triangle is stored row after row.

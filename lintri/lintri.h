@@ -33,8 +33,8 @@ struct Mesh {
 
 // The global system.
 struct Gsys {
-  fc::Mat<fc::Real, MXNODE, MXNODE> smat;
   fc::Vec<fc::Real, MXNODE> rhs;
+  fc::Mat<fc::Real, MXNODE, MXNODE, fc::Made::uncleared> smat;  // cleared where the problem reaches it
 };
 
 // The matrices of the element being assembled, indexed by local vertex number.
@@ -64,8 +64,8 @@ struct Program {
 
   fc::Console& con;
   Mesh mesh;
-  Gsys gsys;
   Elwork elwork;
+  Gsys gsys;  // last, the global matrix at its end: a small problem touches only the first pages of the record
 
   // Reads and echoes the node list, the element list and the prescribed potentials.
   void MESHIN();
