@@ -437,13 +437,15 @@ void WriteStatement::end_record() {
 
 // n more positions at the end of the record, for the caller to fill.
 char* WriteStatement::room(std::size_t n) {
-  if (n > record_capacity - record_size_) {
-    fail_internal(std::length_error("format " + format_.text_ + " builds a record longer than " +
-                                    std::to_string(record_capacity) + " characters"));
-  }
+  if (n > record_capacity - record_size_) overlong();
   char* end = record_.data() + record_size_;
   record_size_ += n;
   return end;
+}
+
+void WriteStatement::overlong() const {
+  fail_internal(std::length_error("format " + format_.text_ + " builds a record longer than " +
+                                  std::to_string(record_capacity) + " characters"));
 }
 
 void WriteStatement::append(std::string_view text) { std::copy(text.begin(), text.end(), room(text.size())); }

@@ -383,15 +383,8 @@ int FreeReader::peek() {
   return c;
 }
 
-// Refuses the current line when the characters before chunk_[at] are more than a line may have, or as many
-// and chunk_[at] is not the line's terminator.
-void FreeReader::check_line_length(std::size_t at, bool terminator) {
-  const std::uint64_t length = origin_ + at - line_start_;
-  if (length > longest_line || (length == longest_line && !terminator)) refuse_long_line();
-}
-
-// Makes at least need bytes available at pos_; false when the source ends first.
-bool FreeReader::fill(std::size_t need) {
+// The chunk's unread bytes moved to its start and the source asked for more, until need bytes are there.
+bool FreeReader::refill(std::size_t need) {
   while (len_ - pos_ < need) {
     if (source_done_) return false;
     if (pos_ > 0) {
