@@ -133,7 +133,7 @@ class FreeReader {
   void finish_line();
   bool start_line();
   ItemResult next_value();
-  bool skip_to_value();
+  int skip_to_value();
   // Each ends the run, or records the refusal and ends the input (Refusals::recorded).
   void refuse(const std::string& what);
   void refuse_long_line();
