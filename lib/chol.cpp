@@ -166,6 +166,7 @@ PivotFindings decompose(ErrorReport report, RealArray a, RealArray l, std::int32
   FirstReaching left(l, n, ld);
   std::int32_t bottom = 0;  // the last row that a column so far reaches
   bool stepped_over = false;
+  const bool in_place = &a(1, 1, ld) == &l(1, 1, ld);
   for (std::int32_t j = 1; j <= n; ++j) {
     // Column j of a takes the reach further down only with a non-zero below the rows reached so far.
     bottom = std::max(bottom, j);
@@ -208,7 +209,8 @@ PivotFindings decompose(ErrorReport report, RealArray a, RealArray l, std::int32
     l(j, j, ld) = sqrt(l(j, j, ld));
     const std::span<Real> below = l.column(j + 1, j, ld, bottom - j);
     side_by_side(below, [&](auto lij) { return decltype(lij)(lij / l(j, j, ld)); }, below);
-    std::ranges::fill(l.column(bottom + 1, j, ld, n - bottom), 0.0_r);
+    // Below the reach the method writes zeros, which a holds there already where l is a.
+    if (!in_place) std::ranges::fill(l.column(bottom + 1, j, ld, n - bottom), 0.0_r);
     for (std::int32_t i = j + 1; i <= bottom; ++i) l(j, i, ld) = l(i, j, ld);
     if (!reach.empty()) reach[static_cast<std::size_t>(j - 1)] = bottom;
   }
