@@ -211,7 +211,12 @@ PivotFindings decompose(ErrorReport report, RealArray a, RealArray l, std::int32
     side_by_side(below, [&](auto lij) { return decltype(lij)(lij / l(j, j, ld)); }, below);
     // Below the reach the method writes zeros, which a holds there already where l is a.
     if (!in_place) std::ranges::fill(l.column(bottom + 1, j, ld, n - bottom), 0.0_r);
-    for (std::int32_t i = j + 1; i <= bottom; ++i) l(j, i, ld) = l(i, j, ld);
+    if (bottom > j) {
+      // Row j right of the diagonal lies ld apart in storage: both its ends are checked.
+      Real* row = &l(j, j + 1, ld);
+      l(j, bottom, ld);
+      for (std::size_t e = 0; e < below.size(); ++e) row[static_cast<std::ptrdiff_t>(e) * ld] = below[e];
+    }
     if (!reach.empty()) reach[static_cast<std::size_t>(j - 1)] = bottom;
   }
   return findings;
@@ -302,11 +307,13 @@ void back_substitution_by_columns(RealArray l, RealArray y, RealArray x, std::in
                                   Reach reach) {
   x(n) = y(n) / l(n, n, ld);
   for (std::int32_t i = n - 1; i >= 1; --i) {
-    const std::span<const Real> column = l.column(i + 1, i, ld, reach[static_cast<std::size_t>(i - 1)] - i);
+    const std::int32_t count = reach[static_cast<std::size_t>(i - 1)] - i;
+    const std::span<const Real> column = l.column(i + 1, i, ld, count);
+    const std::span<const Real> solved = x.column(i + 1, 1, n, count);
     Real xi = y(i);
     // A zero l(i, j) subtracts an exact zero, which changes nothing.
     for (std::size_t e = 0; e < column.size(); ++e) {
-      if (column[e] != 0.0_r) xi = xi - column[e] * x(i + 1 + static_cast<std::int32_t>(e));
+      if (!is_zero(column[e])) xi = xi - column[e] * solved[e];
     }
     x(i) = xi / l(i, i, ld);
   }
