@@ -314,12 +314,11 @@ template <std::size_t groups, class C, class Then>
   const auto load = [&](const Real* p, std::size_t g) { return RealLanes::load(p + offset(g), padded ? size : count); };
   // The groups are unrolled, so that their lanes stay in registers.
   fast::Doubles acc[groups];
-  fast::Masks leaves[groups];
 #pragma GCC unroll 4
-  for (std::size_t g = 0; g < groups; ++g) {
-    acc[g] = load(c.in + begin, g).values().v;
-    leaves[g] = fast::Masks{};
-  }
+  for (std::size_t g = 0; g < groups; ++g) acc[g] = load(c.in + begin, g).values().v;
+  // The marks of the groups together: a lane that leaves in one group has its element in every group
+  // taken by statements.
+  fast::Masks leaves{};
   for (std::int32_t k = c.first; k <= c.last; ++k) {
     const Real s = c.multiplier(k);
     if (s.to_float() == 0.0f) continue;
@@ -329,16 +328,13 @@ template <std::size_t groups, class C, class Then>
     for (std::size_t g = 0; g < groups; ++g) {
       const RealLanes r = c.f(RealLanes(Values{acc[g], {}}), load(x, g), every_s);
       acc[g] = r.values().v;
-      leaves[g] = leaves[g] | r.values().leaves;
+      leaves = leaves | r.values().leaves;
     }
   }
-  fast::Masks any_leaves{};
-#pragma GCC unroll 4
-  for (std::size_t g = 0; g < groups; ++g) any_leaves = any_leaves | leaves[g];
-  const bool exact = !fast::any(any_leaves);
+  const bool exact = !fast::any(leaves);
 #pragma GCC unroll 4
   for (std::size_t g = 0; g < groups; ++g) {
-    const RealLanes r(Values{acc[g], leaves[g]});
+    const RealLanes r(Values{acc[g], leaves});
     // The lanes of the elements that no group before has stored.
     for (std::size_t l = g * count - offset(g); l < std::min(count, size - offset(g)); ++l) {
       const std::size_t e = begin + offset(g) + l;
