@@ -1,6 +1,7 @@
 #include "chol.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstring>
@@ -27,6 +28,12 @@ struct Pivots {
   PivotCause cause;
 };
 
+// The rows that the columns of L reach: column k is zero below row reach[k - 1], for k = 1 .. n, and the
+// reach does not decrease with k.  The decomposition writes it where it is given room; CHLSOL gives it
+// room on its stack for the orders of the suite's systems, larger ones find the profile from the values.
+using Reach = std::span<std::int32_t>;
+constexpr std::int32_t reach_capacity = 1024;
+
 std::string zero_pivot(const Pivots& p, Cause cause) {
   if (cause != Cause::division_by_zero) return {};
   for (std::int32_t k = 1; k <= p.n; ++k) {
@@ -40,29 +47,6 @@ std::string zero_pivot(const Pivots& p, Cause cause) {
 }
 
 }  // namespace
-
-PivotFindings CHLSOL(ErrorReport report, RealArray a, RealArray x, RealArray b, std::int32_t n, std::int32_t ld,
-                     PivotCause cause) {
-  // The substitutions start with element 1 and element n unconditionally; an empty system has nothing
-  // to solve, so nothing is touched.
-  if (n < 1) return {};
-  PivotFindings findings;
-  {
-    const RoutinePlace place("CHLSKY");
-    findings = CHLSKY(report, a, a, n, ld);
-  }
-  const Pivots forward{a, n, ld, true, cause};
-  {
-    const RoutinePlace place("FWDSUB", [&](Cause c) { return Where{{}, zero_pivot(forward, c)}; });
-    FWDSUB(a, b, b, n, ld);
-  }
-  const Pivots backward{a, n, ld, false, cause};
-  {
-    const RoutinePlace place("BAKSUB", [&](Cause c) { return Where{{}, zero_pivot(backward, c)}; });
-    BAKSUB(a, b, x, n, ld);
-  }
-  return findings;
-}
 
 // The profile of the factor.  A zero before the first non-zero of a row of a stays zero in L (its
 // products are all with zeros), so the columns of L that reach a row from above, and the rows that a
@@ -174,12 +158,15 @@ class LastReaching {
 // them the method's values are zeros, and so are the transpose's right of them.  A positive pivot that
 // is no larger than epsilon times its diagonal element has lost every digit to the subtractions: it is
 // taken as the method takes it, and only counted.
-PivotFindings CHLSKY(ErrorReport report, RealArray a, RealArray l, std::int32_t n, std::int32_t ld) {
+namespace {
+
+PivotFindings decompose(ErrorReport report, RealArray a, RealArray l, std::int32_t n, std::int32_t ld, Reach reach) {
   const Real epsilon = Real::from_float(std::numeric_limits<float>::epsilon());
   PivotFindings findings;
   FirstReaching left(l, n, ld);
   std::int32_t bottom = 0;  // the last row that a column so far reaches
   bool stepped_over = false;
+  const bool in_place = &a(1, 1, ld) == &l(1, 1, ld);
   for (std::int32_t j = 1; j <= n; ++j) {
     // Column j of a takes the reach further down only with a non-zero below the rows reached so far.
     bottom = std::max(bottom, j);
@@ -212,6 +199,7 @@ PivotFindings CHLSKY(ErrorReport report, RealArray a, RealArray l, std::int32_t 
       ++findings.not_positive;
       stepped_over = true;
       bottom = std::max(bottom, last_nonzero(l, j, bottom + 1, n, ld));
+      if (!reach.empty()) reach[static_cast<std::size_t>(j - 1)] = bottom;
       continue;
     }
     if (l(j, j, ld) <= epsilon * diagonal) {
@@ -221,10 +209,23 @@ PivotFindings CHLSKY(ErrorReport report, RealArray a, RealArray l, std::int32_t 
     l(j, j, ld) = sqrt(l(j, j, ld));
     const std::span<Real> below = l.column(j + 1, j, ld, bottom - j);
     side_by_side(below, [&](auto lij) { return decltype(lij)(lij / l(j, j, ld)); }, below);
-    std::ranges::fill(l.column(bottom + 1, j, ld, n - bottom), 0.0_r);
-    for (std::int32_t i = j + 1; i <= bottom; ++i) l(j, i, ld) = l(i, j, ld);
+    // Below the reach the method writes zeros, which a holds there already where l is a.
+    if (!in_place) std::ranges::fill(l.column(bottom + 1, j, ld, n - bottom), 0.0_r);
+    if (bottom > j) {
+      // Row j right of the diagonal lies ld apart in storage: both its ends are checked.
+      Real* row = &l(j, j + 1, ld);
+      l(j, bottom, ld);
+      for (std::size_t e = 0; e < below.size(); ++e) row[static_cast<std::ptrdiff_t>(e) * ld] = below[e];
+    }
+    if (!reach.empty()) reach[static_cast<std::size_t>(j - 1)] = bottom;
   }
   return findings;
+}
+
+}  // namespace
+
+PivotFindings CHLSKY(ErrorReport report, RealArray a, RealArray l, std::int32_t n, std::int32_t ld) {
+  return decompose(report, a, l, n, ld, Reach());
 }
 
 // The rows go in blocks: the products of a block's rows with the y(j) before the block do not depend on
@@ -232,15 +233,19 @@ PivotFindings CHLSKY(ErrorReport report, RealArray a, RealArray l, std::int32_t 
 // products within the block and its division, so that every statement of a row, and any fault it meets,
 // comes after the rows above it.  A zero y(j) or l(i, j) subtracts exact zeros, which change nothing: the
 // columns that are zero from the block down are left out, and so are the zero y(j).
-void FWDSUB(RealArray l, RealArray b, RealArray y, std::int32_t n, std::int32_t ld) {
+namespace {
+
+// first_column(first) gives a column before which every column is zero from row first down.
+template <class FirstColumn>
+void forward_substitution(RealArray l, RealArray b, RealArray y, std::int32_t n, std::int32_t ld,
+                          FirstColumn first_column) {
   constexpr std::int32_t block = 8;
   y(1) = b(1) / l(1, 1, ld);
-  FirstReaching left(l, n, ld);
   for (std::int32_t first = 2; first <= n; first += block) {
     const std::int32_t rows = std::min(block, n - first + 1);
     const std::span<const Real> solved = y.column(1, 1, n, first - 1);
     side_by_side_chain(
-        y.column(first, 1, n, rows), b.column(first, 1, n, rows), left.below(first), first - 1,
+        y.column(first, 1, n, rows), b.column(first, 1, n, rows), first_column(first), first - 1,
         l.columns(first, 1, ld, rows, first - 1),
         [&](std::int32_t j) { return solved[static_cast<std::size_t>(j - 1)]; },
         [](auto yi, auto lij, auto yj) { return decltype(yi)(yi - lij * yj); },
@@ -253,6 +258,22 @@ void FWDSUB(RealArray l, RealArray b, RealArray y, std::int32_t n, std::int32_t 
           return true;
         });
   }
+}
+
+// The first column that the reach of the decomposition does not put above row first; the rows come in
+// ascending order, and the reach does not decrease, so the column only moves right.
+auto reaching_from(Reach reach) {
+  return [reach, column = std::int32_t{1}](std::int32_t first) mutable {
+    while (column < first && reach[static_cast<std::size_t>(column - 1)] < first) ++column;
+    return column;
+  };
+}
+
+}  // namespace
+
+void FWDSUB(RealArray l, RealArray b, RealArray y, std::int32_t n, std::int32_t ld) {
+  FirstReaching left(l, n, ld);
+  forward_substitution(l, b, y, n, ld, [&](std::int32_t first) { return left.below(first); });
 }
 
 // Row i takes the columns after it up to the last one that reaches row i from above; beyond that its
@@ -275,6 +296,65 @@ void BAKSUB(RealArray l, RealArray y, RealArray x, std::int32_t n, std::int32_t 
     }
     x(i) = xi / l(i, i, ld);
   }
+}
+
+namespace {
+
+// BAKSUB after a decomposition that stepped over no pivot: row i right of the diagonal is then the
+// transpose of column i below it, element for element, and that column is zero below its reach; the
+// column lies together in storage.
+void back_substitution_by_columns(RealArray l, RealArray y, RealArray x, std::int32_t n, std::int32_t ld,
+                                  Reach reach) {
+  x(n) = y(n) / l(n, n, ld);
+  for (std::int32_t i = n - 1; i >= 1; --i) {
+    const std::int32_t count = reach[static_cast<std::size_t>(i - 1)] - i;
+    const std::span<const Real> column = l.column(i + 1, i, ld, count);
+    const std::span<const Real> solved = x.column(i + 1, 1, n, count);
+    Real xi = y(i);
+    // A zero l(i, j) subtracts an exact zero, which changes nothing.
+    for (std::size_t e = 0; e < column.size(); ++e) {
+      if (!is_zero(column[e])) xi = xi - column[e] * solved[e];
+    }
+    x(i) = xi / l(i, i, ld);
+  }
+}
+
+}  // namespace
+
+PivotFindings CHLSOL(ErrorReport report, RealArray a, RealArray x, RealArray b, std::int32_t n, std::int32_t ld,
+                     PivotCause cause) {
+  // The substitutions start with element 1 and element n unconditionally; an empty system has nothing
+  // to solve, so nothing is touched.
+  if (n < 1) return {};
+  std::array<std::int32_t, reach_capacity> reach_of;
+  const Reach reach = n <= reach_capacity ? Reach(reach_of).first(static_cast<std::size_t>(n)) : Reach();
+  PivotFindings findings;
+  {
+    const RoutinePlace place("CHLSKY");
+    findings = decompose(report, a, a, n, ld, reach);
+  }
+  // A column stepped over keeps the values of a in its row above the diagonal: then the substitutions
+  // find the profile from the values.
+  const bool transposed = !reach.empty() && findings.not_positive == 0;
+  const Pivots forward{a, n, ld, true, cause};
+  {
+    const RoutinePlace place("FWDSUB", [&](Cause c) { return Where{{}, zero_pivot(forward, c)}; });
+    if (transposed) {
+      forward_substitution(a, b, b, n, ld, reaching_from(reach));
+    } else {
+      FWDSUB(a, b, b, n, ld);
+    }
+  }
+  const Pivots backward{a, n, ld, false, cause};
+  {
+    const RoutinePlace place("BAKSUB", [&](Cause c) { return Where{{}, zero_pivot(backward, c)}; });
+    if (transposed) {
+      back_substitution_by_columns(a, b, x, n, ld, reach);
+    } else {
+      BAKSUB(a, b, x, n, ld);
+    }
+  }
+  return findings;
 }
 
 }  // namespace fc

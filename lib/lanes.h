@@ -288,14 +288,14 @@ struct Chain {
   const Multiplier& multiplier;
   const F& f;
 
-  // Element e by statements on single values.
+  // Element e by statements on single values, each stored where the statements store it, so that a
+  // fault leaves the element as they leave it.
   void by_statements(std::size_t e) const {
-    Real y = in[e];
+    out[e] = in[e];
     for (std::int32_t k = first; k <= last; ++k) {
       const Real s = multiplier(k);
-      if (!(s == Real())) y = f(y, column(k)[e], s);
+      if (!(s == Real())) out[e] = f(out[e], column(k)[e], s);
     }
-    out[e] = y;
   }
 };
 
@@ -314,12 +314,11 @@ template <std::size_t groups, class C, class Then>
   const auto load = [&](const Real* p, std::size_t g) { return RealLanes::load(p + offset(g), padded ? size : count); };
   // The groups are unrolled, so that their lanes stay in registers.
   fast::Doubles acc[groups];
-  fast::Masks leaves[groups];
 #pragma GCC unroll 4
-  for (std::size_t g = 0; g < groups; ++g) {
-    acc[g] = load(c.in + begin, g).values().v;
-    leaves[g] = fast::Masks{};
-  }
+  for (std::size_t g = 0; g < groups; ++g) acc[g] = load(c.in + begin, g).values().v;
+  // The marks of the groups together: a lane that leaves in one group has its element in every group
+  // taken by statements.
+  fast::Masks leaves{};
   for (std::int32_t k = c.first; k <= c.last; ++k) {
     const Real s = c.multiplier(k);
     if (s.to_float() == 0.0f) continue;
@@ -329,16 +328,13 @@ template <std::size_t groups, class C, class Then>
     for (std::size_t g = 0; g < groups; ++g) {
       const RealLanes r = c.f(RealLanes(Values{acc[g], {}}), load(x, g), every_s);
       acc[g] = r.values().v;
-      leaves[g] = leaves[g] | r.values().leaves;
+      leaves = leaves | r.values().leaves;
     }
   }
-  fast::Masks any_leaves{};
-#pragma GCC unroll 4
-  for (std::size_t g = 0; g < groups; ++g) any_leaves = any_leaves | leaves[g];
-  const bool exact = !fast::any(any_leaves);
+  const bool exact = !fast::any(leaves);
 #pragma GCC unroll 4
   for (std::size_t g = 0; g < groups; ++g) {
-    const RealLanes r(Values{acc[g], leaves[g]});
+    const RealLanes r(Values{acc[g], leaves});
     // The lanes of the elements that no group before has stored.
     for (std::size_t l = g * count - offset(g); l < std::min(count, size - offset(g)); ++l) {
       const std::size_t e = begin + offset(g) + l;
@@ -450,9 +446,10 @@ void side_by_side(std::span<Real> out, const F& f, const In&... in) {
   detail::side_by_side_on(detail::processor_lane_path(), out, f, in...);
 }
 
-// out[i] = f(in[i] ... x_k[i], s_k) for k = first .. last in turn, for every i in order, where x_k =
-// column(k) has the size of out and s_k = multiplier(k): a chain of statements, each element taking the
-// steps in turn, side by side with the others; in may be out.  A step whose multiplier is zero is left
+// out[i] = in[i], then out[i] = f(out[i], x_k[i], s_k) for k = first .. last in turn, for every i in
+// order, where x_k = column(k) has the size of out and s_k = multiplier(k): a chain of statements, each
+// element taking the steps in turn, side by side with the others; in may be out.  A fault leaves the
+// element at which it comes holding its last statement's result, as the statements leave it.  A step whose multiplier is zero is left
 // out: the statements of a chain are those in which a zero multiplier adds or subtracts an exact zero,
 // which changes nothing.  Each element, once stored, is followed by then(i), which may take further
 // statements of that element; where it returns false, the elements after i are left as they were, and
