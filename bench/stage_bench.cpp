@@ -1,6 +1,6 @@
 // The stages of lintri, hiorder and satmag on the problems of 121, 441 and 961 nodes of bench/scale (the
-// large build's capacities): reading and echoing the input (MESHIN), clearing the global system (MATZER
-// and VECZER of the whole records, as the programs clear them), assembling it element by element (for
+// large build's capacities): reading and echoing the input (MESHIN), clearing the global system (the
+// part of it that the problem reaches, as the programs clear it), assembling it element by element (for
 // satmag the system of the first Newton step), solving it (CHLSOL) and writing the "Final solution"
 // table (SOLOUT).  Each stage is the programs' own routine on a record made as the programs make it;
 // what a stage needs from the stages before it is made outside the timing.
@@ -21,6 +21,7 @@
 #include "fault.h"
 #include "hiorder.h"
 #include "lintri.h"
+#include "matrix.h"
 #include "record.h"
 #include "satmag.h"
 
@@ -118,7 +119,7 @@ struct Assembled {
     P::assemble(*p);
   }
   void clear() {
-    fc::MATZER(P::matrix(*p), P::MXNODE, P::MXNODE);
+    fc::clear_leading(P::matrix(*p), p->mesh.nnodes, P::MXNODE);
     fc::VECZER(P::rhs(*p), P::MXNODE);
   }
   Rig rig;
@@ -202,10 +203,8 @@ void register_stages(const std::string& program) {
     benchmark::RegisterBenchmark(("Assemble/" + name).c_str(), BM_Assemble<P>, name)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark(("Solve/" + name).c_str(), BM_Solve<P>, name)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark(("Table/" + name).c_str(), BM_Table<P>, name)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(("Clear/" + name).c_str(), BM_Clear<P>, name)->Unit(benchmark::kMicrosecond);
   }
-  // The clearing is of the whole records, whatever the problem: one size stands for all.
-  const std::string name = program + "-961";
-  benchmark::RegisterBenchmark(("Clear/" + name).c_str(), BM_Clear<P>, name)->Unit(benchmark::kMicrosecond);
 }
 
 const bool registered = [] {
