@@ -43,8 +43,11 @@ export class Editor {
     const rows = this.gutter.children;
     for (let n = 1; n <= rows.length; n++) {
       const mark = this.marks.get(n);
-      rows[n - 1].className = mark ? mark.kind : '';
-      rows[n - 1].title = mark ? mark.messages.join('\n') : '';
+      const row = rows[n - 1];
+      row.className = mark ? mark.kind : '';
+      row.title = mark ? mark.messages.join('\n') : '';
+      if (mark) row.dataset.glyph = mark.kind[0].toUpperCase();
+      else delete row.dataset.glyph;
     }
     this.gutter.scrollTop = this.textarea.scrollTop;
   }

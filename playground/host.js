@@ -1,8 +1,9 @@
 // The WASI host of the page: one run of one WebAssembly module of the suite, on bytes in and bytes out.
 // run takes { module, args, stdin, files, outputs }: a compiled WebAssembly.Module, its arguments, the bytes
 // of its standard input, the files of its current directory (name to bytes) and the names of the files to
-// hand back. It returns { status, crash, stdout, stderr, files }: status is the exit status of proc_exit
-// (0 for a return from _start), crash, when set, says why the module ended without one.
+// hand back. It returns { status, crash, ms, stdout, stderr, files }: status is the exit status of
+// proc_exit (0 for a return from _start), crash, when set, says why the module ended without one, and ms
+// is the time of the run from the instantiation of the module to its end.
 import { WASI, Fd, File, OpenFile, PreopenDirectory, wasi } from './vendor/browser_wasi_shim/index.js';
 
 // Standard output and error: kept as the bytes written, and a regular file to the module, so that the
@@ -28,6 +29,7 @@ export function run({ module, args, stdin, files, outputs }) {
                         { debug: false });
   let status = null;
   let crash = null;
+  const began = performance.now();
   try {
     const instance = new WebAssembly.Instance(module, { wasi_snapshot_preview1: host.wasiImport });
     status = host.start(instance);
@@ -40,6 +42,7 @@ export function run({ module, args, stdin, files, outputs }) {
     const entry = cwd.dir.contents.get(name);
     if (entry instanceof File) written[name] = entry.data;
   }
-  return { status, crash, stdout: stdout.bytes(), stderr: stderr.bytes(), files: written };
+  const ms = performance.now() - began;
+  return { status, crash, ms, stdout: stdout.bytes(), stderr: stderr.bytes(), files: written };
 }
 

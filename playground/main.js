@@ -1,6 +1,6 @@
 // The page: choice of program and example, the editor with fieldcheck's findings as one types, the run in
 // a worker, its report, standard error, exit status and picture, the downloads and the link.
-import { start } from './run.js';
+import { prepare, start } from './run.js';
 import { Editor, parseFindings } from './editor.js';
 
 const $ = id => document.getElementById(id);
@@ -121,6 +121,7 @@ async function runProblem() {
   $('stderr').textContent = '';
   $('picture').replaceChildren();
   $('picture-messages').textContent = '';
+  $('timing').textContent = '';
   for (const id of ['download-report', 'download-svg', 'download-vtu']) setDownload(id, null);
   showStatus(`running ${program}…`, false);
   try {
@@ -129,7 +130,6 @@ async function runProblem() {
     running = start(modules[program], { args: [program], stdin: problem, files: dataFiles, limitMs: limitSeconds * 1000 });
     const result = await running.result;
     const took = performance.now() - began;
-    $('report').dataset.ms = took.toFixed(1);
     if (result.stopped) {
       showStatus(`stopped: ${program} did not end within ${limitSeconds} s; the run was ended`, true);
       $('stderr').textContent = `${program} was stopped after ${limitSeconds} s (link parameter limit=SECONDS sets the limit)`;
@@ -144,7 +144,10 @@ async function runProblem() {
     } else {
       showStatus(`${result.status} — ${meaning(program, result.status)}`, result.status !== 0);
     }
-    $('status').dataset.ms = took.toFixed(1);
+    // The program's own time, and that of the whole run with the worker's start.
+    $('status').dataset.ms = result.ms?.toFixed(1) ?? '';
+    $('status').dataset.totalMs = took.toFixed(1);
+    $('timing').textContent = `${program} ran in ${result.ms?.toFixed(1)} ms (${took.toFixed(0)} ms with the worker's start)`;
     setDownload('download-report', report, `${program}-report.txt`, 'text/plain');
     if (report.length) await plot(report);
   } catch (e) {
@@ -214,8 +217,13 @@ function updateLink() {
 async function main() {
   manifest = await (await fetch('manifest.json')).json();
   $('program').replaceChildren(...manifest.programs.map(p => new Option(p, p)));
-  const program = manifest.programs.includes(params.get('program')) ? params.get('program') : manifest.programs[0];
+  // A link may name the example alone: the program is then the one it belongs to.
+  const owner = manifest.examples.find(e => e.name === params.get('example'))?.program;
+  const program = manifest.programs.includes(params.get('program')) ? params.get('program')
+                                                                     : owner ?? manifest.programs[0];
   $('program').value = program;
+  let runAtOnce = params.has('input');
+  prepare();
   // The modules compile while the problem loads and the user reads.
   const names = [...manifest.programs, 'fieldcheck', 'fieldplot'];
   const compiled = Promise.allSettled(names.map(async n => { modules[n] = await compile(n); }));
@@ -230,6 +238,7 @@ async function main() {
     const name = params.get('example');
     const known = examplesOf(program).some(e => e.name === name);
     await loadExample(program, known ? name : examplesOf(program)[0].name);
+    runAtOnce = known;
     if (name !== null && !known) {
       $('stderr').textContent = `${program} has no example "${name}"; the examples are ${examplesOf(program).map(e => e.name).join(', ')}\n`;
     }
@@ -247,7 +256,7 @@ async function main() {
   }
   $('run').disabled = false;
   setState('ready');
-  if (params.has('input') || params.has('example')) runProblem();
+  if (runAtOnce) runProblem();
 }
 
 $('run').addEventListener('click', runProblem);

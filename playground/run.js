@@ -3,8 +3,18 @@
 //
 // start returns { result, cancel }: result resolves to what the worker hands back (host.js), or to
 // { stopped: true } at the time limit or on cancel, or to { crash } when the worker itself failed.
+//
+// A worker takes some tens of milliseconds to start and load its scripts, many times a program's run, so
+// the next run's worker is started ahead, while the page waits.
+let spare = null;
+
+function newWorker() { return new Worker(new URL('./worker.js', import.meta.url), { type: 'module' }); }
+
+export function prepare() { spare ??= newWorker(); }
+
 export function start(module, { args, stdin, files = {}, outputs = [], limitMs }) {
-  const worker = new Worker(new URL('./worker.js', import.meta.url), { type: 'module' });
+  const worker = spare ?? newWorker();
+  spare = newWorker();
   let settle;
   const result = new Promise(resolve => { settle = resolve; });
   const end = value => { clearTimeout(timer); worker.terminate(); settle(value); };
