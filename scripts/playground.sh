@@ -34,4 +34,10 @@ cp build/wasm/bin/*.DAT "$out/data/"
 shim=playground/node_modules/@bjorn3/browser_wasi_shim
 cp "$shim"/dist/*.js "$shim"/LICENSE-MIT "$shim"/LICENSE-APACHE "$shim"/package.json "$out/vendor/browser_wasi_shim/"
 node playground/manifest.mjs "$root" "$out"
+# The assembled host runs the modules as the programs run at home (file mode, data files, statuses).
+node --test playground/tests/ >"build/playground-host-tests.log" 2>&1 || {
+  cat build/playground-host-tests.log >&2
+  echo "playground.sh: the tests of the page's WASI host failed" >&2
+  exit 1
+}
 echo "playground.sh: the page is in $out ($(du -sh "$out" | cut -f1)); serve it with: python3 -m http.server -d $out"
