@@ -256,7 +256,12 @@ async function main() {
   }
   $('run').disabled = false;
   setState('ready');
-  if (runAtOnce) runProblem();
+  const asked = params.get('program');
+  if (asked !== null && asked !== program) {
+    $('stderr').textContent += `the link names the program "${asked}", which is none of ${manifest.programs.join(', ')}\n`;
+  } else if (runAtOnce) {
+    runProblem();
+  }
 }
 
 $('run').addEventListener('click', runProblem);
