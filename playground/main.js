@@ -20,19 +20,17 @@ let running = null;
 let checking = null;
 let checkTimer = 0;
 const blobUrls = {};
+const loadFailed = new Set();  // the modules that could not be compiled
 
 function setState(state) { document.body.dataset.state = state; }
 
 async function compile(name) {
   const url = `modules/${name}.wasm`;
-  try {
-    return await WebAssembly.compileStreaming(fetch(url));
-  } catch (e) {
-    // A server that gives .wasm another type than application/wasm: compile from the bytes.
-    const response = await fetch(url);
-    if (!response.ok) throw new Error(`${url}: ${response.status} ${response.statusText}`);
-    return WebAssembly.compile(await response.arrayBuffer());
-  }
+  const response = await fetch(url);
+  if (!response.ok) throw new Error(`${url}: ${response.status} ${response.statusText}`);
+  // Compiled as it arrives, where the server gives .wasm its type; from the whole bytes where not.
+  if (response.headers.get('Content-Type')?.startsWith('application/wasm')) return WebAssembly.compileStreaming(response);
+  return WebAssembly.compile(await response.arrayBuffer());
 }
 
 async function fetchBytes(url) {
@@ -70,7 +68,13 @@ function edited() {
 }
 
 async function check() {
-  if (!modules.fieldcheck) { checkTimer = setTimeout(check, checkDelayMs); return; }
+  if (!modules.fieldcheck) {
+    if (!loadFailed.has('fieldcheck')) { checkTimer = setTimeout(check, checkDelayMs); return; }
+    editor.showFindings([], '');
+    $('findings-summary').textContent = 'fieldcheck could not be loaded: no findings';
+    $('findings').dataset.state = 'done';
+    return;
+  }
   checking?.cancel();
   const program = $('program').value;
   const run = start(modules.fieldcheck, {
@@ -225,7 +229,7 @@ async function main() {
   let runAtOnce = params.has('input');
   prepare();
   // The modules compile while the problem loads and the user reads.
-  const names = [...manifest.programs, 'fieldcheck', 'fieldplot'];
+  const names = manifest.modules;
   const compiled = Promise.allSettled(names.map(async n => { modules[n] = await compile(n); }));
   const data = Promise.all(manifest.dataFiles.map(async f => [f, await fetchBytes(`data/${f}`)]));
 
@@ -246,11 +250,11 @@ async function main() {
 
   dataFiles = Object.fromEntries(await data);
   const failed = (await compiled).map((r, i) => [names[i], r]).filter(([, r]) => r.status === 'rejected');
-  const missing = failed.filter(([n]) => n !== 'fieldplot');
+  for (const [name] of failed) loadFailed.add(name);
   const took = performance.now();
   document.body.dataset.readyMs = took.toFixed(0);
-  if (missing.length) {
-    $('load-state').textContent = `Not all programs could be loaded: ${missing.map(([n, r]) => `${n} (${r.reason.message})`).join('; ')}`;
+  if (failed.length) {
+    $('load-state').textContent = `Not all modules could be loaded: ${failed.map(([n, r]) => `${n} (${r.reason.message})`).join('; ')}`;
   } else {
     $('load-state').textContent = `Ready in ${took.toFixed(0)} ms.`;
   }

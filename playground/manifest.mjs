@@ -64,4 +64,6 @@ for (const [tool, page] of Object.entries(pages)) {
   }
 }
 const dataFiles = readdirSync(join(out, 'data')).filter(f => f.endsWith('.DAT')).sort();
-writeFileSync(join(out, 'manifest.json'), JSON.stringify({ programs, examples, statuses, dataFiles }, null, 1) + '\n');
+const modules = readdirSync(join(out, 'modules')).filter(f => f.endsWith('.wasm')).map(f => f.slice(0, -5)).sort();
+writeFileSync(join(out, 'manifest.json'),
+              JSON.stringify({ programs, modules, examples, statuses, dataFiles }, null, 1) + '\n');
