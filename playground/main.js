@@ -61,7 +61,7 @@ async function loadExample(program, name) {
 
 function edited() {
   updateLink();
-  setDownload('download-problem', encoder.encode(editor.text), 'problem.in', 'text/plain');
+  setDownload('download-problem', encoder.encode(editor.text), `${baseName()}.in`, 'text/plain');
   clearTimeout(checkTimer);
   $('findings').dataset.state = 'pending';
   checkTimer = setTimeout(check, checkDelayMs);
@@ -108,7 +108,12 @@ function setDownload(id, bytes, name, type) {
   blobUrls[id] = URL.createObjectURL(new Blob([bytes], { type }));
   link.href = blobUrls[id];
   link.download = name;
+  link.textContent = name;
 }
+
+// The downloads are named after the example, as the files beside it in examples/ are (ccore.in,
+// ccore.txt, ccore.svg), or "problem" for a problem of one's own.
+function baseName() { return ($('example').value || 'problem').replace(/^.*\//, ''); }
 
 function showStatus(text, failed) {
   $('status').textContent = text;
@@ -119,6 +124,7 @@ async function runProblem() {
   if (running || !manifest) return;
   const program = $('program').value;
   const problem = encoder.encode(editor.text);
+  const base = baseName();
   setState('running');
   $('run').disabled = true;
   $('report').textContent = '';
@@ -152,8 +158,8 @@ async function runProblem() {
     $('status').dataset.ms = result.ms?.toFixed(1) ?? '';
     $('status').dataset.totalMs = took.toFixed(1);
     $('timing').textContent = `${program} ran in ${result.ms?.toFixed(1)} ms (${took.toFixed(0)} ms with the worker's start)`;
-    setDownload('download-report', report, `${program}-report.txt`, 'text/plain');
-    if (report.length) await plot(report);
+    setDownload('download-report', report, `${base}.txt`, 'text/plain');
+    if (report.length) await plot(report, base);
   } catch (e) {
     showStatus(`crashed: ${e.message}`, true);
     $('stderr').textContent += `${e.message}\n`;
@@ -164,7 +170,7 @@ async function runProblem() {
   }
 }
 
-async function plot(report) {
+async function plot(report, base) {
   if (!modules.fieldplot) {
     $('picture-messages').textContent = 'This build of the page has no fieldplot module: no picture.';
     return;
@@ -190,10 +196,10 @@ async function plot(report) {
     const doc = new DOMParser().parseFromString(decoder.decode(svg), 'image/svg+xml');
     if (doc.documentElement.nodeName === 'svg') $('picture').replaceChildren(document.importNode(doc.documentElement, true));
     else $('picture-messages').textContent += 'fieldplot wrote a picture that is not SVG\n';
-    setDownload('download-svg', svg, `${$('program').value}-picture.svg`, 'image/svg+xml');
+    setDownload('download-svg', svg, `${base}.svg`, 'image/svg+xml');
   }
   const vtu = result.files?.['result.vtu'];
-  if (vtu?.length) setDownload('download-vtu', vtu, `${$('program').value}-result.vtu`, 'application/xml');
+  if (vtu?.length) setDownload('download-vtu', vtu, `${base}.vtu`, 'application/xml');
 }
 
 // --- the link ---
@@ -208,7 +214,7 @@ function updateLink() {
   const tooLong = new URL(href, location.href).href.length > linkLimit;
   if (tooLong) {
     $('link').removeAttribute('href');
-    $('link-note').textContent = `The problem is too long for a link (more than ${linkLimit} characters): download it instead (problem.in).`;
+    $('link-note').textContent = `The problem is too long for a link (more than ${linkLimit} characters): download it instead (${baseName()}.in).`;
   } else {
     $('link').href = href;
     $('link-note').textContent = '';
