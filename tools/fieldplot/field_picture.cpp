@@ -37,9 +37,11 @@ std::string element_kind(int count) {
 class FieldPicture {
  public:
   FieldPicture(const Report& r, const Options& o) : report_(r), field_(r.field), options_(o) {
-    collect();
-    layout();
+    if (collect()) layout();
   }
+
+  // Why the report cannot be drawn; empty where it can.
+  const std::optional<ReportError>& refusal() const { return refusal_; }
 
   std::string draw() {
     Svg svg = document(options_, height_);
@@ -67,8 +69,9 @@ class FieldPicture {
  private:
   ColourScale colours() const { return {colour_lo_, colour_hi_}; }
 
-  void collect() {
-    gather_elements();
+  // What the picture shows; false where nothing of the report can be drawn.
+  bool collect() {
+    if (!gather_elements()) return false;
     cut_into_pieces();
     take_in_prescribed();
     potential_range();
@@ -76,10 +79,12 @@ class FieldPicture {
     for (const Element& e : field_.elements) iron_ = iron_ || is_iron(e);
     if (report_.program == Program::satmag) regions_ = source_regions(field_);
     warnings_ = untrusted(report_);
+    return true;
   }
 
   // The elements that can be drawn, with their nodes' coordinates and potentials; the others counted.
-  void gather_elements() {
+  // False, with the refusal, where there are none.
+  bool gather_elements() {
     for (const Element& e : field_.elements) {
       const int count = static_cast<int>(e.nodes.size());
       if (!drawable(count)) {
@@ -104,10 +109,11 @@ class FieldPicture {
       ++kinds_[count];
     }
     if (drawn_.empty()) {
-      throw ReportError(0, "none of the " + plural(field_.elements.size(), "element", "elements") +
-                               " can be drawn (node counts other than 3, 6, 8, 10 and 15, or node coordinates "
-                               "printed as asterisks)");
+      refusal_.emplace(0, "none of the " + plural(field_.elements.size(), "element", "elements") +
+                              " can be drawn (node counts other than 3, 6, 8, 10 and 15, or node coordinates "
+                              "printed as asterisks)");
     }
+    return !refusal_;
   }
 
   // Each element cut into the pieces of the colour field and the finer ones of the lines.  The extent of
@@ -452,6 +458,7 @@ class FieldPicture {
   const Report& report_;
   const Field& field_;
   const Options& options_;
+  std::optional<ReportError> refusal_;
   // The pieces of the colour field, and the finer ones that the equipotential lines follow: a piece of
   // the lines is at most `contour_piece` units long, so a curved line stays smooth at every size of
   // element, while the colours, which vary little across a piece, take fewer.
@@ -483,6 +490,10 @@ class FieldPicture {
 
 }  // namespace
 
-std::string draw_field(const Report& report, const Options& options) { return FieldPicture(report, options).draw(); }
+Refusable<std::string> draw_field(const Report& report, const Options& options) {
+  FieldPicture picture(report, options);
+  if (picture.refusal()) return *picture.refusal();
+  return picture.draw();
+}
 
 }  // namespace fieldplot
