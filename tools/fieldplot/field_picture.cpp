@@ -220,15 +220,15 @@ class FieldPicture {
     const int order = triangle_order(count);
     if (order < 2) return;
     const Point v1 = nodes[0], v2 = nodes[static_cast<std::size_t>(count - 1 - order)], v3 = nodes.back();
-    const double size = std::max({std::hypot(v2.x - v1.x, v2.y - v1.y), std::hypot(v3.x - v1.x, v3.y - v1.y),
-                                  std::hypot(v3.x - v2.x, v3.y - v2.y)});
+    const double size = std::max({norm(v2.x - v1.x, v2.y - v1.y), norm(v3.x - v1.x, v3.y - v1.y),
+                                  norm(v3.x - v2.x, v3.y - v2.y)});
     const double tolerance = std::max(1e-4 * size, 2e-5);
     std::size_t k = 0;
     for (int r = 0; r <= order; ++r) {
       for (int c = 0; c <= r; ++c, ++k) {
         const double a = order - r, b = r - c;
         const Point regular{(a * v1.x + b * v2.x + c * v3.x) / order, (a * v1.y + b * v2.y + c * v3.y) / order};
-        if (std::hypot(nodes[k].x - regular.x, nodes[k].y - regular.y) > tolerance) ++off_lattice_;
+        if (norm(nodes[k].x - regular.x, nodes[k].y - regular.y) > tolerance) ++off_lattice_;
       }
     }
   }
@@ -238,7 +238,7 @@ class FieldPicture {
     Range b;
     for (const std::optional<Point>& v : flux_density_) {
       if (v) {
-        b.add(std::hypot(v->x, v->y));
+        b.add(norm(v->x, v->y));
       } else {
         missing_flux_ = true;
       }

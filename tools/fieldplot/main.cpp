@@ -3,8 +3,8 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <iterator>
 #include <optional>
@@ -123,21 +123,20 @@ int main(int argc, char** argv) {
   const std::string source = from_stdin ? "standard input" : cli::printable(command.input);
   std::string text;
   {
-    std::ifstream file;
-    if (!from_stdin) {
-      file.open(command.input, std::ios::binary);
-      if (!file) {
-        std::cerr << "fieldplot: cannot read the report " << source << ": " << std::strerror(errno) << "\n";
-        return unreadable;
-      }
+    std::FILE* const file = from_stdin ? stdin : std::fopen(command.input.c_str(), "rb");
+    if (file == nullptr) {
+      std::cerr << "fieldplot: cannot read the report " << source << ": " << std::strerror(errno) << "\n";
+      return unreadable;
     }
-    std::istream& in = from_stdin ? std::cin : file;
     // Up to the first line too long for a report, which the reader then refuses.
     fc::BoundedText bounded;
     char buf[65536];
-    while ((in.read(buf, sizeof buf) || in.gcount() > 0) && bounded.add({buf, static_cast<std::size_t>(in.gcount())})) {
+    std::size_t got;
+    while ((got = std::fread(buf, 1, sizeof buf, file)) > 0 && bounded.add({buf, got})) {
     }
-    if (in.bad()) {
+    const bool failed = std::ferror(file) != 0;
+    if (!from_stdin) std::fclose(file);
+    if (failed) {
       std::cerr << "fieldplot: cannot read the report " << source << "\n";
       return unreadable;
     }
