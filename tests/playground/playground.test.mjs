@@ -170,14 +170,14 @@ test('a faulty problem typed into the editor has its findings on their lines, in
     assert.deepEqual(found.filter((f) => !/^\D*[567]\b/.test(f)).filter((f) => /error/.test(f)), [],
                      'no error on the lines that are right');
 
-    // The gutter marks lines 5, 6 and 7 and none of lines 1 to 4.
-    const marks = await page.$$eval('#gutter *', (items) => items
+    // The gutter marks lines 5 and 6 as errors, 7 as a warning, and leaves lines 1 to 4.
+    const rows = await page.$$eval('#gutter *', (items) => items
       .filter((i) => i.children.length === 0 && /^\s*\d+\s*$/.test(i.textContent))
-      .map((i) => ({ line: Number(i.textContent), marked: i.className.trim() !== '' || i.title !== '' ||
-                                                      Object.keys(i.dataset).some((k) => k !== 'line') })));
-    const marked = (line) => marks.find((m) => m.line === line)?.marked;
-    for (const line of [5, 6, 7]) assert.equal(marked(line), true, `the gutter marks line ${line}`);
-    for (const line of [1, 2, 3, 4]) assert.equal(marked(line), false, `the gutter leaves line ${line}`);
+      .map((i) => ({ line: Number(i.textContent), mark: `${i.className} ${i.title}`.trim() })));
+    const mark = (line) => rows.find((r) => r.line === line)?.mark;
+    for (const line of [5, 6]) assert.match(mark(line) ?? '', /error/, `the gutter marks line ${line}`);
+    assert.match(mark(7) ?? '', /warning/, 'the gutter marks line 7');
+    for (const line of [1, 2, 3, 4]) assert.equal(mark(line), '', `the gutter leaves line ${line}`);
   }));
 
 test('a run that never ends is stopped at the time limit, a crash is a message, and the next run works', () =>
