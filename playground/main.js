@@ -100,6 +100,12 @@ function meaning(tool, status) {
   return manifest.statuses[tool]?.[String(status)] ?? 'a status that the users\' page does not list';
 }
 
+// The meaning's first sentence up to its first "; ", without the references to the rest of its page:
+// the gist beside the number, the whole text in the tooltip.
+function gist(text) {
+  return text.split(/; |\. /)[0].replace(/ \(see [^)]*\)/g, '').replace(/: see [^;.]* above$/, '');
+}
+
 function setDownload(id, bytes, name, type) {
   const link = $(id);
   if (blobUrls[id]) URL.revokeObjectURL(blobUrls[id]);
@@ -117,6 +123,7 @@ function baseName() { return ($('example').value || 'problem').replace(/^.*\//, 
 
 function showStatus(text, failed) {
   $('status').textContent = text;
+  $('status').title = '';
   $('status').classList.toggle('fail', failed);
 }
 
@@ -152,7 +159,9 @@ async function runProblem() {
       showStatus(`crashed: ${program}: ${result.crash}`, true);
       $('stderr').textContent += `${program}: ${result.crash}\n`;
     } else {
-      showStatus(`${result.status} — ${meaning(program, result.status)}`, result.status !== 0);
+      const says = meaning(program, result.status);
+      showStatus(`${result.status} — ${gist(says)}`, result.status !== 0);
+      $('status').title = says;
     }
     // The program's own time, and that of the whole run with the worker's start.
     $('status').dataset.ms = result.ms?.toFixed(1) ?? '';
