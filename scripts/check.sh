@@ -40,7 +40,7 @@ portable() {
 
 # Clang 19 and libc++: the programs, the tools but fieldmesh, the library's tests and the recorded runs.
 libcxx() { bash scripts/setup.sh libcxx && preset libcxx; }
-# wasm32-wasi without exceptions: the programs and fieldcheck, and the recorded runs under Node's WASI.
+# wasm32-wasi without exceptions: the programs, fieldcheck and fieldplot, and the recorded runs under Node's WASI.
 wasm() { bash scripts/setup.sh wasm && preset wasm; }
 # The page of the WebAssembly build, built into build/playground/ and tested in Debian's headless Chromium.
 playground() { bash scripts/playground.sh && bash tests/playground/run.sh; }

@@ -1,6 +1,8 @@
 // The page's times in headless Chromium beside the native build's: from the start of the navigation to
-// "ready" (every module compiled), and for each example from "running" to "done" (the run in its worker
-// and fieldplot's picture of the report) against the native program and the native fieldplot.
+// "ready" (every module compiled), and for each example the program's own time in its worker (as the page
+// gives it in #status's data-ms) and the whole run from "running" to "done" (with the worker's start and
+// fieldplot's picture of the report), against the wall time of the native program and of the native
+// program and fieldplot, each started as a process (beside /bin/true, a process that does nothing).
 //
 //     node tests/playground/measure.mjs [ROUNDS]       (after bash scripts/playground.sh)
 import { spawnSync } from 'node:child_process';
@@ -37,16 +39,19 @@ try {
     await page.close();
   }
   console.log(`load to ready: median ${ms(median(loads))} ms, first ${ms(loads[0])} ms, of ${rounds} loads`);
-  console.log('program  example       page run (ms)  native program (ms)  native program + fieldplot (ms)');
+  console.log(`/bin/true as a process: ${ms(nativeTime('/bin/true', [], {}))} ms (median of ${rounds * 3})`);
+  console.log('program  example   page: program  run to done   native: program  program + fieldplot   (ms, medians)');
   for (const program of programs) {
     for (const example of examples(program)) {
       const runs = [];
+      const own = [];
       let report;
       for (let i = 0; i < rounds; ++i) {
         const page = await newPage(browser);
         await page.goto(link(server.base, { program, example: example.name }));
         await waitState(page, 'done');
         runs.push(await page.evaluate(() => window.__stateTimes.done - window.__stateTimes.running));
+        own.push(Number(await page.getAttribute('#status', 'data-ms')));
         report = await page.evaluate(() => document.getElementById('report').textContent);
         await page.close();
       }
@@ -56,8 +61,8 @@ try {
       const plot = nativeTime(path.join(nativeBin, 'fieldplot'),
                               ['report.txt', '-o', 'picture.svg', '--vtu', 'result.vtu'], { cwd: dir });
       rmSync(dir, { recursive: true, force: true });
-      console.log(`${program.padEnd(8)} ${example.name.padEnd(12)} ${ms(median(runs))}        ${ms(alone)}` +
-                  `              ${ms(alone + plot)}`);
+      console.log(`${program.padEnd(8)} ${example.name.padEnd(10)} ${ms(median(own))}       ${ms(median(runs))}` +
+                  `        ${ms(alone)}          ${ms(alone + plot)}`);
     }
   }
 } finally {

@@ -54,10 +54,13 @@ async function sameRun(page, expected, what) {
 }
 
 // samePicture(page, report, what): the picture on the page and the downloads of the SVG and the VTU file
-// are those of the native fieldplot on the report, where it draws one.
+// are those of the native fieldplot on the report; where it draws none, the page shows none.
 async function samePicture(page, report, what) {
   const picture = nativePicture(report);
-  if (picture === null) return;
+  if (picture === null) {
+    assert.equal(await page.locator('#picture svg').count(), 0, `${what}: no picture of a report fieldplot refuses`);
+    return;
+  }
   await page.waitForSelector('#picture svg', { timeout: 20000 });
   const box = await page.locator('#picture svg').boundingBox();
   assert.ok(box && box.width > 50 && box.height > 50, `${what}: the picture is drawn on the page`);

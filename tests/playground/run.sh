@@ -23,10 +23,9 @@ if [ ! -f build/playground/index.html ]; then
   echo "run.sh: no page in build/playground/: run bash scripts/playground.sh first" >&2
   exit 1
 fi
-if [ ! -x build/default/bin/fieldplot ] || [ ! -f build/default/bin/TTRIA1.DAT ]; then
-  cmake --preset default >/dev/null
-  cmake --build --preset default -j2
-fi
+# The native programs and fieldplot that the page is compared with, as the sources are now.
+[ -f build/default/CMakeCache.txt ] || cmake --preset default >/dev/null
+cmake --build --preset default -j"${FC_JOBS:-2}" --target suite_programs fieldplot >/dev/null
 cd "$here"
 # The driver only: the browser is Debian's, found on PATH.
 PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error </dev/null

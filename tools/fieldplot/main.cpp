@@ -80,7 +80,8 @@ void take_options(cli::CommandLine& line, Command& c) {
       cli::refuse_command("--field takes potential or B, not " + cli::quoted(field));
     }
   });
-  line.option({"--width"}, [&](std::string_view name, std::string_view n) { number_between(name, n, 100, 10000, c.options.width); });
+  line.option({"--width"},
+              [&](std::string_view name, std::string_view n) { number_between(name, n, 100, 10000, c.options.width); });
   line.option({"--contours"},
               [&](std::string_view name, std::string_view n) { number_between(name, n, 0, 100, c.options.contours); });
   line.flag({"--no-mesh"}, [&] { c.options.mesh = false; });
