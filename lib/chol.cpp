@@ -212,10 +212,11 @@ PivotFindings decompose(ErrorReport report, RealArray a, RealArray l, std::int32
     // Below the reach the method writes zeros, which a holds there already where l is a.
     if (!in_place) std::ranges::fill(l.column(bottom + 1, j, ld, n - bottom), 0.0_r);
     if (bottom > j) {
-      // Row j right of the diagonal lies ld apart in storage: both its ends are checked.
+      // Row j right of the diagonal lies a column's distance apart in storage: both its ends are checked.
       Real* row = &l(j, j + 1, ld);
       l(j, bottom, ld);
-      for (std::size_t e = 0; e < below.size(); ++e) row[static_cast<std::ptrdiff_t>(e) * ld] = below[e];
+      const std::ptrdiff_t stride = l.stride(ld);
+      for (std::size_t e = 0; e < below.size(); ++e) row[static_cast<std::ptrdiff_t>(e) * stride] = below[e];
     }
     if (!reach.empty()) reach[static_cast<std::size_t>(j - 1)] = bottom;
   }
