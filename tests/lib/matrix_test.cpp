@@ -129,8 +129,8 @@ TEST(Storage, AnUnclearedMatrixIsMadeWithoutWritingItsStorage) {
   alignas(Uncleared) alignas(Cleared) unsigned char storage[std::max(sizeof(Uncleared), sizeof(Cleared))];
   std::memset(storage, 0x5A, sizeof storage);
   new (storage) Uncleared;
-  static_assert(sizeof(Uncleared) == 9 * sizeof(Real));
-  for (std::size_t b = 0; b < sizeof(Uncleared); ++b) ASSERT_EQ(storage[b], 0x5A) << b;
+  // The elements come first; the stride of the columns follows them.
+  for (std::size_t b = 0; b < 9 * sizeof(Real); ++b) ASSERT_EQ(storage[b], 0x5A) << b;
   // Once written it is a matrix like any other.
   Uncleared* w = new (storage) Uncleared;
   (*w)(3, 2) = 2.5_r;
@@ -138,6 +138,40 @@ TEST(Storage, AnUnclearedMatrixIsMadeWithoutWritingItsStorage) {
   EXPECT_EQ(fc::RealArray(*w)(3, 2, 3).to_float(), 2.5f);
   const Cleared* c = new (storage) Cleared;
   for (int p = 0; p < 9; ++p) EXPECT_EQ(c->data()[p].to_float(), 0.0f) << p;
+}
+
+TEST(Storage, AnUnclearedMatrixHoldsTheBlockItWasClearedTo) {
+  using Uncleared = fc::Mat<Real, 5, 5, fc::Made::uncleared>;
+  alignas(Uncleared) unsigned char storage[sizeof(Uncleared)];
+  std::memset(storage, 0x5A, sizeof storage);
+  Uncleared& m = *new (storage) Uncleared;
+  EXPECT_EQ(m.stride(), 5);
+  fc::clear_leading(m, 3, 5);
+  EXPECT_EQ(m.stride(), 3);
+  // The block of order 3 in the first nine elements, columns 3 apart; nothing beyond it written.
+  for (std::size_t b = 0; b < 9 * sizeof(Real); ++b) ASSERT_EQ(storage[b], 0) << b;
+  for (std::size_t b = 9 * sizeof(Real); b < 25 * sizeof(Real); ++b) ASSERT_EQ(storage[b], 0x5A) << b;
+  m(3, 2) = 1.5_r;
+  EXPECT_EQ(m.data()[5].to_float(), 1.5f);
+  const fc::RealArray view(m);
+  EXPECT_EQ(view(3, 2, 5).to_float(), 1.5f);
+  EXPECT_EQ(view.stride(5), 3);
+  EXPECT_EQ(view.stride(4), 4);  // another leading dimension addresses the storage as it is
+  EXPECT_EQ(view(1, 2, 4).to_float(), 0.0f);  // position 5, (2, 2) of the block
+  EXPECT_EQ(view.column(1, 3, 5, 3).data(), m.data() + 6);
+  // The rows beyond the block are outside it.
+  EXPECT_THROW(m(4, 1), std::out_of_range);
+  EXPECT_THROW(view(4, 1, 5), std::out_of_range);
+  EXPECT_THROW(view.column(2, 1, 5, 3), std::out_of_range);
+  // An order outside 1 .. 5, or another leading dimension, holds nothing new.
+  for (auto [n, ld] : {std::pair{0, 5}, std::pair{-1, 5}, std::pair{2, 4}}) {
+    Uncleared& k = *new (storage) Uncleared;
+    fc::clear_leading(k, n, ld);
+    EXPECT_EQ(k.stride(), 5) << n << " " << ld;
+  }
+  Uncleared& k = *new (storage) Uncleared;
+  EXPECT_THROW(k.hold_order(6), std::out_of_range);
+  EXPECT_THROW(k.hold_order(0), std::out_of_range);
 }
 
 TEST(Storage, ColumnByColumnFromOne) {
