@@ -39,7 +39,7 @@ portable() {
 
 # Clang 19 and libc++: the programs, the tools but fieldmesh, the library's tests and the recorded runs.
 libcxx() { bash scripts/setup.sh libcxx && preset libcxx; }
-# wasm32-wasi without exceptions: the programs and fieldcheck, and the recorded runs under Node's WASI.
+# wasm32-wasi without exceptions: the programs, fieldcheck and fieldplot, and the recorded runs under Node's WASI.
 wasm() { bash scripts/setup.sh wasm && preset wasm; }
 
 stage default preset default
