@@ -46,8 +46,8 @@ export async function serve(root) {
 }
 
 // The browser: PLAYGROUND_BROWSER where set, else the first of Debian's headless shell or Chromium on
-// PATH. Playwright starts it with a fresh profile in a temporary folder and without the sandbox (which
-// Chromium refuses to run as root); the other flags keep it from reaching for the network at start.
+// PATH. Playwright starts it with a fresh profile in a temporary folder; the sandbox is kept but for
+// root, as whom Chromium refuses to run in it. The flags keep it from reaching for the network at start.
 export function browserPath() {
   if (process.env.PLAYGROUND_BROWSER) return process.env.PLAYGROUND_BROWSER;
   for (const name of ['chromium-headless-shell', 'chrome-headless-shell', 'chromium']) {
@@ -60,6 +60,7 @@ export function browserPath() {
 export async function launch() {
   return chromium.launch({
     executablePath: browserPath(),
+    chromiumSandbox: process.getuid?.() !== 0,
     args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
            '--disable-component-update', '--disable-sync'],
   });
