@@ -189,11 +189,12 @@ test('a run that never ends is stopped at the time limit, a crash is a message, 
     await page.route('**/satmag.wasm', (route) => route.fulfill({ body: endless, contentType: 'application/wasm' }));
     await page.route('**/lin1d.wasm', (route) => route.fulfill({ body: trapping, contentType: 'application/wasm' }));
     const started = Date.now();
-    await page.goto(link(server.base, { program: 'satmag', example: 'ccore', limit: '1' }));
+    await page.goto(link(server.base, { program: 'satmag', example: 'ccore', limit: '2' }));
     await waitState(page, 'done');
     const stopped = await outcome(page);
     assert.match(stopped.status, /^\s*stopped/, 'the endless run is stopped');
-    assert.ok(Date.now() - started < 15000, 'within the limit of 1 s, give or take the load');
+    const took = Date.now() - started;
+    assert.ok(took >= 2000 && took < 20000, `stopped at the limit of 2 s, give or take the load (${took} ms)`);
 
     const following = async (program, example) => {
       await page.selectOption('#program', program);
