@@ -190,6 +190,7 @@ async function plot(report, base) {
     limitMs: limitSeconds * 1000 });
   running = run;
   const result = await run.result;
+  $('picture').dataset.ms = result.ms?.toFixed(1) ?? '';
   const messages = result.stderr ? decoder.decode(result.stderr) : '';
   if (result.stopped) {
     $('picture-messages').textContent = `fieldplot stopped: it did not end within ${limitSeconds} s`;

@@ -5,16 +5,18 @@
 // { stopped: true } at the time limit or on cancel, or to { crash } when the worker itself failed.
 //
 // A worker takes some tens of milliseconds to start and load its scripts, many times a program's run, so
-// the next run's worker is started ahead, while the page waits.
-let spare = null;
+// the workers of the next runs are started ahead, while the page waits: two, for a program's run and
+// fieldplot's after it.
+const spares = [];
+const spareCount = 2;
 
 function newWorker() { return new Worker(new URL('./worker.js', import.meta.url), { type: 'module' }); }
 
-export function prepare() { spare ??= newWorker(); }
+export function prepare() { while (spares.length < spareCount) spares.push(newWorker()); }
 
 export function start(module, { args, stdin, files = {}, outputs = [], limitMs }) {
-  const worker = spare ?? newWorker();
-  spare = newWorker();
+  const worker = spares.shift() ?? newWorker();
+  prepare();
   let settle;
   const result = new Promise(resolve => { settle = resolve; });
   const end = value => { clearTimeout(timer); worker.terminate(); settle(value); };
