@@ -221,6 +221,7 @@ test('a screenshot of the page with an example run', () => withPage(async (page)
   await page.goto(link(server.base, { program: 'satmag', example: 'ccore' }));
   await waitState(page, 'done');
   await page.waitForSelector('#picture svg', { timeout: 20000 });
+  await findingsDone(page);
   mkdirSync(outputs, { recursive: true });
   const file = path.join(outputs, 'playground.png');
   await page.screenshot({ path: file });
