@@ -9,6 +9,7 @@ import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 
 export const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+// The page under test: build/playground/, or another build of it named by PLAYGROUND_SITE.
 export const site = path.resolve(process.env.PLAYGROUND_SITE ?? path.join(repo, 'build/playground'));
 export const outputs = path.join(repo, 'build/playground-tests');
 
