@@ -1,8 +1,10 @@
 #include "chol.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstddef>
+#include <cstring>
 #include <limits>
 #include <span>
 #include <string>
@@ -10,6 +12,7 @@
 
 #include "fault.h"
 #include "lanes.h"
+#include "wide.h"
 
 namespace fc {
 
@@ -25,6 +28,12 @@ struct Pivots {
   PivotCause cause;
 };
 
+// The rows that the columns of L reach: column k is zero below row reach[k - 1], for k = 1 .. n, and the
+// reach does not decrease with k.  The decomposition writes it where it is given room; CHLSOL gives it
+// room on its stack for the orders of the suite's systems, larger ones find the profile from the values.
+using Reach = std::span<std::int32_t>;
+constexpr std::int32_t reach_capacity = 1024;
+
 std::string zero_pivot(const Pivots& p, Cause cause) {
   if (cause != Cause::division_by_zero) return {};
   for (std::int32_t k = 1; k <= p.n; ++k) {
@@ -39,29 +48,6 @@ std::string zero_pivot(const Pivots& p, Cause cause) {
 
 }  // namespace
 
-PivotFindings CHLSOL(ErrorReport report, RealArray a, RealArray x, RealArray b, std::int32_t n, std::int32_t ld,
-                     PivotCause cause) {
-  // The substitutions start with element 1 and element n unconditionally; an empty system has nothing
-  // to solve, so nothing is touched.
-  if (n < 1) return {};
-  PivotFindings findings;
-  {
-    const RoutinePlace place("CHLSKY");
-    findings = CHLSKY(report, a, a, n, ld);
-  }
-  const Pivots forward{a, n, ld, true, cause};
-  {
-    const RoutinePlace place("FWDSUB", [&](Cause c) { return Where{{}, zero_pivot(forward, c)}; });
-    FWDSUB(a, b, b, n, ld);
-  }
-  const Pivots backward{a, n, ld, false, cause};
-  {
-    const RoutinePlace place("BAKSUB", [&](Cause c) { return Where{{}, zero_pivot(backward, c)}; });
-    BAKSUB(a, b, x, n, ld);
-  }
-  return findings;
-}
-
 // The profile of the factor.  A zero before the first non-zero of a row of a stays zero in L (its
 // products are all with zeros), so the columns of L that reach a row from above, and the rows that a
 // column reaches, are found from the values themselves: a column holds zeros from some row down, and the
@@ -70,20 +56,33 @@ PivotFindings CHLSOL(ErrorReport report, RealArray a, RealArray x, RealArray b, 
 
 namespace {
 
-// Whether eight elements are all zero.  The scans for the profile read most of the matrix, so they take
-// eight elements at a time where they can.
-bool all_zero(std::span<const Real, 8> e) {
-  std::uint32_t bits = 0;
-  for (const Real r : e) bits |= std::bit_cast<std::uint32_t>(r.to_float()) << 1;  // a zero's sign aside
-  return bits == 0;
+// Whether a block of elements is all zero.  The scans for the profile read most of the matrix, so they take
+// 32 elements at a time where they can: their bit patterns in pairs, four pairs side by side, or'ed
+// together, a zero's sign aside.
+constexpr std::size_t scan_block = 32;
+
+bool all_zero(std::span<const Real, scan_block> e) {
+  using Pairs = wide::Four<std::uint64_t>;
+  static_assert(sizeof(Real) == sizeof(std::uint32_t) && sizeof(Pairs) == 8 * sizeof(Real));
+  Pairs bits{};
+#pragma GCC unroll 4
+  for (std::size_t p = 0; p < scan_block / 8; ++p) {
+    Pairs part;
+    std::memcpy(&part, e.data() + 8 * p, sizeof part);
+    bits = bits | part;
+  }
+  constexpr std::uint64_t magnitudes = 0x7FFFFFFF7FFFFFFFu;
+  return (((bits[0] | bits[1]) | (bits[2] | bits[3])) & magnitudes) == 0;
 }
 
-// The last row from top down to n of column k that is not zero, or top - 1 where all are.
-std::int32_t last_nonzero(RealArray l, std::int32_t k, std::int32_t top, std::int32_t n, std::int32_t ld) {
-  const std::span<const Real> column = l.column(top, k, ld, n - top + 1);
+bool is_zero(Real r) { return (std::bit_cast<std::uint32_t>(r.to_float()) << 1) == 0; }
+
+// The last row from top down to bottom of column k that is not zero, or top - 1 where all are.
+std::int32_t last_nonzero(RealArray l, std::int32_t k, std::int32_t top, std::int32_t bottom, std::int32_t ld) {
+  const std::span<const Real> column = l.column(top, k, ld, bottom - top + 1);
   std::size_t end = column.size();
-  while (end >= 8 && all_zero(column.subspan(end - 8).first<8>())) end -= 8;
-  while (end > 0 && column[end - 1] == 0.0_r) --end;
+  while (end >= scan_block && all_zero(column.subspan(end - scan_block).first<scan_block>())) end -= scan_block;
+  while (end > 0 && is_zero(column[end - 1])) --end;
   return top - 1 + static_cast<std::int32_t>(end);
 }
 
@@ -91,8 +90,10 @@ std::int32_t last_nonzero(RealArray l, std::int32_t k, std::int32_t top, std::in
 std::int32_t first_nonzero(RealArray l, std::int32_t k, std::int32_t bottom, std::int32_t ld) {
   const std::span<const Real> column = l.column(1, k, ld, bottom);
   std::size_t begin = 0;
-  while (column.size() - begin >= 8 && all_zero(column.subspan(begin).first<8>())) begin += 8;
-  while (begin < column.size() && column[begin] == 0.0_r) ++begin;
+  while (column.size() - begin >= scan_block && all_zero(column.subspan(begin).first<scan_block>())) {
+    begin += scan_block;
+  }
+  while (begin < column.size() && is_zero(column[begin])) ++begin;
   return 1 + static_cast<std::int32_t>(begin);
 }
 
@@ -102,10 +103,12 @@ std::int32_t first_nonzero(RealArray l, std::int32_t k, std::int32_t bottom, std
 class FirstReaching {
  public:
   FirstReaching(RealArray l, std::int32_t n, std::int32_t ld) : l_(l), n_(n), ld_(ld) {}
-  // The column, or row itself where every column before it is zero from the row down.
-  std::int32_t below(std::int32_t row) {
+  // The column, or row itself where every column before it is zero from the row down; those columns are
+  // zero below row `zero_below`, where the caller knows it.
+  std::int32_t below(std::int32_t row) { return below(row, n_); }
+  std::int32_t below(std::int32_t row, std::int32_t zero_below) {
     while (column_ < row) {
-      if (last_ == unknown) last_ = last_nonzero(l_, column_, row, n_, ld_);
+      if (last_ == unknown) last_ = last_nonzero(l_, column_, row, zero_below, ld_);
       if (last_ >= row) break;
       ++column_;
       last_ = unknown;
@@ -155,20 +158,29 @@ class LastReaching {
 // them the method's values are zeros, and so are the transpose's right of them.  A positive pivot that
 // is no larger than epsilon times its diagonal element has lost every digit to the subtractions: it is
 // taken as the method takes it, and only counted.
-PivotFindings CHLSKY(ErrorReport report, RealArray a, RealArray l, std::int32_t n, std::int32_t ld) {
+namespace {
+
+PivotFindings decompose(ErrorReport report, RealArray a, RealArray l, std::int32_t n, std::int32_t ld, Reach reach) {
   const Real epsilon = Real::from_float(std::numeric_limits<float>::epsilon());
   PivotFindings findings;
   FirstReaching left(l, n, ld);
   std::int32_t bottom = 0;  // the last row that a column so far reaches
   bool stepped_over = false;
+  const bool in_place = &a(1, 1, ld) == &l(1, 1, ld);
   for (std::int32_t j = 1; j <= n; ++j) {
     // Column j of a takes the reach further down only with a non-zero below the rows reached so far.
     bottom = std::max(bottom, j);
     bottom = last_nonzero(a, j, bottom + 1, n, ld);
-    const std::int32_t first = left.below(j);
+    // The columns before j hold zeros below the rows reached so far, which they wrote themselves.
+    const std::int32_t first = left.below(j, bottom);
     // l(k, j) for the columns k before first is the transpose of a zero, unless column k was stepped over.
-    for (std::int32_t k = 1; k < first; ++k) {
-      if (!stepped_over || l(k, k, ld) > 0.0_r) l(k, j, ld) = 0.0_r;
+    const std::span<Real> above = l.column(1, j, ld, first - 1);
+    if (!stepped_over) {
+      std::ranges::fill(above, 0.0_r);
+    } else {
+      for (std::int32_t k = 1; k < first; ++k) {
+        if (l(k, k, ld) > 0.0_r) l(k, j, ld) = 0.0_r;
+      }
     }
     const std::int32_t rows = bottom - j + 1;
     // Read before the column overwrites it, where a and l are the same array.
@@ -187,6 +199,7 @@ PivotFindings CHLSKY(ErrorReport report, RealArray a, RealArray l, std::int32_t 
       ++findings.not_positive;
       stepped_over = true;
       bottom = std::max(bottom, last_nonzero(l, j, bottom + 1, n, ld));
+      if (!reach.empty()) reach[static_cast<std::size_t>(j - 1)] = bottom;
       continue;
     }
     if (l(j, j, ld) <= epsilon * diagonal) {
@@ -196,10 +209,23 @@ PivotFindings CHLSKY(ErrorReport report, RealArray a, RealArray l, std::int32_t 
     l(j, j, ld) = sqrt(l(j, j, ld));
     const std::span<Real> below = l.column(j + 1, j, ld, bottom - j);
     side_by_side(below, [&](auto lij) { return decltype(lij)(lij / l(j, j, ld)); }, below);
-    std::ranges::fill(l.column(bottom + 1, j, ld, n - bottom), 0.0_r);
-    for (std::int32_t i = j + 1; i <= bottom; ++i) l(j, i, ld) = l(i, j, ld);
+    // Below the reach the method writes zeros, which a holds there already where l is a.
+    if (!in_place) std::ranges::fill(l.column(bottom + 1, j, ld, n - bottom), 0.0_r);
+    if (bottom > j) {
+      // Row j right of the diagonal lies ld apart in storage: both its ends are checked.
+      Real* row = &l(j, j + 1, ld);
+      l(j, bottom, ld);
+      for (std::size_t e = 0; e < below.size(); ++e) row[static_cast<std::ptrdiff_t>(e) * ld] = below[e];
+    }
+    if (!reach.empty()) reach[static_cast<std::size_t>(j - 1)] = bottom;
   }
   return findings;
+}
+
+}  // namespace
+
+PivotFindings CHLSKY(ErrorReport report, RealArray a, RealArray l, std::int32_t n, std::int32_t ld) {
+  return decompose(report, a, l, n, ld, Reach());
 }
 
 // The rows go in blocks: the products of a block's rows with the y(j) before the block do not depend on
@@ -207,15 +233,19 @@ PivotFindings CHLSKY(ErrorReport report, RealArray a, RealArray l, std::int32_t 
 // products within the block and its division, so that every statement of a row, and any fault it meets,
 // comes after the rows above it.  A zero y(j) or l(i, j) subtracts exact zeros, which change nothing: the
 // columns that are zero from the block down are left out, and so are the zero y(j).
-void FWDSUB(RealArray l, RealArray b, RealArray y, std::int32_t n, std::int32_t ld) {
+namespace {
+
+// first_column(first) gives a column before which every column is zero from row first down.
+template <class FirstColumn>
+void forward_substitution(RealArray l, RealArray b, RealArray y, std::int32_t n, std::int32_t ld,
+                          FirstColumn first_column) {
   constexpr std::int32_t block = 8;
   y(1) = b(1) / l(1, 1, ld);
-  FirstReaching left(l, n, ld);
   for (std::int32_t first = 2; first <= n; first += block) {
     const std::int32_t rows = std::min(block, n - first + 1);
     const std::span<const Real> solved = y.column(1, 1, n, first - 1);
     side_by_side_chain(
-        y.column(first, 1, n, rows), b.column(first, 1, n, rows), left.below(first), first - 1,
+        y.column(first, 1, n, rows), b.column(first, 1, n, rows), first_column(first), first - 1,
         l.columns(first, 1, ld, rows, first - 1),
         [&](std::int32_t j) { return solved[static_cast<std::size_t>(j - 1)]; },
         [](auto yi, auto lij, auto yj) { return decltype(yi)(yi - lij * yj); },
@@ -228,6 +258,22 @@ void FWDSUB(RealArray l, RealArray b, RealArray y, std::int32_t n, std::int32_t 
           return true;
         });
   }
+}
+
+// The first column that the reach of the decomposition does not put above row first; the rows come in
+// ascending order, and the reach does not decrease, so the column only moves right.
+auto reaching_from(Reach reach) {
+  return [reach, column = std::int32_t{1}](std::int32_t first) mutable {
+    while (column < first && reach[static_cast<std::size_t>(column - 1)] < first) ++column;
+    return column;
+  };
+}
+
+}  // namespace
+
+void FWDSUB(RealArray l, RealArray b, RealArray y, std::int32_t n, std::int32_t ld) {
+  FirstReaching left(l, n, ld);
+  forward_substitution(l, b, y, n, ld, [&](std::int32_t first) { return left.below(first); });
 }
 
 // Row i takes the columns after it up to the last one that reaches row i from above; beyond that its
@@ -250,6 +296,65 @@ void BAKSUB(RealArray l, RealArray y, RealArray x, std::int32_t n, std::int32_t 
     }
     x(i) = xi / l(i, i, ld);
   }
+}
+
+namespace {
+
+// BAKSUB after a decomposition that stepped over no pivot: row i right of the diagonal is then the
+// transpose of column i below it, element for element, and that column is zero below its reach; the
+// column lies together in storage.
+void back_substitution_by_columns(RealArray l, RealArray y, RealArray x, std::int32_t n, std::int32_t ld,
+                                  Reach reach) {
+  x(n) = y(n) / l(n, n, ld);
+  for (std::int32_t i = n - 1; i >= 1; --i) {
+    const std::int32_t count = reach[static_cast<std::size_t>(i - 1)] - i;
+    const std::span<const Real> column = l.column(i + 1, i, ld, count);
+    const std::span<const Real> solved = x.column(i + 1, 1, n, count);
+    Real xi = y(i);
+    // A zero l(i, j) subtracts an exact zero, which changes nothing.
+    for (std::size_t e = 0; e < column.size(); ++e) {
+      if (!is_zero(column[e])) xi = xi - column[e] * solved[e];
+    }
+    x(i) = xi / l(i, i, ld);
+  }
+}
+
+}  // namespace
+
+PivotFindings CHLSOL(ErrorReport report, RealArray a, RealArray x, RealArray b, std::int32_t n, std::int32_t ld,
+                     PivotCause cause) {
+  // The substitutions start with element 1 and element n unconditionally; an empty system has nothing
+  // to solve, so nothing is touched.
+  if (n < 1) return {};
+  std::array<std::int32_t, reach_capacity> reach_of;
+  const Reach reach = n <= reach_capacity ? Reach(reach_of).first(static_cast<std::size_t>(n)) : Reach();
+  PivotFindings findings;
+  {
+    const RoutinePlace place("CHLSKY");
+    findings = decompose(report, a, a, n, ld, reach);
+  }
+  // A column stepped over keeps the values of a in its row above the diagonal: then the substitutions
+  // find the profile from the values.
+  const bool transposed = !reach.empty() && findings.not_positive == 0;
+  const Pivots forward{a, n, ld, true, cause};
+  {
+    const RoutinePlace place("FWDSUB", [&](Cause c) { return Where{{}, zero_pivot(forward, c)}; });
+    if (transposed) {
+      forward_substitution(a, b, b, n, ld, reaching_from(reach));
+    } else {
+      FWDSUB(a, b, b, n, ld);
+    }
+  }
+  const Pivots backward{a, n, ld, false, cause};
+  {
+    const RoutinePlace place("BAKSUB", [&](Cause c) { return Where{{}, zero_pivot(backward, c)}; });
+    if (transposed) {
+      back_substitution_by_columns(a, b, x, n, ld, reach);
+    } else {
+      BAKSUB(a, b, x, n, ld);
+    }
+  }
+  return findings;
 }
 
 }  // namespace fc

@@ -99,7 +99,8 @@ namespace lanes {
 
 // A sum leaves outside the fast range (an exact zero apart) and at a 32-bit tie that the hardware has
 // rounded, which its exact error tells; a true tie goes away from zero as the rest.  Where the operands
-// are known to give a sum inside the fast range or zero (in_range), only a tie can leave.
+// are known to give a sum inside the fast range or zero (in_range), only a tie can leave.  (A single and a
+// product rounded to 32 bits, a binade apart, make a true tie of every other sum: the error is needed.)
 template <bool in_range = false>
 [[gnu::always_inline]] inline Values sum(const Values& a, const Values& b) {
   const fast::Doubles x = a.v, y = b.v;
@@ -287,14 +288,14 @@ struct Chain {
   const Multiplier& multiplier;
   const F& f;
 
-  // Element e by statements on single values.
+  // Element e by statements on single values, each stored where the statements store it, so that a
+  // fault leaves the element as they leave it.
   void by_statements(std::size_t e) const {
-    Real y = in[e];
+    out[e] = in[e];
     for (std::int32_t k = first; k <= last; ++k) {
       const Real s = multiplier(k);
-      if (!(s == Real())) y = f(y, column(k)[e], s);
+      if (!(s == Real())) out[e] = f(out[e], column(k)[e], s);
     }
-    out[e] = y;
   }
 };
 
@@ -302,9 +303,10 @@ struct Chain {
 // and at most groups * count), each group held from one step to the next.  Where size is not a whole
 // number of groups, the last group ends with the last element and overlaps the one before it (the
 // overlapping elements are computed twice alike), or, in a single group, its lanes beyond size hold
-// zeros, whose steps give zeros.  Where a lane leaves at any step, the elements take all the steps again
-// as statements on single values.  The elements are stored in order, each followed by then(e); where
-// that returns false, the elements after it are left as they were, and false is returned.
+// zeros, whose steps give zeros.  A lane that leaves at any step takes all the steps again as statements
+// on single values; the lanes do not depend on one another, so the others keep their values.  The
+// elements are stored in order, each followed by then(e); where that returns false, the elements after
+// it are left as they were, and false is returned.
 template <std::size_t groups, class C, class Then>
 [[gnu::always_inline]] inline bool chain_block(const C& c, std::size_t begin, std::size_t size, const Then& then) {
   const bool padded = groups == 1 && size < count;
@@ -314,6 +316,8 @@ template <std::size_t groups, class C, class Then>
   fast::Doubles acc[groups];
 #pragma GCC unroll 4
   for (std::size_t g = 0; g < groups; ++g) acc[g] = load(c.in + begin, g).values().v;
+  // The marks of the groups together: a lane that leaves in one group has its element in every group
+  // taken by statements.
   fast::Masks leaves{};
   for (std::int32_t k = c.first; k <= c.last; ++k) {
     const Real s = c.multiplier(k);
@@ -327,22 +331,20 @@ template <std::size_t groups, class C, class Then>
       leaves = leaves | r.values().leaves;
     }
   }
-  if (!fast::any(leaves)) [[likely]] {
+  const bool exact = !fast::any(leaves);
 #pragma GCC unroll 4
-    for (std::size_t g = 0; g < groups; ++g) {
-      const RealLanes r(Values{acc[g], {}});
-      // The lanes of the elements that no group before has stored.
-      for (std::size_t l = g * count - offset(g); l < std::min(count, size - offset(g)); ++l) {
-        const std::size_t e = begin + offset(g) + l;
+  for (std::size_t g = 0; g < groups; ++g) {
+    const RealLanes r(Values{acc[g], leaves});
+    // The lanes of the elements that no group before has stored.
+    for (std::size_t l = g * count - offset(g); l < std::min(count, size - offset(g)); ++l) {
+      const std::size_t e = begin + offset(g) + l;
+      if (exact || !r.leaves(l)) [[likely]] {
         c.out[e] = r.lane(l);
-        if (!then(e)) return false;
+      } else {
+        c.by_statements(e);
       }
+      if (!then(e)) return false;
     }
-    return true;
-  }
-  for (std::size_t e = begin; e < begin + size; ++e) {
-    c.by_statements(e);
-    if (!then(e)) return false;
   }
   return true;
 }
@@ -444,13 +446,14 @@ void side_by_side(std::span<Real> out, const F& f, const In&... in) {
   detail::side_by_side_on(detail::processor_lane_path(), out, f, in...);
 }
 
-// out[i] = f(in[i] ... x_k[i], s_k) for k = first .. last in turn, for every i in order, where x_k =
-// column(k) has the size of out and s_k = multiplier(k): a chain of statements, each element taking the
-// steps in turn, side by side with the others; in may be out.  A step whose multiplier is zero is left
-// out: the statements of a chain are those in which a zero multiplier adds or subtracts an exact zero,
-// which changes nothing.  Each element, once stored, is followed by then(i), which may take further
-// statements of that element; where it returns false, the elements after i are left as they were, and
-// false is returned.
+// out[i] = in[i], then out[i] = f(out[i], x_k[i], s_k) for k = first .. last in turn, for every i in
+// order, where x_k = column(k) has the size of out and s_k = multiplier(k): a chain of statements, each
+// element taking the steps in turn, side by side with the others; in may be out.  A fault leaves the
+// element at which it comes holding its last statement's result, as the statements leave it.  A step
+// whose multiplier is zero is left out: the statements of a chain are those in which a zero multiplier
+// adds or subtracts an exact zero, which changes nothing.  Each element, once stored, is followed by
+// then(i), which may take further statements of that element; where it returns false, the elements after
+// i are left as they were, and false is returned.
 template <class Column, class Multiplier, class F, class Then>
 bool side_by_side_chain(std::span<Real> out, std::span<const Real> in, std::int32_t first, std::int32_t last,
                         const Column& column, const Multiplier& multiplier, const F& f, const Then& then) {

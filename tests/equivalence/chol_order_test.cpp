@@ -12,6 +12,8 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
+#include <algorithm>
 
 #include "chol.h"
 #include "console.h"
@@ -104,14 +106,15 @@ Decomposition decompose(const Matrix& m, std::int32_t n, bool literal, const Mat
   return r;
 }
 
-enum class Kind { dense, banded, singular, envelope, envelope_singular };
+enum class Kind { dense, banded, singular, envelope, envelope_singular, overflowing };
 
 // A symmetric matrix of order n: dense and diagonally dominant (like the strip's coefficients); banded
 // with bandwidth w and scattered zeros inside the band (like an assembled mesh numbered row by row);
 // enveloped, each row starting at a column of its own, late or early, in no order (like a mesh whose
 // numbering is good in places, with a node here and there joined to a far one); or banded or enveloped
-// with a node that belongs to nothing (a zero row and column) and a negative pivot.  Only the lower
-// triangle is read; the upper one holds noise.
+// with a node that belongs to nothing (a zero row and column) and a negative pivot; or banded with every
+// pivot positive and a forward substitution that overflows (from order 8 on).  Only the lower triangle is
+// read; the upper one holds noise.
 std::unique_ptr<Matrix> matrix(Kind kind, std::int32_t n, std::mt19937& rng) {
   auto m = std::make_unique<Matrix>();
   std::uniform_real_distribution<float> u(-1.0f, 1.0f);
@@ -141,6 +144,19 @@ std::unique_ptr<Matrix> matrix(Kind kind, std::int32_t n, std::mt19937& rng) {
     const std::int32_t negative = 1 + static_cast<std::int32_t>(rng() % static_cast<std::uint32_t>(n));
     (*m)(negative, negative) = Real::from_float(-1.0f);
   }
+  if (kind == Kind::overflowing && n >= 8) {
+    // Row r joined to row r + 1 only, by 2, with the diagonal 1.5e-38, whose root 1.22e-19 is the pivot:
+    // l(r + 1, r) = 1.63e19, whose square 2.67e38 leaves a positive pivot of the diagonal 3e38 below it.
+    // b(r) = 3.5 (r mod 7 = 6) gives y(r) = 2.86e19, and the product 4.7e38 with it overflows the single
+    // that y(r + 1) is.
+    const std::int32_t r = 6 + 7 * static_cast<std::int32_t>(rng() % static_cast<std::uint32_t>((n - 1) / 7));
+    for (std::int32_t k = 1; k <= n; ++k) {
+      if (k != r) (*m)(std::max(k, r), std::min(k, r)) = Real();
+    }
+    (*m)(r, r) = Real::from_float(1.5e-38f);
+    (*m)(r + 1, r) = Real::from_float(2.0f);
+    (*m)(r + 1, r + 1) = Real::from_float(3e38f);
+  }
   return m;
 }
 
@@ -165,7 +181,8 @@ const struct {
              {Kind::banded, "banded"},
              {Kind::singular, "singular"},
              {Kind::envelope, "envelope"},
-             {Kind::envelope_singular, "singular envelope"}};
+             {Kind::envelope_singular, "singular envelope"},
+             {Kind::overflowing, "overflowing"}};
 
 bool singular(Kind kind) { return kind == Kind::singular || kind == Kind::envelope_singular; }
 
@@ -181,6 +198,10 @@ TEST(ChlskyOrder, SameBitsReportsAndFaultsAsTheLiteralSolve) {
         EXPECT_EQ(got.reports, want.reports);
         if (singular(k.kind) && n > 1) {
           EXPECT_NE(got.reports, "");
+        }
+        if (k.kind == Kind::overflowing) {
+          EXPECT_EQ(want.reports, "");
+          EXPECT_EQ(want.fault, n >= 8);
         }
         EXPECT_EQ(got.fault, want.fault);
         EXPECT_EQ(differing(got, want), 0);
@@ -212,6 +233,49 @@ TEST(ChlskyOrder, IntoAnArrayOfItsOwnAsTheLiteralDecomposition) {
       }
     }
   }
+}
+
+// Beyond the orders whose profile CHLSOL keeps while it solves, the substitutions find it from the
+// values: the five-point Laplacian of a 33 by 33 grid (order 1089, bandwidth 33) with the known solution
+// x(k) = 1 + (k mod 5) / 4, whose right-hand side b = A x is exact in single precision (products with 4
+// and -1 and their sums of small quarters).  The condition number is 1 / sin^2(pi / 68) = 469, so the
+// solution is right to within a small multiple of that times 2^-24 of its largest component, 2.
+TEST(ChlsolOrder, AboveTheKeptProfileSolvesTheGrid) {
+  constexpr std::int32_t g = 33, order = g * g;
+  using Grid = fc::Mat<Real, order, order>;
+  auto a = std::make_unique<Grid>();
+  auto x = std::make_unique<fc::Vec<Real, order>>();
+  auto b = std::make_unique<fc::Vec<Real, order>>();
+  const auto known = [](std::int32_t k) { return 1.0 + (k % 5) / 4.0; };
+  std::vector<double> product(order + 1, 0.0);
+  const auto join = [&](std::int32_t i, std::int32_t j) {  // i > j
+    (*a)(i, j) = Real::from_float(-1.0f);
+    product[static_cast<std::size_t>(i)] -= known(j);
+    product[static_cast<std::size_t>(j)] -= known(i);
+  };
+  for (std::int32_t k = 1; k <= order; ++k) {
+    (*a)(k, k) = Real::from_float(4.0f);
+    product[static_cast<std::size_t>(k)] += 4.0 * known(k);
+    if (k % g != 0) join(k + 1, k);
+    if (k + g <= order) join(k + g, k);
+  }
+  for (std::int32_t k = 1; k <= order; ++k) {
+    (*b)(k) = Real::from_float(static_cast<float>(product[static_cast<std::size_t>(k)]));
+    ASSERT_EQ(static_cast<double>((*b)(k).to_float()), product[static_cast<std::size_t>(k)]);
+  }
+  fc::MemorySource in("");
+  fc::StringSink sink;
+  fc::Output out(sink, fc::OutputMode::file);
+  fc::Console con("test", in, out);
+  const fc::PivotFindings findings = fc::CHLSOL(fc::errmsg_on(con), *a, *x, *b, order, order);
+  out.flush();
+  EXPECT_FALSE(findings.any());
+  EXPECT_EQ(sink.data, "");
+  double worst = 0.0;
+  for (std::int32_t k = 1; k <= order; ++k) {
+    worst = std::max(worst, std::abs(static_cast<double>((*x)(k).to_float()) - known(k)));
+  }
+  EXPECT_LE(worst, 2.0 * 469.0 * std::ldexp(1.0, -24) * 2.0);
 }
 
 }  // namespace

@@ -379,7 +379,8 @@ TEST_P(ColumnSteps, DivideAtQuotientTies) {
 // A chain y = y - x_k s_k for k in turn, the elements starting from another column, every element
 // followed by a step that stops the chain at a chosen element: lengths around every grouping of the
 // lanes, steps with zero multipliers, products and differences at ties, and faults; the column as the
-// statements leave it, at the end, at the stop, or at the fault.
+// statements leave it, at the end, at the stop, or at the fault (the element that faults holding the
+// result of its last statement before the fault).
 TEST_P(ColumnSteps, ChainsMatchTheStatementsElementByElement) {
   Generator g(20261225 + static_cast<int>(GetParam()));
   int faults = 0, stops = 0;
@@ -400,11 +401,13 @@ TEST_P(ColumnSteps, ChainsMatchTheStatementsElementByElement) {
     std::vector<Real> want(n), out(n);
     try {
       for (std::size_t e = 0; e < n && e <= stop; ++e) {
-        Real y = first.y[e];
+        // Each statement stores into the element, as the solver's statements do.
+        want[e] = first.y[e];
         for (int k = 0; k < steps; ++k) {
-          if (!(s[static_cast<std::size_t>(k)] == Real())) y = f(y, x[static_cast<std::size_t>(k)][e], s[static_cast<std::size_t>(k)]);
+          if (!(s[static_cast<std::size_t>(k)] == Real())) {
+            want[e] = f(want[e], x[static_cast<std::size_t>(k)][e], s[static_cast<std::size_t>(k)]);
+          }
         }
-        want[e] = y;
       }
     } catch (const fc::Fatal& fault) {
       expected.fault = fault.what();
