@@ -449,11 +449,11 @@ void side_by_side(std::span<Real> out, const F& f, const In&... in) {
 // out[i] = in[i], then out[i] = f(out[i], x_k[i], s_k) for k = first .. last in turn, for every i in
 // order, where x_k = column(k) has the size of out and s_k = multiplier(k): a chain of statements, each
 // element taking the steps in turn, side by side with the others; in may be out.  A fault leaves the
-// element at which it comes holding its last statement's result, as the statements leave it.  A step whose multiplier is zero is left
-// out: the statements of a chain are those in which a zero multiplier adds or subtracts an exact zero,
-// which changes nothing.  Each element, once stored, is followed by then(i), which may take further
-// statements of that element; where it returns false, the elements after i are left as they were, and
-// false is returned.
+// element at which it comes holding its last statement's result, as the statements leave it.  A step
+// whose multiplier is zero is left out: the statements of a chain are those in which a zero multiplier
+// adds or subtracts an exact zero, which changes nothing.  Each element, once stored, is followed by
+// then(i), which may take further statements of that element; where it returns false, the elements after
+// i are left as they were, and false is returned.
 template <class Column, class Multiplier, class F, class Then>
 bool side_by_side_chain(std::span<Real> out, std::span<const Real> in, std::int32_t first, std::int32_t last,
                         const Column& column, const Multiplier& multiplier, const F& f, const Then& then) {

@@ -4,7 +4,7 @@
 #
 #     bash scripts/playground.sh && python3 -m http.server -d build/playground
 #
-# The programs, fieldcheck and (where the build has it) fieldplot are the WebAssembly modules of the
+# The programs, fieldcheck and fieldplot are the WebAssembly modules of the
 # preset wasm; the WASI host library is the one locked in playground/package-lock.json, installed with
 # npm ci and copied beside the page.
 set -euo pipefail
@@ -23,12 +23,8 @@ mkdir -p "$out/modules" "$out/data" "$out/vendor/browser_wasi_shim"
 cp playground/index.html playground/style.css "$out/"
 for f in playground/*.js; do cp "$f" "$out/"; done
 for m in lintri hiorder hiordtri satmag lin1d stripq fieldcheck fieldplot; do
-  if [ -f "build/wasm/bin/$m.wasm" ]; then
-    cp "build/wasm/bin/$m.wasm" "$out/modules/"
-  elif [ "$m" != fieldplot ]; then
-    echo "playground.sh: build/wasm/bin/$m.wasm was not built" >&2
-    exit 1
-  fi
+  [ -f "build/wasm/bin/$m.wasm" ] || { echo "playground.sh: build/wasm/bin/$m.wasm was not built" >&2; exit 1; }
+  cp "build/wasm/bin/$m.wasm" "$out/modules/"
 done
 cp build/wasm/bin/*.DAT "$out/data/"
 shim=playground/node_modules/@bjorn3/browser_wasi_shim

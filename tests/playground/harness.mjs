@@ -9,6 +9,7 @@ import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 
 export const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+// The page under test: build/playground/, or another build of it named by PLAYGROUND_SITE.
 export const site = path.resolve(process.env.PLAYGROUND_SITE ?? path.join(repo, 'build/playground'));
 export const outputs = path.join(repo, 'build/playground-tests');
 
@@ -46,8 +47,8 @@ export async function serve(root) {
 }
 
 // The browser: PLAYGROUND_BROWSER where set, else the first of Debian's headless shell or Chromium on
-// PATH. Playwright starts it with a fresh profile in a temporary folder and without the sandbox (which
-// Chromium refuses to run as root); the other flags keep it from reaching for the network at start.
+// PATH. Playwright starts it with a fresh profile in a temporary folder; the sandbox is kept but for
+// root, as whom Chromium refuses to run in it. The flags keep it from reaching for the network at start.
 export function browserPath() {
   if (process.env.PLAYGROUND_BROWSER) return process.env.PLAYGROUND_BROWSER;
   for (const name of ['chromium-headless-shell', 'chrome-headless-shell', 'chromium']) {
@@ -60,24 +61,29 @@ export function browserPath() {
 export async function launch() {
   return chromium.launch({
     executablePath: browserPath(),
+    chromiumSandbox: process.getuid?.() !== 0,
     args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
            '--disable-component-update', '--disable-sync'],
   });
 }
 
-// A page that keeps the states its body takes, in order, in window.__states, and the time
-// (performance.now, from the start of its navigation) at which it first took each, in window.__stateTimes.
+// A page that keeps the states its body takes, in order, in window.__states, with the time of each
+// (performance.now, from the start of its navigation) in window.__stateAt, and the time at which it first
+// took each in window.__stateTimes.
 export async function newPage(browser) {
   const page = await browser.newPage({ viewport: { width: 1400, height: 900 } });
   await page.addInitScript(() => {
     const times = {};
     const states = [];
     window.__stateTimes = times;
+    const at = [];
     window.__states = states;
+    window.__stateAt = at;
     new MutationObserver(() => {
       const state = document.body?.dataset.state;
       if (!state || state === states[states.length - 1]) return;
       states.push(state);
+      at.push(performance.now());
       if (!(state in times)) times[state] = performance.now();
     }).observe(document, { subtree: true, attributes: true, attributeFilter: ['data-state'], childList: true });
   });
@@ -97,13 +103,18 @@ export async function waitState(page, state, timeout = 30000) {
   await page.waitForFunction((s) => document.body.dataset.state === s, state, { timeout, polling: 20 });
 }
 
-// runAgain(page): clicks #run and waits for the end of the run that the click starts.
+// runAgain(page): clicks #run and waits for the end of the run that the click starts; returns the time
+// from its "running" to its "done" in milliseconds.
 export async function runAgain(page, timeout = 30000) {
   await page.waitForFunction(() => !document.getElementById('run').disabled, null, { timeout });
   const seen = await page.evaluate(() => window.__states.length);
   await page.click('#run');
   await page.waitForFunction((n) => window.__states.slice(n).includes('running') &&
                                     document.body.dataset.state === 'done', seen, { timeout, polling: 20 });
+  return page.evaluate((n) => {
+    const running = window.__states.indexOf('running', n);
+    return window.__stateAt[window.__states.indexOf('done', running)] - window.__stateAt[running];
+  }, seen);
 }
 
 // The outcome of the run on the page: the report, the status and the standard error as shown, the

@@ -1,15 +1,16 @@
 // The page's times in headless Chromium beside the native build's: from the start of the navigation to
 // "ready" (every module compiled), and for each example the program's own time in its worker (as the page
-// gives it in #status's data-ms) and the whole run from "running" to "done" (with the worker's start and
-// fieldplot's picture of the report), against the wall time of the native program and of the native
-// program and fieldplot, each started as a process (beside /bin/true, a process that does nothing).
+// gives it in #status's data-ms) and the whole run from "running" to "done" (with fieldplot's picture of
+// the report), once as the first run of a page opened by the example's link and once as Run clicked again
+// on that page, against the wall time of the native program and of the native program and fieldplot,
+// each started as a process (beside /bin/true, a process that does nothing).
 //
 //     node tests/playground/measure.mjs [ROUNDS]       (after bash scripts/playground.sh)
 import { spawnSync } from 'node:child_process';
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { launch, link, newPage, serve, site, waitState } from './harness.mjs';
+import { launch, link, newPage, runAgain, serve, site, waitState } from './harness.mjs';
 import { examples, nativeBin, programs } from './recorded.mjs';
 
 const rounds = Number(process.argv[2] ?? 7);
@@ -40,11 +41,14 @@ try {
   }
   console.log(`load to ready: median ${ms(median(loads))} ms, first ${ms(loads[0])} ms, of ${rounds} loads`);
   console.log(`/bin/true as a process: ${ms(nativeTime('/bin/true', [], {}))} ms (median of ${rounds * 3})`);
-  console.log('program  example   page: program  run to done   native: program  program + fieldplot   (ms, medians)');
+  console.log('                     by the link:          Run clicked again:    native:');
+  console.log('program  example     program  run to done   program  run to done   program  program + fieldplot (ms, medians)');
   for (const program of programs) {
     for (const example of examples(program)) {
       const runs = [];
       const own = [];
+      const againRuns = [];
+      const againOwn = [];
       let report;
       for (let i = 0; i < rounds; ++i) {
         const page = await newPage(browser);
@@ -52,6 +56,8 @@ try {
         await waitState(page, 'done');
         runs.push(await page.evaluate(() => window.__stateTimes.done - window.__stateTimes.running));
         own.push(Number(await page.getAttribute('#status', 'data-ms')));
+        againRuns.push(await runAgain(page));
+        againOwn.push(Number(await page.getAttribute('#status', 'data-ms')));
         report = await page.evaluate(() => document.getElementById('report').textContent);
         await page.close();
       }
@@ -61,8 +67,8 @@ try {
       const plot = nativeTime(path.join(nativeBin, 'fieldplot'),
                               ['report.txt', '-o', 'picture.svg', '--vtu', 'result.vtu'], { cwd: dir });
       rmSync(dir, { recursive: true, force: true });
-      console.log(`${program.padEnd(8)} ${example.name.padEnd(10)} ${ms(median(own))}       ${ms(median(runs))}` +
-                  `        ${ms(alone)}          ${ms(alone + plot)}`);
+      console.log(`${program.padEnd(8)} ${example.name.padEnd(11)} ${ms(median(own))}  ${ms(median(runs))}` +
+                  `       ${ms(median(againOwn))}  ${ms(median(againRuns))}       ${ms(alone)}  ${ms(alone + plot)}`);
     }
   }
 } finally {

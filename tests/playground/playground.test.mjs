@@ -149,7 +149,7 @@ async function findingsDone(page) {
   return page.$$eval('#findings > *', (items) => items.map((i) => i.textContent.trim()));
 }
 
-test('a faulty problem typed into the editor has its findings on their lines, in the list and the gutter', () =>
+test('a faulty problem typed into the editor has its findings on their lines, in the list and the gutter, and is passed on', () =>
   withPage(async (page) => {
     await page.goto(link(server.base, { program: 'satmag', example: 'ccore' }));
     await waitState(page, 'done');
@@ -181,6 +181,26 @@ test('a faulty problem typed into the editor has its findings on their lines, in
     for (const line of [5, 6]) assert.match(mark(line) ?? '', /error/, `the gutter marks line ${line}`);
     assert.match(mark(7) ?? '', /warning/, 'the gutter marks line 7');
     for (const line of [1, 2, 3, 4]) assert.equal(mark(line), '', `the gutter leaves line ${line}`);
+
+    // What was typed is downloaded and passed on by #link as it stands.
+    const problem = await download(page, 'download-problem');
+    assert.ok(problem.bytes?.equals(Buffer.from(hurried)), '#download-problem holds the typed problem');
+    const typed = new URL(await page.getAttribute('#link', 'href'), page.url()).href;
+
+    // A problem too long for a link (some 38,000 characters URL-encoded, beyond what static servers
+    // take) is said so, and offered as a download only.
+    const long = hurried.repeat(150);
+    await page.fill('#editor', long);
+    await page.waitForFunction(() => document.getElementById('link-note').textContent.trim() !== '', null,
+                               { timeout: 10000 });
+    assert.match(await page.textContent('#link-note'), /download/i);
+    assert.equal(await page.getAttribute('#link', 'href'), null, 'no link for the long problem');
+    const longDownload = await download(page, 'download-problem');
+    assert.ok(longDownload.bytes?.equals(Buffer.from(long)), '#download-problem holds the long problem');
+
+    await page.goto(typed);
+    await waitState(page, 'done');
+    assert.equal(await page.inputValue('#editor'), hurried, '#link gives the typed problem back');
   }));
 
 test('a run that never ends is stopped at the time limit, a crash is a message, and the next run works', () =>
@@ -189,11 +209,12 @@ test('a run that never ends is stopped at the time limit, a crash is a message, 
     await page.route('**/satmag.wasm', (route) => route.fulfill({ body: endless, contentType: 'application/wasm' }));
     await page.route('**/lin1d.wasm', (route) => route.fulfill({ body: trapping, contentType: 'application/wasm' }));
     const started = Date.now();
-    await page.goto(link(server.base, { program: 'satmag', example: 'ccore', limit: '1' }));
+    await page.goto(link(server.base, { program: 'satmag', example: 'ccore', limit: '2' }));
     await waitState(page, 'done');
     const stopped = await outcome(page);
     assert.match(stopped.status, /^\s*stopped/, 'the endless run is stopped');
-    assert.ok(Date.now() - started < 15000, 'within the limit of 1 s, give or take the load');
+    const took = Date.now() - started;
+    assert.ok(took >= 2000 && took < 20000, `stopped at the limit of 2 s, give or take the load (${took} ms)`);
 
     const following = async (program, example) => {
       await page.selectOption('#program', program);
@@ -220,6 +241,7 @@ test('a screenshot of the page with an example run', () => withPage(async (page)
   await page.goto(link(server.base, { program: 'satmag', example: 'ccore' }));
   await waitState(page, 'done');
   await page.waitForSelector('#picture svg', { timeout: 20000 });
+  await findingsDone(page);
   mkdirSync(outputs, { recursive: true });
   const file = path.join(outputs, 'playground.png');
   await page.screenshot({ path: file });
