@@ -1,7 +1,7 @@
 // fieldplot on the fuzzed bytes as a report: read, drawn in each kind of picture and written as a VTK
 // file.  Besides the sanitizers' findings, a run is a finding when
-// - a report that cannot be read is refused otherwise than with a ReportError, or with one whose line
-//   lies beyond the lines of the text or whose message is empty or more than one line;
+// - a report that cannot be read is refused otherwise than with a ReportError (an exception escapes), or
+//   with one whose line lies beyond the lines of the text or whose message is empty or more than one line;
 // - a report that was read cannot be drawn for another reason than that nothing of it can be drawn;
 // - a picture or a VTK file is not well-formed XML, or a picture holds a coordinate that is not a number.
 #include <cstdint>
@@ -58,13 +58,12 @@ void check_numbers(const std::string& svg) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   const int lines = line_count(text);
-  fieldplot::Report report;
-  try {
-    report = fieldplot::read_report(text);
-  } catch (const fieldplot::ReportError& e) {
-    check_refusal(e, lines);
+  const fieldplot::Refusable<fieldplot::Report> read = fieldplot::read_report(text);
+  if (!read) {
+    check_refusal(*read.refusal(), lines);
     return 0;
   }
+  const fieldplot::Report& report = *read;
   if (report.lines > lines) finding("a report of more lines than the text holds");
 
   fieldplot::Options plain;
@@ -77,11 +76,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   flux.contours = 100;
   for (const fieldplot::Options* options : {&plain, &bare, &flux}) {
     if (options->field == fieldplot::Shown::flux_density && report.program != fieldplot::Program::satmag) continue;
-    try {
-      const std::string svg = fieldplot::draw(report, *options);
-      check_document(svg, "a picture");
-      check_numbers(svg);
-    } catch (const fieldplot::ReportError& e) {
+    const fieldplot::Refusable<std::string> svg = fieldplot::draw(report, *options);
+    if (svg) {
+      check_document(*svg, "a picture");
+      check_numbers(*svg);
+    } else {
+      const fieldplot::ReportError& e = *svg.refusal();
       if (e.line() != 0) finding("a report read whole that the picture refuses at line " + std::to_string(e.line()));
       check_refusal(e, lines);
     }

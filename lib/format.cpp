@@ -1,14 +1,13 @@
 #include "format.h"
 
 #include <algorithm>
-#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <stdexcept>
 
+#include "decimal.h"
 #include "fatal.h"
-#include "wide.h"
 
 namespace fc {
 
@@ -243,72 +242,58 @@ namespace {
 
 // The decimal form of a real: at most 8 significant digits, value = ±0.d1 d2 ... d8 × 10^exponent.
 struct Decimal {
-  std::array<std::uint8_t, 8> digit{};  // digit[0] is not 0 unless the value is zero
+  std::uint32_t digits = 0;  // d1 d2 ... d8 as one integer, from 10^7 unless the value is zero
   std::int32_t exponent = 0;
   bool negative = false;
   bool zero = true;
-
-  // Significant digit i (from 0); positions before the first and beyond the 8th are 0.
-  char at(std::int32_t i) const { return static_cast<char>('0' + (i >= 0 && i < 8 ? digit[i] : 0)); }
 };
 
-// Adds one unit in significant digit place n - 1 (n = 0: the place before the first digit); a carry out of
-// the first digit makes the form 0.1 × 10^(exponent + 1).
-void round_up(Decimal& f, std::int32_t n) {
-  for (std::int32_t i = n - 1; i >= 0; --i) {
-    if (++f.digit[i] < 10) return;
-    f.digit[i] = 0;
+constexpr std::uint32_t unit_before_first = 100'000'000;  // 10^8: one unit of the place before d1
+constexpr std::array<std::uint32_t, 9> powers_of_ten = {1, 10, 100, 1'000, 10'000, 100'000, 1'000'000, 10'000'000,
+                                                        unit_before_first};
+
+// The digits of a form as characters, for the editing.
+class DigitText {
+ public:
+  explicit DigitText(const Decimal& f) {
+    static constexpr char pairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    std::uint32_t rest = f.digits;
+    for (std::size_t i = text_.size(); i > 0; i -= 2, rest /= 100) {
+      text_[i - 2] = pairs[2 * (rest % 100)];
+      text_[i - 1] = pairs[2 * (rest % 100) + 1];
+    }
   }
-  f.digit[0] = 1;
-  ++f.exponent;
+  // Significant digit i (from 0); positions before the first and beyond the 8th are 0.
+  char at(std::int32_t i) const { return i >= 0 && i < 8 ? text_[static_cast<std::size_t>(i)] : '0'; }
+
+ private:
+  std::array<char, 8> text_{};
+};
+
+// The digits rounded up to the multiple of unit at or above them; a carry out of the first digit makes the
+// form 0.1 × 10^(exponent + 1).
+void carry_up(Decimal& f, std::uint32_t unit) {
+  f.digits = (f.digits / unit + 1) * unit;
+  if (f.digits == unit_before_first) {
+    f.digits = unit_before_first / 10;
+    ++f.exponent;
+  }
 }
 
 // The exact decimal expansion of the value, rounded to 8 significant digits, halves away from zero.  Only
 // the 9th digit decides: the rest is at least half a unit of the 8th exactly when it is 5 or more.
-//
-// The standard library's conversion rounds the expansion to the digits asked for.  Asked for 17, its first
-// 9 are those of the exact expansion unless rounding carried into them, which leaves digits 10 to 17 all
-// zero; a value whose whole expansion has at most 17 digits gives it exactly, so only for the rest do
-// such zeros make the whole expansion asked for (a float has at most 112 significant decimal digits).
-//
-// Whether the exact decimal expansion of the float v (not zero) has at most 17 significant digits:
-// v = m 2^-k with m odd is m 5^k / 10^k, whose digits are those of m 5^k; for k <= 0 an integer.
-bool expansion_within_17_digits(float v) {
-  int e = 0;
-  const double fraction = std::frexp(std::fabs(static_cast<double>(v)), &e);  // in [0.5, 1)
-  auto m = static_cast<std::uint64_t>(std::ldexp(fraction, 24));
-  int k = 24 - e;
-  const int zeros = std::countr_zero(m);
-  m >>= zeros;
-  k -= zeros;
-  constexpr wide::Uint128 limit = 100'000'000'000'000'000u;  // 10^17
-  if (k <= 0) return std::ldexp(static_cast<double>(m), -k) < 1e17;
-  if (k > 25) return false;  // 5^26 alone exceeds 10^17
-  wide::Uint128 digits = m;
-  for (int i = 0; i < k; ++i) digits *= 5u;
-  return digits < limit;
-}
-
 Decimal decimal_form(float v) {
   Decimal f;
   if (v == 0.0f) return f;
   f.zero = false;
   f.negative = std::signbit(v);
-  const double magnitude = std::fabs(static_cast<double>(v));
-  char text[160];
-  std::to_chars_result r = std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific, 16);
-  // text: d.ddd...e±xx
-  if (std::all_of(text + 10, text + 18, [](char c) { return c == '0'; }) && !expansion_within_17_digits(v)) {
-    r = std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific, 111);
-  }
-  f.digit[0] = static_cast<std::uint8_t>(text[0] - '0');
-  for (int i = 1; i < 8; ++i) f.digit[i] = static_cast<std::uint8_t>(text[i + 1] - '0');
-  const char* e = std::find(text, r.ptr, 'e') + 1;
-  if (*e == '+') ++e;
-  std::int32_t exp10 = 0;
-  std::from_chars(e, r.ptr, exp10);
-  f.exponent = exp10 + 1;
-  if (text[9] >= '5') round_up(f, 8);
+  const LeadingDigits leading = leading_digits(std::fabs(v));
+  f.digits = leading.digits / 10;
+  f.exponent = leading.exponent;
+  if (leading.digits % 10 >= 5) carry_up(f, 1);
   return f;
 }
 
@@ -316,10 +301,15 @@ Decimal decimal_form(float v) {
 // of the place before the first digit, n < 0 to a place further left, where the value is below half a unit.
 Decimal rounded(Decimal f, std::int32_t n) {
   if (f.zero || n >= 8) return f;
-  if (n < 0 || (n == 0 && f.digit[0] < 5)) return Decimal{};
-  bool up = f.digit[static_cast<std::size_t>(n)] >= 5;
-  for (std::int32_t i = n; i < 8; ++i) f.digit[i] = 0;
-  if (up) round_up(f, n);
+  if (n < 0) return Decimal{};
+  const std::uint32_t unit = powers_of_ten[static_cast<std::size_t>(8 - n)];
+  if (n == 0 && f.digits < unit / 2) return Decimal{};
+  // Digit n and those after it are at least half a unit of digit n - 1 exactly when digit n is 5 or more.
+  if (f.digits % unit >= unit / 2) {
+    carry_up(f, unit);
+  } else {
+    f.digits -= f.digits % unit;
+  }
   return f;
 }
 
@@ -328,7 +318,8 @@ void fill(char* out, std::int32_t n, char c) { std::fill(out, out + n, c); }
 // Fw.d of the form times 10^k into w positions.
 void edit_fixed(char* out, std::int32_t w, std::int32_t d, std::int32_t k, Decimal f) {
   f.exponent += f.zero ? 0 : k;
-  Decimal r = rounded(f, f.exponent + d);
+  const Decimal r = rounded(f, f.exponent + d);
+  const DigitText text(r);
   bool minus = f.negative && !r.zero;
   std::int32_t int_digits = r.zero ? 0 : std::max(r.exponent, 0);
   std::int32_t needed = (minus ? 1 : 0) + int_digits + 1 + d;
@@ -339,16 +330,17 @@ void edit_fixed(char* out, std::int32_t w, std::int32_t d, std::int32_t k, Decim
   char* p = out + pad;
   if (minus) *p++ = '-';
   if (lead_zero) *p++ = '0';
-  for (std::int32_t i = 0; i < int_digits; ++i) *p++ = r.at(i);
+  for (std::int32_t i = 0; i < int_digits; ++i) *p++ = text.at(i);
   *p++ = '.';
-  for (std::int32_t j = 0; j < d; ++j) *p++ = r.at(r.exponent + j);
+  for (std::int32_t j = 0; j < d; ++j) *p++ = text.at(r.exponent + j);
 }
 
 // Ew.d with scale factor k (-d < k < d + 2) into w positions.
 void edit_exponent(char* out, std::int32_t w, std::int32_t d, std::int32_t k, const Decimal& f) {
   std::int32_t before = k > 0 ? k : 0;
   std::int32_t after = k > 0 ? d - k + 1 : d;
-  Decimal r = rounded(f, k > 0 ? d + 1 : d + k);
+  const Decimal r = rounded(f, k > 0 ? d + 1 : d + k);
+  const DigitText text(r);
   std::int32_t exp10 = r.zero ? 0 : r.exponent - k;
   std::int32_t magnitude = std::abs(exp10);
   bool minus = f.negative && !f.zero;
@@ -360,10 +352,10 @@ void edit_exponent(char* out, std::int32_t w, std::int32_t d, std::int32_t k, co
   char* p = out + pad;
   if (minus) *p++ = '-';
   if (lead_zero) *p++ = '0';
-  for (std::int32_t i = 0; i < before; ++i) *p++ = r.at(i);
+  for (std::int32_t i = 0; i < before; ++i) *p++ = text.at(i);
   *p++ = '.';
   // With k <= 0 the mantissa begins with -k zeros: digit places before the first are 0.
-  for (std::int32_t j = 0; j < after; ++j) *p++ = r.at(k + j);
+  for (std::int32_t j = 0; j < after; ++j) *p++ = text.at(k + j);
   if (magnitude <= 99) {
     *p++ = 'E';
     *p++ = exp10 < 0 ? '-' : '+';
@@ -470,13 +462,15 @@ void WriteStatement::end_record() {
 
 // n more positions at the end of the record, for the caller to fill.
 char* WriteStatement::room(std::size_t n) {
-  if (n > record_capacity - record_size_) {
-    fail_internal(std::length_error("format " + format_.text_ + " builds a record longer than " +
-                                    std::to_string(record_capacity) + " characters"));
-  }
+  if (n > record_capacity - record_size_) overlong();
   char* end = record_.data() + record_size_;
   record_size_ += n;
   return end;
+}
+
+void WriteStatement::overlong() const {
+  fail_internal(std::length_error("format " + format_.text_ + " builds a record longer than " +
+                                  std::to_string(record_capacity) + " characters"));
 }
 
 void WriteStatement::append(std::string_view text) { std::copy(text.begin(), text.end(), room(text.size())); }

@@ -83,6 +83,7 @@ class WriteStatement {
   void consume();
   void end_record();
   char* room(std::size_t n);
+  [[noreturn]] void overlong() const;
   void append(std::string_view text);
   [[noreturn]] void fault(const std::string& what) const;
   [[noreturn]] void mismatch(const Format::Item& item, const char* value_kind) const;

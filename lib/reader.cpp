@@ -199,6 +199,19 @@ const char* to_real(std::string_view text, T& v) {
   constexpr const char* not_a_number = "is not a real number";
   constexpr const char* beyond_range = std::is_same_v<T, float> ? "is beyond the single-precision range"
                                                                 : "is beyond the double-precision range";
+  // Most values have the conversion's own form already.  A text that it reads whole from a digit, or from a
+  // minus sign and a digit, is a real of the reader's syntax with that value, so the syntax need not be
+  // looked at first; any other text is.
+  const std::size_t lead = !text.empty() && text[0] == '-' ? 1 : 0;
+  if (text.size() > lead && is_digit(text[lead])) {
+    T x{};
+    auto [end, ec] = fast_float::from_chars(text.data(), text.data() + text.size(), x);
+    if (ec == std::errc{} && end == text.data() + text.size()) {
+      if (std::isinf(x)) return beyond_range;
+      v = x;
+      return nullptr;
+    }
+  }
   std::optional<RealText> real = real_text(text);
   if (!real) return not_a_number;
   const std::string_view number = real->number();
@@ -287,11 +300,11 @@ ItemResult FreeReader::next_value() {
     --repeats_left_;
     return repeat_null_ ? ItemResult::kept : ItemResult::filled;
   }
-  if (!skip_to_value()) {
+  int c = skip_to_value();
+  if (c == end_of_line) {
     ended_ = true;
     return ItemResult::ended;
   }
-  int c = peek();
   if (c == ',') {
     advance();
     return ItemResult::kept;
@@ -352,24 +365,24 @@ ItemResult FreeReader::next_value() {
 }
 
 // Moves past blanks, line ends and the comma of the last value's separator to the next value, null value or
-// slash; false when the input ends first.
-bool FreeReader::skip_to_value() {
+// slash, and returns its first character; end_of_line when the input ends first.
+int FreeReader::skip_to_value() {
   if (!has_line_) {
-    if (!next_line()) return false;
+    if (!next_line()) return end_of_line;
     has_line_ = true;
   }
   for (;;) {
     while (pos_ < len_ && (chunk_[pos_] == ' ' || chunk_[pos_] == '\t')) ++pos_;
     int c = peek();
     if (c == end_of_line) {
-      if (!next_line()) return false;
+      if (!next_line()) return end_of_line;
     } else if (c == ' ' || c == '\t') {
       advance();
     } else if (c == ',' && after_value_) {
       advance();
       after_value_ = false;
     } else {
-      return true;
+      return c;
     }
   }
 }
@@ -383,15 +396,8 @@ int FreeReader::peek() {
   return c;
 }
 
-// Refuses the current line when the characters before chunk_[at] are more than a line may have, or as many
-// and chunk_[at] is not the line's terminator.
-void FreeReader::check_line_length(std::size_t at, bool terminator) {
-  const std::uint64_t length = origin_ + at - line_start_;
-  if (length > longest_line || (length == longest_line && !terminator)) refuse_long_line();
-}
-
-// Makes at least need bytes available at pos_; false when the source ends first.
-bool FreeReader::fill(std::size_t need) {
+// The chunk's unread bytes moved to its start and the source asked for more, until need bytes are there.
+bool FreeReader::refill(std::size_t need) {
   while (len_ - pos_ < need) {
     if (source_done_) return false;
     if (pos_ > 0) {

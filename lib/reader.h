@@ -118,15 +118,22 @@ class FreeReader {
   static constexpr int end_of_line = -1;
   int peek();
   void advance() { ++pos_; }
-  bool fill(std::size_t need);
+  // Makes at least need bytes available at pos_; false when the source ends first.
+  bool fill(std::size_t need) { return len_ - pos_ >= need || refill(need); }
+  bool refill(std::size_t need);
   void keep_line_head();
-  void check_line_length(std::size_t at, bool terminator);
+  // Refuses the current line when the characters before chunk_[at] are more than a line may have, or as
+  // many and chunk_[at] is not the line's terminator.
+  void check_line_length(std::size_t at, bool terminator) {
+    const std::uint64_t length = origin_ + at - line_start_;
+    if (length > longest_line || (length == longest_line && !terminator)) refuse_long_line();
+  }
   std::size_t read_source(char* buf, std::size_t n);
   bool next_line();
   void finish_line();
   bool start_line();
   ItemResult next_value();
-  bool skip_to_value();
+  int skip_to_value();
   // Each ends the run, or records the refusal and ends the input (Refusals::recorded).
   void refuse(const std::string& what);
   void refuse_long_line();

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs the whole test suite: the release build, the release build of the preset
 # large (999 nodes, 1998 elements), the sanitizer build, the library's tests on the arithmetic's plain C++
-# forms, the builds with clang and libc++ and for WebAssembly, the library's tests built for 64-bit Arm,
+# forms, the builds with clang and libc++ and for WebAssembly, the page of the WebAssembly build in a
+# browser, the library's tests built for 64-bit Arm,
 # then the fuzzers.  Each stage uses every processor (nproc): its builds and its tests run in parallel, and
 # so do the fuzz targets, each for its full time.  The tests that do not depend on the build (the Debian
 # package, the derived recordings) run in the release build only (FC_BUILD_INDEPENDENT_TESTS).  At the
@@ -39,8 +40,10 @@ portable() {
 
 # Clang 19 and libc++: the programs, the tools but fieldmesh, the library's tests and the recorded runs.
 libcxx() { bash scripts/setup.sh libcxx && preset libcxx; }
-# wasm32-wasi without exceptions: the programs and fieldcheck, and the recorded runs under Node's WASI.
+# wasm32-wasi without exceptions: the programs, fieldcheck and fieldplot, and the recorded runs under Node's WASI.
 wasm() { bash scripts/setup.sh wasm && preset wasm; }
+# The page of the WebAssembly build, built into build/playground/ and tested in Debian's headless Chromium.
+playground() { bash scripts/playground.sh && bash tests/playground/run.sh; }
 
 stage default preset default
 stage large preset large
@@ -49,6 +52,7 @@ stage portable portable
 stage noexceptions preset noexceptions
 stage libcxx libcxx
 stage wasm wasm
+stage playground playground
 # The library and its tests built for 64-bit Arm and run under qemu (installs the cross compiler and qemu).
 stage aarch64 bash scripts/cross-check.sh
 # Every fuzz target for a bounded time (about a minute each): no crash, sanitizer report, leak or slow input.

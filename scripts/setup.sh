@@ -66,6 +66,20 @@ if [ "${1:-}" = wasm ]; then
   [ -f /usr/lib/llvm-19/lib/clang/19/lib/wasi/libclang_rt.builtins-wasm32.a ] || packages+=(libclang-rt-19-dev-wasm32)
   command -v node >/dev/null 2>&1 || packages+=(nodejs)
 fi
+# "setup.sh playground": Node and npm, with which scripts/playground.sh installs the page's WASI host
+# library (npm ci) and writes the page's list of examples.
+if [ "${1:-}" = playground ]; then
+  command -v node >/dev/null 2>&1 || packages+=(nodejs)
+  command -v npm >/dev/null 2>&1 || packages+=(npm)
+fi
+# "setup.sh browser": Debian's headless Chromium and Node with npm, for the browser tests of the page
+# (tests/playground/run.sh), whose driver npm installs from tests/playground/package-lock.json.
+if [ "${1:-}" = browser ]; then
+  command -v chromium-headless-shell >/dev/null 2>&1 || command -v chromium >/dev/null 2>&1 \
+    || packages+=(chromium-headless-shell)
+  command -v node >/dev/null 2>&1 || packages+=(nodejs)
+  command -v npm >/dev/null 2>&1 || packages+=(npm)
+fi
 if ((${#packages[@]})); then
   sudo=""
   if [ "$(id -u)" -ne 0 ]; then sudo=sudo; fi

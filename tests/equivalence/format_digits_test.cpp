@@ -2,7 +2,9 @@
 // to_chars with 111 digits after the point), rounded here independently of the writer: E16.8 shows all 8
 // digits of the form and its exponent.  Millions of random singles over every binade, and the places where
 // the number of digits changes: the singles nearest every power of ten, the powers of two, short
-// significands at many scales, the subnormals and the largest single.
+// significands at many scales, the subnormals and the largest single.  The writer's digits by integer
+// arithmetic against the definition it stands for, the library's exact conversion, and both against
+// expansions worked out by hand.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,9 +13,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <random>
 #include <string>
 
+#include "decimal.h"
 #include "format.h"
 
 namespace {
@@ -94,6 +98,64 @@ TEST(FormatDigits, DecimalFormIsTheExactExpansion) {
   check(std::numeric_limits<float>::max());
   check(-std::numeric_limits<float>::max());
   check(0.0f);
+  EXPECT_EQ(failures, 0);
+}
+
+// Expansions known by hand: 0.1f is 0.100000001490116119384765625, the smallest subnormal 2^-149 is
+// 1.40129846432...e-45, the largest single 340282346638528859811704183484516925440, and 2^24, 10^10 and
+// 2^-1 are short; 8388607.5 = 2^23 - 1/2 is the largest with a fraction; 1.17549435e-38 is the smallest
+// normal.
+TEST(FormatDigits, LeadingDigitsOfKnownExpansions) {
+  struct Case {
+    float v;
+    fc::LeadingDigits want;
+  };
+  const Case cases[] = {
+      {0.1f, {100000001, 0}},
+      {std::bit_cast<float>(0x00000001u), {140129846, -44}},
+      {std::numeric_limits<float>::max(), {340282346, 39}},
+      {16777216.0f, {167772160, 8}},
+      {1e10f, {100000000, 11}},
+      {0.5f, {500000000, 0}},
+      {1.0f, {100000000, 1}},
+      {8388607.5f, {838860750, 7}},
+      {std::numeric_limits<float>::min(), {117549435, -37}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(fc::leading_digits(c.v), c.want) << std::hexfloat << c.v;
+    EXPECT_EQ(fc::exact_leading_digits(c.v), c.want) << std::hexfloat << c.v;
+  }
+}
+
+// The integer form against the library's conversion: the first and last singles of every binade and
+// their neighbours, the neighbours of every power of ten, the places where the integer form gives way to
+// the definition (the shift's 128-bit product at 10^31, the 64-bit integers from 2^23 on), and millions
+// of random singles.
+TEST(FormatDigits, LeadingDigitsAgreeWithTheDefinition) {
+  int failures = 0;
+  auto check = [&](float v) {
+    if (!(v > 0.0f) || !std::isfinite(v)) return;
+    const fc::LeadingDigits got = fc::leading_digits(v);
+    const fc::LeadingDigits want = fc::exact_leading_digits(v);
+    if (!(got == want) && ++failures <= 10) {
+      ADD_FAILURE() << std::hexfloat << v << ": " << got.digits << "e" << got.exponent << ", want " << want.digits
+                    << "e" << want.exponent;
+    }
+  };
+  auto around = [&](float v, int n) {
+    for (int k = 0; k < n && v > 0.0f; ++k) v = std::nextafter(v, 0.0f);
+    for (int k = 0; k < 2 * n && std::isfinite(v); ++k, v = std::nextafter(v, INFINITY)) check(v);
+  };
+  for (std::uint32_t biased = 1; biased < 0xFFu; ++biased) {
+    around(std::bit_cast<float>(biased << 23), 64);
+    around(std::bit_cast<float>((biased << 23) | 0x7FFFFFu), 64);
+  }
+  for (int p = -45; p <= 38; ++p) around(static_cast<float>(std::pow(10.0, p)), 200);
+  around(1e-22f, 5000);
+  around(std::ldexp(1.0f, 64), 5000);
+  around(std::ldexp(1.0f, 23), 5000);
+  std::mt19937 rng(29);
+  for (int n = 0; n < 4000000; ++n) check(std::bit_cast<float>(static_cast<std::uint32_t>(rng()) & 0x7FFFFFFFu));
   EXPECT_EQ(failures, 0);
 }
 

@@ -1,7 +1,7 @@
-// The reader converts a real from its own text where that has the form the conversion reads already
-// ([-]digits[.digits][e[-]digits], e or E), and from a rewritten copy otherwise (a plus sign, no digit
-// before the point, a point without digits after it, the letters d and D, a signed exponent without a
-// letter, a plus in the exponent).  Every spelling of one number must read as the same single and the
+// The reader converts a real from its own text where the conversion reads that whole from a digit or a
+// minus sign and a digit ([-]digits[.digits][e[±]digits], e or E), and otherwise from its syntax checked
+// and, where it needs that, a rewritten copy (a plus sign, no digit before the point, a point without
+// digits after it, the letters d and D, a signed exponent without a letter).  Every spelling of one number must read as the same single and the
 // same double, and a value's characters must read the same whether the chunk holds all of them or the
 // input arrives a byte at a time.
 #include <gtest/gtest.h>

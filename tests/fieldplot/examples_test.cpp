@@ -82,12 +82,12 @@ std::string as_terminal(const std::string& file_mode) {
 
 // Checks that hold for every report: both output modes read alike, and the picture is well-formed.
 void common(const std::string& text, const Report& r) {
-  const Report terminal = fieldplot::read_report(as_terminal(text));
+  const Report terminal = *fieldplot::read_report(as_terminal(text));
   EXPECT_EQ(terminal.mode, fieldplot::OutputMode::terminal);
   EXPECT_EQ(terminal.field, r.field);
   EXPECT_EQ(terminal.samples, r.samples);
   EXPECT_EQ(terminal.strip, r.strip);
-  const fieldplot_test::XmlCheck xml = fieldplot_test::check_xml(fieldplot::draw(r, fieldplot::Options{}));
+  const fieldplot_test::XmlCheck xml = fieldplot_test::check_xml(*fieldplot::draw(r, fieldplot::Options{}));
   EXPECT_TRUE(xml.well_formed) << xml.problem;
 }
 
@@ -151,7 +151,7 @@ void two_dimensional(const std::string& name, const std::string& program, Progra
   for (const fs::path& input : inputs) {
     SCOPED_TRACE(input.filename().string());
     const std::string text = run(program, input);
-    const Report r = fieldplot::read_report(text);
+    const Report r = *fieldplot::read_report(text);
     EXPECT_EQ(r.program, kind);
     EXPECT_EQ(r.mode, fieldplot::OutputMode::file);
     const Mesh m = mesh_of(numbers(input), high_order ? 0 : 1);
@@ -186,7 +186,7 @@ TEST(FieldplotExamples, FluxDensityInTheAirGap) {
   // across the gap, so B = mu0 N I / g there.  mu0 N I is the source density times the area of one coil
   // side, twice the positive coil side of the half model; the gap (x 40 to 50, y 0 to 1 in the half
   // model) is twice its modelled height.  The iron and the fringing take a few per cent.
-  const Report r = fieldplot::read_report(run(FIELDPLOT_SATMAG, fs::path(FIELDPLOT_EXAMPLES) / "satmag/ccore-half.in"));
+  const Report r = *fieldplot::read_report(run(FIELDPLOT_SATMAG, fs::path(FIELDPLOT_EXAMPLES) / "satmag/ccore-half.in"));
   const fieldplot::Field& f = r.field;
   const std::vector<std::optional<fieldplot::Point>> b = fieldplot::flux_density(f);
   double mu0_ni = 0.0;
@@ -219,10 +219,10 @@ TEST(FieldplotExamples, FluxDensityPictureStatesTheReportsRangeOfB) {
   // step, assembled just before its small last update, prints as B max to its three decimals.
   for (const char* example : {"satmag/ccore.in", "satmag/ccore-half.in"}) {
     SCOPED_TRACE(example);
-    const Report r = fieldplot::read_report(run(FIELDPLOT_SATMAG, fs::path(FIELDPLOT_EXAMPLES) / example));
+    const Report r = *fieldplot::read_report(run(FIELDPLOT_SATMAG, fs::path(FIELDPLOT_EXAMPLES) / example));
     fieldplot::Options options;
     options.field = fieldplot::Shown::flux_density;
-    const std::string svg = fieldplot::draw(r, options);
+    const std::string svg = *fieldplot::draw(r, options);
     const std::size_t at = svg.find("|B| ");
     ASSERT_NE(at, std::string::npos);
     double lo = 0.0, hi = 0.0;
@@ -253,16 +253,16 @@ TEST(FieldplotExamples, ANewtonIterationThatDoesNotConvergeIsMarked) {
   }
   const fs::path strong = fs::temp_directory_path() / ("fieldplot-strong-" + std::to_string(getpid()) + ".in");
   std::ofstream(strong) << text;
-  const Report r = fieldplot::read_report(run(FIELDPLOT_SATMAG, strong));
+  const Report r = *fieldplot::read_report(run(FIELDPLOT_SATMAG, strong));
   fs::remove(strong);
   ASSERT_EQ(r.field.newton.size(), 12u);
   ASSERT_GT(*r.field.newton.back().convgc, 1.0e-5);
-  const std::string svg = fieldplot::draw(r, fieldplot::Options{});
+  const std::string svg = *fieldplot::draw(r, fieldplot::Options{});
   EXPECT_NE(svg.find("Not converged: the Newton iteration ended after 12 steps"), std::string::npos);
   EXPECT_NE(svg.find("untrusted-frame"), std::string::npos);
   // The example itself converges: no mark.
   const std::string plain =
-      fieldplot::draw(fieldplot::read_report(run(FIELDPLOT_SATMAG, fs::path(FIELDPLOT_EXAMPLES) / "satmag/ccore.in")),
+      *fieldplot::draw(*fieldplot::read_report(run(FIELDPLOT_SATMAG, fs::path(FIELDPLOT_EXAMPLES) / "satmag/ccore.in")),
                       fieldplot::Options{});
   EXPECT_EQ(plain.find("untrusted"), std::string::npos);
 }
@@ -281,7 +281,7 @@ TEST(FieldplotExamples, Lin1d) {
     double length = 0.0;
     for (std::size_t k = 1; k < lines.size(); ++k) length += lines[k][1];
     const std::string text = run(FIELDPLOT_LIN1D, input);
-    const Report r = fieldplot::read_report(text);
+    const Report r = *fieldplot::read_report(text);
     EXPECT_EQ(r.program, Program::lin1d);
     ASSERT_EQ(r.samples.size(), 101u);
     EXPECT_EQ(r.samples[0].x, 0.0);
@@ -313,7 +313,7 @@ TEST(FieldplotExamples, Stripq) {
       width += lines[k][1];
     }
     const std::string text = run(FIELDPLOT_STRIPQ, input);
-    const Report r = fieldplot::read_report(text);
+    const Report r = *fieldplot::read_report(text);
     EXPECT_EQ(r.program, Program::stripq);
     ASSERT_EQ(r.strip.segments.size(), segments);
     EXPECT_EQ(r.strip.segments.front().x0, 0.0);

@@ -76,7 +76,7 @@ TEST(FieldplotPng, ReadsThePixelsTheRendererDrew) {
   EXPECT_EQ(image.at(35, 3), (Rgba{0, 0, 255, 255}));
 }
 
-fieldplot::Report report_of(const Records& records) { return fieldplot::read_report(file_mode(records)); }
+fieldplot::Report report_of(const Records& records) { return *fieldplot::read_report(file_mode(records)); }
 
 // lintri's sample with its free node's potential beyond F10.5.
 Records lintri_unknown_potential() {
@@ -110,12 +110,12 @@ TEST(FieldplotPicture, EveryReportRendersAtItsSize) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.checks);
-    const fieldplot::Report report = fieldplot::read_report(c.text);
+    const fieldplot::Report report = *fieldplot::read_report(c.text);
     int full_height = 0;
     for (int width : {800, 333}) {
       fieldplot::Options options;
       options.width = width;
-      const std::string svg = fieldplot::draw(report, options);
+      const std::string svg = *fieldplot::draw(report, options);
       const std::string png = rendered(svg);
       ASSERT_FALSE(png.empty()) << "rsvg-convert failed; scripts/setup.sh installs it";
       const PictureCheck check = check_picture(svg, png, width);
@@ -154,7 +154,7 @@ TEST(FieldplotPicture, LinearFieldGivesStraightEvenlySpacedLines) {
   // between 0 and 4 are u = 1, 2, 3, three vertical lines one unit of x apart.
   fieldplot::Options options;
   options.contours = 3;
-  const std::vector<std::vector<double>> lines = equipotential_xs(fieldplot::draw(report_of(hiorder_report), options));
+  const std::vector<std::vector<double>> lines = equipotential_xs(*fieldplot::draw(report_of(hiorder_report), options));
   ASSERT_EQ(lines.size(), 3u);
   std::vector<double> at;
   for (const std::vector<double>& xs : lines) {
@@ -180,12 +180,12 @@ TEST(FieldplotPicture, OverlappingElementsAreCutNoFinerThanTheMeshBoxHolds) {
   fieldplot::Options options;
   options.contours = 3;
   const std::string svg =
-      fieldplot::draw(report_of(joined({hiorder_nodes, elements, hiorder_fixed, hiorder_solution})), options);
+      *fieldplot::draw(report_of(joined({hiorder_nodes, elements, hiorder_fixed, hiorder_solution})), options);
   EXPECT_LE(occurrences(svg, "<linearGradient"), 20001u);
   EXPECT_GE(occurrences(svg, "<linearGradient"), 161u) << "every copy is still coloured";
   const std::vector<std::vector<double>> lines = equipotential_xs(svg);
   ASSERT_EQ(lines.size(), 3u);
-  const std::vector<std::vector<double>> alone = equipotential_xs(fieldplot::draw(report_of(hiorder_report), options));
+  const std::vector<std::vector<double>> alone = equipotential_xs(*fieldplot::draw(report_of(hiorder_report), options));
   ASSERT_EQ(alone.size(), 3u);
   for (std::size_t k = 0; k < 3; ++k) {
     ASSERT_FALSE(lines[k].empty());
@@ -196,7 +196,7 @@ TEST(FieldplotPicture, OverlappingElementsAreCutNoFinerThanTheMeshBoxHolds) {
 TEST(FieldplotPicture, OptionsAndWhatTheLegendTells) {
   const fieldplot::Report hiorder = report_of(hiorder_report);
   fieldplot::Options options;
-  const std::string with_mesh = fieldplot::draw(hiorder, options);
+  const std::string with_mesh = *fieldplot::draw(hiorder, options);
   // Nodes other than vertices: 2, 3 and 5 of the triangle, the four mid-side nodes of the quadrilateral.
   EXPECT_EQ(occurrences(with_mesh, "class=\"node\""), 7u);
   EXPECT_EQ(occurrences(with_mesh, "class=\"mesh\""), 1u);
@@ -204,23 +204,23 @@ TEST(FieldplotPicture, OptionsAndWhatTheLegendTells) {
   EXPECT_EQ(occurrences(with_mesh, "class=\"equipotential\""), 10u);
   options.mesh = false;
   options.contours = 0;
-  const std::string bare = fieldplot::draw(hiorder, options);
+  const std::string bare = *fieldplot::draw(hiorder, options);
   EXPECT_EQ(occurrences(bare, "class=\"node\""), 0u);
   EXPECT_EQ(occurrences(bare, "class=\"mesh\""), 0u);
   EXPECT_EQ(occurrences(bare, "class=\"prescribed\""), 2u);
   EXPECT_EQ(occurrences(bare, "class=\"equipotential\""), 0u);
 
-  const std::string unknown = fieldplot::draw(report_of(lintri_unknown_potential()), fieldplot::Options{});
+  const std::string unknown = *fieldplot::draw(report_of(lintri_unknown_potential()), fieldplot::Options{});
   EXPECT_NE(unknown.find("potential printed as asterisks"), std::string::npos);
-  const std::string none = fieldplot::draw(report_of(lintri_no_potential()), fieldplot::Options{});
+  const std::string none = *fieldplot::draw(report_of(lintri_no_potential()), fieldplot::Options{});
   EXPECT_NE(none.find("none printed"), std::string::npos);
   EXPECT_EQ(occurrences(none, "class=\"equipotential\""), 0u);
   const std::string reported =
-      fieldplot::draw(report_of(joined({lintri_nodes, lintri_elements, lintri_fixed,
+      *fieldplot::draw(report_of(joined({lintri_nodes, lintri_elements, lintri_fixed,
                                         error_report(" Error  in  routine MESHIN, error number     3"), lintri_solution})),
                       fieldplot::Options{});
   EXPECT_NE(reported.find("The run reported errors: MESHIN 3"), std::string::npos);
-  const std::string stripq = fieldplot::draw(report_of(stripq_records), fieldplot::Options{});
+  const std::string stripq = *fieldplot::draw(report_of(stripq_records), fieldplot::Options{});
   EXPECT_NE(stripq.find("Total charge of the half strip: 3.327960"), std::string::npos);
 }
 
@@ -245,7 +245,7 @@ TEST(FieldplotPicture, SatmagIronAndFluxDensity) {
   }
   const fieldplot::Report report = report_of(r);
   fieldplot::Options options;
-  const std::string potential = fieldplot::draw(report, options);
+  const std::string potential = *fieldplot::draw(report, options);
   EXPECT_EQ(occurrences(potential, "class=\"iron\""), 1u);
   // The border of the one iron element is its three sides.
   const std::size_t border = potential.find("class=\"iron-border\" d=\"");
@@ -256,7 +256,7 @@ TEST(FieldplotPicture, SatmagIronAndFluxDensity) {
   EXPECT_NE(potential.find(">vector potential A<"), std::string::npos);
 
   options.field = fieldplot::Shown::flux_density;
-  const std::string flux = fieldplot::draw(report, options);
+  const std::string flux = *fieldplot::draw(report, options);
   EXPECT_EQ(fills_of(flux, "flux"), (std::vector<std::string>{"#fde725", "#440154"}));
   EXPECT_NE(flux.find(">flux density |B|<"), std::string::npos);
   EXPECT_NE(flux.find("satmag: flux density and flux lines"), std::string::npos);
@@ -266,7 +266,7 @@ TEST(FieldplotPicture, SatmagIronAndFluxDensity) {
   EXPECT_NE(flux.find("iron (material other than 0), outlined"), std::string::npos);
 
   // lintri has no materials: nothing is hatched.
-  EXPECT_EQ(occurrences(fieldplot::draw(report_of(lintri_report), fieldplot::Options{}), "class=\"iron\""), 0u);
+  EXPECT_EQ(occurrences(*fieldplot::draw(report_of(lintri_report), fieldplot::Options{}), "class=\"iron\""), 0u);
 }
 
 TEST(FieldplotPicture, NothingToDraw) {
@@ -274,8 +274,12 @@ TEST(FieldplotPicture, NothingToDraw) {
   Records four = hiorder_report;
   four[hiorder_nodes.size() + 6] = "   1     4   0.00000   1  2  3  4";
   four.erase(four.begin() + static_cast<std::ptrdiff_t>(hiorder_nodes.size() + 7));
-  EXPECT_THROW(fieldplot::draw(report_of(four), fieldplot::Options{}), fieldplot::ReportError);
-  EXPECT_THROW(fieldplot::draw(report_of(lintri_asterisk_report), fieldplot::Options{}), fieldplot::ReportError);
+  for (const Records& r : {four, lintri_asterisk_report}) {
+    const fieldplot::Refusable<std::string> svg = fieldplot::draw(report_of(r), fieldplot::Options{});
+    ASSERT_TRUE(svg.refusal()) << "drawn";
+    EXPECT_EQ(svg.refusal()->line(), 0);
+    EXPECT_NE(std::string(svg.refusal()->what()).find("can be drawn"), std::string::npos) << svg.refusal()->what();
+  }
 }
 
 // lintri's report of a rectangle w by h at (x0, y0), cut into nx by ny cells of two triangles each, the
@@ -410,7 +414,7 @@ TEST(FieldplotLayout, TextsStayInsideAndApart) {
     SCOPED_TRACE(c.checks);
     fieldplot::Options options;
     options.field = c.field;
-    const std::string svg = fieldplot::draw(report_of(c.report), options);
+    const std::string svg = *fieldplot::draw(report_of(c.report), options);
     const std::regex height("viewBox=\"0 0 800 ([0-9.]+)\"");
     std::smatch m;
     ASSERT_TRUE(std::regex_search(svg, m, height));
@@ -510,7 +514,7 @@ TEST(FieldplotPicture, HighOrderLinesFollowTheExactCurve) {
   // on the node lattice alone, the lines are chords between the lattice lines, two to four hundredths
   // off the circle; drawn by the elements' own polynomial, points and chords alike stay within a
   // thousandth of the side.
-  const std::string svg = fieldplot::draw(report_of(fifteen_node_quadratic()), fieldplot::Options{});
+  const std::string svg = *fieldplot::draw(report_of(fifteen_node_quadratic()), fieldplot::Options{});
   const std::vector<Point> marks = prescribed_marks(svg);
   ASSERT_GE(marks.size(), 2u);
   const Point origin = marks[0], corner = marks[1];  // (0, 0) and (1, 1)
@@ -542,10 +546,10 @@ TEST(FieldplotPicture, NodesOffTheirRegularPlacesAreNamed) {
     if (line == "   2     1.00000     0.00000") line = "   2     1.00000    -0.30000";
     if (line == "   2     1.00000   0.00000      1.00000") line = "   2     1.00000  -0.30000      1.00000";
   }
-  const std::string moved = fieldplot::draw(report_of(r), fieldplot::Options{});
+  const std::string moved = *fieldplot::draw(report_of(r), fieldplot::Options{});
   EXPECT_NE(moved.find(">1 node other than vertices lies off the regular places of its triangle"), std::string::npos);
-  EXPECT_EQ(occurrences(fieldplot::draw(report_of(hiorder_report), fieldplot::Options{}), "off-lattice"), 0u);
-  EXPECT_EQ(occurrences(fieldplot::draw(report_of(fifteen_node_quadratic()), fieldplot::Options{}), "off-lattice"), 0u);
+  EXPECT_EQ(occurrences(*fieldplot::draw(report_of(hiorder_report), fieldplot::Options{}), "off-lattice"), 0u);
+  EXPECT_EQ(occurrences(*fieldplot::draw(report_of(fifteen_node_quadratic()), fieldplot::Options{}), "off-lattice"), 0u);
 }
 
 TEST(FieldplotPicture, FluxDensityRangeAndSourceRegions) {
@@ -557,7 +561,7 @@ TEST(FieldplotPicture, FluxDensityRangeAndSourceRegions) {
   }
   fieldplot::Options options;
   options.field = fieldplot::Shown::flux_density;
-  const std::string flux = fieldplot::draw(report_of(r), options);
+  const std::string flux = *fieldplot::draw(report_of(r), options);
   const std::regex range("\\|B\\| ([0-9.e-]+) to ([0-9.e-]+)<");
   std::smatch m;
   ASSERT_TRUE(std::regex_search(flux, m, range));
@@ -566,7 +570,7 @@ TEST(FieldplotPicture, FluxDensityRangeAndSourceRegions) {
   EXPECT_EQ(flux.find("vector potential A 0"), std::string::npos);
   // The two elements carry the sources 0.01 and -0.01: two regions, each outlined by its three sides
   // and labelled with its density.
-  for (const std::string& picture : {flux, fieldplot::draw(report_of(r), fieldplot::Options{})}) {
+  for (const std::string& picture : {flux, *fieldplot::draw(report_of(r), fieldplot::Options{})}) {
     const std::vector<std::vector<Point>> border = path_points(picture, "source-border");
     ASSERT_EQ(border.size(), 1u);
     EXPECT_EQ(border[0].size(), 12u) << "six sides of two points each";
@@ -574,7 +578,7 @@ TEST(FieldplotPicture, FluxDensityRangeAndSourceRegions) {
     EXPECT_EQ(occurrences(picture, ">source \u22120.01<"), 1u);
   }
   // lintri's sources are charge densities over the whole region, not marked.
-  EXPECT_EQ(occurrences(fieldplot::draw(report_of(lintri_report), fieldplot::Options{}), "source-border"), 0u);
+  EXPECT_EQ(occurrences(*fieldplot::draw(report_of(lintri_report), fieldplot::Options{}), "source-border"), 0u);
 }
 
 TEST(FieldplotPicture, ResultsNotToBeTrustedAreMarked) {
@@ -608,7 +612,7 @@ TEST(FieldplotPicture, ResultsNotToBeTrustedAreMarked) {
     SCOPED_TRACE(c.checks);
     fieldplot::Report report = report_of(c.report);
     report.doubt = c.doubt;
-    const std::string svg = fieldplot::draw(report, fieldplot::Options{});
+    const std::string svg = *fieldplot::draw(report, fieldplot::Options{});
     const std::size_t marked = occurrences(svg, "class=\"untrusted\"");
     if (c.says.empty()) {
       EXPECT_EQ(marked, 0u);
@@ -624,7 +628,7 @@ TEST(FieldplotPicture, ResultsNotToBeTrustedAreMarked) {
       EXPECT_NE(shown.find(c.says), std::string::npos) << shown;
     }
   }
-  EXPECT_EQ(occurrences(fieldplot::draw(report_of(satmag_report), fieldplot::Options{}), "not-converged"), 1u);
+  EXPECT_EQ(occurrences(*fieldplot::draw(report_of(satmag_report), fieldplot::Options{}), "not-converged"), 1u);
 }
 
 }  // namespace

@@ -44,10 +44,10 @@ void expect_lintri_sample(const Report& r) {
 }
 
 TEST(FieldplotReportLintri, FileAndTerminalModeReadAlike) {
-  const Report file = read_report(file_mode(lintri_report));
+  const Report file = *read_report(file_mode(lintri_report));
   EXPECT_EQ(file.mode, OutputMode::file);
   expect_lintri_sample(file);
-  const Report terminal = read_report(terminal_mode(lintri_report));
+  const Report terminal = *read_report(terminal_mode(lintri_report));
   EXPECT_EQ(terminal.mode, OutputMode::terminal);
   expect_lintri_sample(terminal);
 }
@@ -57,12 +57,12 @@ TEST(FieldplotReportLintri, LineEndsBlanksAndTheEndMessage) {
   // whose end message is CR LF, "STOP ", CR LF.
   std::string lf = file_mode(lintri_report);
   for (std::size_t p = lf.find('\r'); p != std::string::npos; p = lf.find('\r')) lf.erase(p, 1);
-  expect_lintri_sample(read_report(lf));
-  expect_lintri_sample(read_report(file_mode(lintri_report) + "\r\nSTOP \r\n"));
+  expect_lintri_sample(*read_report(lf));
+  expect_lintri_sample(*read_report(file_mode(lintri_report) + "\r\nSTOP \r\n"));
   // An editor that trims trailing blanks empties the blank records, the first one included.
   std::string trimmed = file_mode(lintri_report);
   for (std::size_t p = trimmed.find(" \r\n"); p != std::string::npos; p = trimmed.find(" \r\n")) trimmed.erase(p, 1);
-  const Report r = read_report(trimmed);
+  const Report r = *read_report(trimmed);
   EXPECT_EQ(r.mode, OutputMode::file);
   expect_lintri_sample(r);
 }
@@ -72,7 +72,7 @@ TEST(FieldplotReportLintri, ErrorReportsAnywhereAreCollected) {
   const Records meshin = error_report(" Error  in  routine MESHIN, error number     3");
   const Records chlsky = error_report(" Error  in  routine CHLSKY, error number *****");
   const Records records = joined({meshin, lintri_nodes, lintri_elements, lintri_fixed, meshin, chlsky, lintri_solution});
-  const Report r = read_report(file_mode(records));
+  const Report r = *read_report(file_mode(records));
   expect_lintri_sample(Report{r.program, r.mode, r.field, r.samples, r.strip, {}, r.lines, r.doubt});
   const int second = static_cast<int>(meshin.size() + lintri_nodes.size() + lintri_elements.size() +
                                       lintri_fixed.size()) + 2;
@@ -85,19 +85,19 @@ TEST(FieldplotReportLintri, TheProgramsDoubtSavedWithTheReportIsKept) {
   // end message, with CR LF before it in terminal mode, where it ends the open line.
   const std::string why = "the pivot of node 3 lost all its significant digits; check the boundary conditions";
   const std::string said = "lintri: the solution is not to be trusted: " + why + "\n";
-  const Report file = read_report(file_mode(lintri_report) + said + "\r\nSTOP \r\n");
+  const Report file = *read_report(file_mode(lintri_report) + said + "\r\nSTOP \r\n");
   expect_lintri_sample(file);
   EXPECT_EQ(file.doubt, why);
-  const Report terminal = read_report(terminal_mode(lintri_report) + "\r\n" + said + "\r\nSTOP \r\n");
+  const Report terminal = *read_report(terminal_mode(lintri_report) + "\r\n" + said + "\r\nSTOP \r\n");
   expect_lintri_sample(terminal);
   EXPECT_EQ(terminal.doubt, why);
-  EXPECT_EQ(read_report(file_mode(lintri_report) + "\r\nSTOP \r\n").doubt, "");
+  EXPECT_EQ(read_report(file_mode(lintri_report) + "\r\nSTOP \r\n")->doubt, "");
   // Another line of standard error is not a doubt, and breaks the report as before.
-  EXPECT_THROW(read_report(file_mode(lintri_report) + "lintri: the solution is fine\n"), ReportError);
+  EXPECT_TRUE(read_report(file_mode(lintri_report) + "lintri: the solution is fine\n").refusal());
 }
 
 TEST(FieldplotReportLintri, ValuesPrintedAsAsterisksAreMissing) {
-  const Report r = read_report(file_mode(lintri_asterisk_report));
+  const Report r = *read_report(file_mode(lintri_asterisk_report));
   EXPECT_EQ(r.field.x, (std::vector<Number>{0.0, stars, 0.0}));
   EXPECT_EQ(r.field.elements[0].source, stars);
   EXPECT_EQ(r.field.potential, (std::vector<Number>{stars, 0.0, 1.0}));
@@ -119,14 +119,14 @@ TEST(FieldplotReportLintri, SourceInEveryFormOfG10_5) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.checks);
     const Records elements = joined({lintri_element_heading, {std::string("   1     2     3  ") + c.field}});
-    const Report r = read_report(file_mode(joined({lintri_nodes, elements, lintri_fixed, lintri_solution})));
+    const Report r = *read_report(file_mode(joined({lintri_nodes, elements, lintri_fixed, lintri_solution})));
     EXPECT_EQ(r.field.elements[0].source, c.source);
   }
 }
 
 TEST(FieldplotReportHiorder, MixedTriangleAndQuadrilateral) {
   for (const std::string& text : {file_mode(hiorder_report), terminal_mode(hiorder_report)}) {
-    const Report r = read_report(text);
+    const Report r = *read_report(text);
     EXPECT_EQ(r.program, Program::hiorder);
     ASSERT_EQ(r.field.x.size(), 13u);
     EXPECT_EQ(r.field.x[9], 2.0);
@@ -144,7 +144,7 @@ TEST(FieldplotReportSatmag, EchoNewtonTableAndSolution) {
                                  {satmag_newton.begin() + 5, satmag_newton.end()}});
   for (const std::string& text : {file_mode(joined({satmag_nodes, satmag_elements, satmag_fixed, newton, satmag_solution})),
                                   terminal_mode(joined({satmag_nodes, satmag_elements, satmag_fixed, newton, satmag_solution}))}) {
-    const Report r = read_report(text);
+    const Report r = *read_report(text);
     EXPECT_EQ(r.program, Program::satmag);
     EXPECT_EQ(r.field.elements, (std::vector<Element>{{{1, 2, 3}, 0.01, 1}, {{1, 3, 4}, -0.01, 0}}));
     EXPECT_EQ(r.field.fixed, (std::vector<Fixed>{{2, 0.0}, {4, 0.0}}));
@@ -162,7 +162,7 @@ TEST(FieldplotReportLin1d, ComparisonTable) {
   // A sample beyond the last element: VAPX reports it and the line keeps the previous value.
   records.insert(records.begin() + 50, {" ", " Error  in  routine   VAPX, error number     1"});
   records[60] = "  59    0.580000    0.842500    0.760147************";
-  const Report r = read_report(file_mode(records));
+  const Report r = *read_report(file_mode(records));
   EXPECT_EQ(r.program, Program::lin1d);
   ASSERT_EQ(r.samples.size(), 101u);
   EXPECT_EQ(r.samples[0].x, 0.0);
@@ -182,7 +182,7 @@ TEST(FieldplotReportLin1d, ComparisonTable) {
 
 TEST(FieldplotReportStripq, StaircaseAndTotal) {
   for (const std::string& text : {file_mode(stripq_records), terminal_mode(stripq_records)}) {
-    const Report r = read_report(text);
+    const Report r = *read_report(text);
     EXPECT_EQ(r.program, Program::stripq);
     EXPECT_EQ(r.strip.segments,
               (std::vector<fieldplot::StripSegment>{{0.0, 0.5, 2.65544}, {0.5, 1.0, 4.00049}}));
@@ -255,13 +255,11 @@ TEST(FieldplotReportUnreadable, SaysWhatAndWhere) {
   };
   for (const Unreadable& c : cases) {
     SCOPED_TRACE(c.checks);
-    try {
-      read_report(c.text);
-      ADD_FAILURE() << "read without complaint";
-    } catch (const ReportError& e) {
-      EXPECT_EQ(e.line(), c.line);
-      EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
-    }
+    const fieldplot::Refusable<Report> read = read_report(c.text);
+    ASSERT_TRUE(read.refusal()) << "read without complaint";
+    const ReportError& e = *read.refusal();
+    EXPECT_EQ(e.line(), c.line);
+    EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
   }
 }
 

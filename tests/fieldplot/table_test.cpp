@@ -108,7 +108,7 @@ TEST(FieldplotTables, ElementNumbersBeyondTheirFieldAndNodeNumbersThatRunTogethe
     run_together = run_together || r.ends_with("521546545");
   }
   ASSERT_TRUE(starred && run_together) << "the records show what they should";
-  const fieldplot::Report report = fieldplot::read_report(file_mode(records));
+  const fieldplot::Report report = *fieldplot::read_report(file_mode(records));
   EXPECT_EQ(report.program, fieldplot::Program::hiorder);
   ASSERT_EQ(report.field.x.size(), 552u);
   ASSERT_EQ(report.field.elements.size(), 1012u);
@@ -130,12 +130,10 @@ TEST(FieldplotTables, StarsOnlyWhereTheNumberCannotFit) {
   for (std::string& line : r) {
     if (line.starts_with("   2     8")) line.replace(1, 3, "***");
   }
-  try {
-    fieldplot::read_report(file_mode(r));
-    ADD_FAILURE() << "read without complaint";
-  } catch (const fieldplot::ReportError& e) {
-    EXPECT_NE(std::string(e.what()).find("should be numbered 2"), std::string::npos) << e.what();
-  }
+  const auto read = fieldplot::read_report(file_mode(r));
+  ASSERT_TRUE(read.refusal()) << "read without complaint";
+  EXPECT_NE(std::string(read.refusal()->what()).find("should be numbered 2"), std::string::npos)
+      << read.refusal()->what();
 }
 
 TEST(FieldplotTables, AnInputGivenInsteadOfAReport) {
@@ -158,15 +156,13 @@ TEST(FieldplotTables, AnInputGivenInsteadOfAReport) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.checks);
-    try {
-      fieldplot::read_report(c.text, "problem.in");
-      ADD_FAILURE() << "read without complaint";
-    } catch (const fieldplot::ReportError& e) {
-      const std::string what = e.what();
-      EXPECT_EQ(e.line(), 1);
-      EXPECT_NE(what.find(c.says), std::string::npos) << what;
-      EXPECT_NE(what.find(" < problem.in | fieldplot -o picture.svg'"), std::string::npos) << what;
-    }
+    const auto read = fieldplot::read_report(c.text, "problem.in");
+    ASSERT_TRUE(read.refusal()) << "read without complaint";
+    const fieldplot::ReportError& e = *read.refusal();
+    const std::string what = e.what();
+    EXPECT_EQ(e.line(), 1);
+    EXPECT_NE(what.find(c.says), std::string::npos) << what;
+    EXPECT_NE(what.find(" < problem.in | fieldplot -o picture.svg'"), std::string::npos) << what;
   }
   // Reports of numbers alone, cut short, stay reports: the complaint is about the report.
   Records lin1d_short = lin1d_records();
@@ -174,12 +170,9 @@ TEST(FieldplotTables, AnInputGivenInsteadOfAReport) {
   Records stripq_short = stripq_records;
   stripq_short.pop_back();
   for (const Records& r : {lin1d_short, stripq_short}) {
-    try {
-      fieldplot::read_report(file_mode(r));
-      ADD_FAILURE() << "read without complaint";
-    } catch (const fieldplot::ReportError& e) {
-      EXPECT_EQ(std::string(e.what()).find("an input of"), std::string::npos) << e.what();
-    }
+    const auto read = fieldplot::read_report(file_mode(r));
+    ASSERT_TRUE(read.refusal()) << "read without complaint";
+    EXPECT_EQ(std::string(read.refusal()->what()).find("an input of"), std::string::npos) << read.refusal()->what();
   }
 }
 

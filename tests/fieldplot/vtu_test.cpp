@@ -87,7 +87,7 @@ std::string vtk_check(const std::string& report) {
                                                     std::to_string(++serial));
   fs::create_directories(dir);
   std::ofstream(dir / "report.txt", std::ios::binary) << report;
-  std::ofstream(dir / "report.vtu", std::ios::binary) << fieldplot::vtu(fieldplot::read_report(report));
+  std::ofstream(dir / "report.vtu", std::ios::binary) << fieldplot::vtu(*fieldplot::read_report(report));
   const std::string command = "'" FIELDPLOT_PYTHON "' '" FIELDPLOT_CHECK_VTU "' '" + (dir / "report.txt").string() +
                               "' '" + (dir / "report.vtu").string() + "' > '" + (dir / "said.txt").string() + "' 2>&1";
   const int status = std::system(command.c_str());
@@ -123,12 +123,12 @@ TEST(FieldplotVtu, VtkReadsBackEveryReport) {
 }
 
 TEST(FieldplotVtu, WhatTheFileSays) {
-  const std::string satmag = fieldplot::vtu(fieldplot::read_report(file_mode(satmag_report)));
+  const std::string satmag = fieldplot::vtu(*fieldplot::read_report(file_mode(satmag_report)));
   // The name, the materials and the Newton table with its step of asterisks.
   EXPECT_NE(satmag.find("115 97 116 109 97 103 0"), std::string::npos) << "\"satmag\" as bytes";
   EXPECT_NE(satmag.find("Name=\"material\" NumberOfTuples=\"2\" format=\"ascii\">\n     1 0 "), std::string::npos);
   EXPECT_NE(satmag.find("Name=\"B max\" NumberOfTuples=\"2\" format=\"ascii\">\n    0 nan "), std::string::npos);
-  const std::string reported = fieldplot::vtu(fieldplot::read_report(file_mode(
+  const std::string reported = fieldplot::vtu(*fieldplot::read_report(file_mode(
       joined({lintri_nodes, lintri_elements, lintri_fixed, error_report(" Error  in  routine MESHIN, error number     3"),
               lintri_solution}))));
   // "MESHIN 3" as bytes.
@@ -147,7 +147,7 @@ TEST(FieldplotFluxDensity, OneTriangleByHand) {
   // The sample of satmag: element 1 on (0,0), (1,0), (1,1) with A = 0.00044, 0, -0.00012 has
   // dA/dx = -0.00044 (along the lower edge) and dA/dy = -0.00012 (up the right edge); element 2 on
   // (0,0), (1,1), (0,1) has dA/dy = -0.00044 (up the left edge) and dA/dx = -0.00012 (along the top).
-  const fieldplot::Field sample = fieldplot::read_report(file_mode(satmag_report)).field;
+  const fieldplot::Field sample = fieldplot::read_report(file_mode(satmag_report))->field;
   struct Case {
     fieldplot::Field field;
     std::vector<fieldplot::Point> b;

@@ -1,9 +1,13 @@
 #include "output_file.h"
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+// WASI has no limits of a process, no owners or modes of files and no /proc; its std::filesystem is
+// paths alone, without the calls that resolve them.
+#if !defined(__wasi__)
+#include <sys/resource.h>
+#endif
 
 #include <cerrno>
 #include <climits>
@@ -24,10 +28,14 @@ constexpr int most_links = 40;
 
 // A name in a folder of /proc: a link there names an open descriptor of the process (/dev/stdout,
 // /dev/fd/N lead there), and its target ("pipe:[N]") is no path.
-bool in_proc(const fs::path& file) {
+bool in_proc([[maybe_unused]] const fs::path& file) {
+#if defined(__wasi__)
+  return false;
+#else
   std::error_code ec;
   const std::string folder = fs::canonical(file.has_parent_path() ? file.parent_path() : fs::path("."), ec).string();
   return !ec && (folder == "/proc" || folder.starts_with("/proc/"));
+#endif
 }
 
 // The file a path names once the symbolic links that the path ends in are followed (a link's target
@@ -81,9 +89,14 @@ Identity identity_of(std::string_view path) {
   }
   int error = 0;
   const fs::path file = final_file(path, error).value_or(fs::path(path));
+#if defined(__wasi__)
+  // Every path of a WASI module is one within the folders its host opened for it.
+  id.resolved = file.lexically_normal();
+#else
   std::error_code ec;
   id.resolved = fs::weakly_canonical(fs::absolute(file, ec), ec);
   if (ec) id.resolved = fs::absolute(file, ec).lexically_normal();
+#endif
   return id;
 }
 
@@ -105,7 +118,11 @@ int write_all(int fd, std::string_view text) {
 
 // Room for `size` bytes in the open regular file, its contents unchanged: within the process's limit of
 // file size, and its blocks reserved where the file system can.  The errno when there is none.
-int reserve(int fd, std::size_t size) {
+int reserve([[maybe_unused]] int fd, [[maybe_unused]] std::size_t size) {
+#if defined(__wasi__)
+  // Neither a limit of file size nor a reservation that keeps the size of the file.
+  return 0;
+#else
   rlimit limit{};
   if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && size > limit.rlim_cur) return EFBIG;
   if (size > 0 && fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) != 0 && errno != EOPNOTSUPP &&
@@ -113,6 +130,7 @@ int reserve(int fd, std::size_t size) {
     return errno;
   }
   return 0;
+#endif
 }
 
 // The file rewritten where it is.  A regular file keeps its name, mode, owner and other names; its room
@@ -130,12 +148,60 @@ std::optional<std::string> write_in_place(const fs::path& file, std::string_view
   return std::nullopt;
 }
 
+#if defined(__wasi__)
+// A temporary file of its own, created under `name` with its last six characters replaced by a number
+// tried in turn (WASI has no mkostemp): its descriptor, or -1 with errno.
+int create_temporary(std::string& name) {
+  constexpr int tries = 100;
+  const std::size_t digits = name.size() - 6;
+  for (int n = 0; n < tries; ++n) {
+    const std::string number = std::to_string(n);
+    name.replace(digits, 6, std::string(6 - number.size(), '0') + number);
+    const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+// The file's mode and owner: a WASI file has neither.
+int keep_mode_and_owner(int, const struct stat*) { return 0; }
+
+// A new file, created under its own name and written there; a failure removes it again.  The hosts of
+// WASI that keep their files in memory need not rename a file, and a file that was not there before
+// has nothing to keep.
+std::optional<std::string> create(const fs::path& file, std::string_view text) {
+  const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return reason(errno);
+  int error = write_all(fd, text);
+  if (close(fd) != 0 && error == 0) error = errno;
+  if (error != 0) {
+    unlink(file.c_str());
+    return reason(error);
+  }
+  return std::nullopt;
+}
+#else
+int create_temporary(std::string& name) { return mkostemp(name.data(), O_CLOEXEC); }
+
 // The mode of a new file: what the umask leaves of rw-rw-rw-.
 mode_t new_file_mode() {
   const mode_t mask = umask(0);
   umask(mask);
   return 0666 & ~mask;
 }
+
+// The mode (and, where it can, the owner) of the file replaced, `old`, or for a new file (null) the mode
+// the umask gives it, to the open temporary file; the errno where the mode cannot be set.
+int keep_mode_and_owner(int fd, const struct stat* old) {
+  mode_t mode = old != nullptr ? old->st_mode & 07777 : new_file_mode();
+  if (old != nullptr && (old->st_uid != geteuid() || old->st_gid != getegid()) &&
+      fchown(fd, old->st_uid, old->st_gid) != 0) {
+    // A file that cannot keep its owner does not keep a set-user or set-group bit either.
+    mode &= ~static_cast<mode_t>(S_ISUID | S_ISGID);
+  }
+  return fchmod(fd, mode) != 0 ? errno : 0;
+}
+#endif
 
 // The file replaced by a new one, written whole under a name of its own beside it, then renamed over it.
 // `old` is the file replaced, or null for a new file.
@@ -146,20 +212,13 @@ std::optional<std::string> replace(const fs::path& file, const struct stat* old,
   name.append(file.filename().string(), 0, 200);
   name.append(".XXXXXX");
   std::string temporary = (folder / name).string();
-  const int fd = mkostemp(temporary.data(), O_CLOEXEC);
+  const int fd = create_temporary(temporary);
   if (fd < 0) {
     // A folder the tool may not add files to, holding a file it may write: written as the shell would.
     if (errno == EACCES && old != nullptr) return write_in_place(file, text);
     return reason(errno);
   }
-  int error = 0;
-  mode_t mode = old != nullptr ? old->st_mode & 07777 : new_file_mode();
-  if (old != nullptr && (old->st_uid != geteuid() || old->st_gid != getegid()) &&
-      fchown(fd, old->st_uid, old->st_gid) != 0) {
-    // A file that cannot keep its owner does not keep a set-user or set-group bit either.
-    mode &= ~static_cast<mode_t>(S_ISUID | S_ISGID);
-  }
-  if (fchmod(fd, mode) != 0) error = errno;
+  int error = keep_mode_and_owner(fd, old);
   if (error == 0) error = write_all(fd, text);
   if (error == 0 && fsync(fd) != 0) error = errno;
   if (close(fd) != 0 && error == 0) error = errno;
@@ -205,7 +264,11 @@ std::optional<std::string> write_output(std::string_view path, std::string_view 
   struct stat st {};
   if (lstat(file->c_str(), &st) != 0) {
     if (errno != ENOENT) return reason(errno);
+#if defined(__wasi__)
+    return create(*file, text);
+#else
     return replace(*file, nullptr, text);
+#endif
   }
   if (S_ISLNK(st.st_mode) || !S_ISREG(st.st_mode) || st.st_nlink > 1) return write_in_place(*file, text);
   return replace(*file, &st, text);

@@ -33,6 +33,9 @@ std::optional<std::string> one_file_twice(std::span<const NamedFile> inputs, std
 //  - A regular file of more than one name (a hard link) is rewritten in place, so that all its names
 //    still show one file; its space is reserved first, so that only a failing device leaves it part
 //    written.
+//  - Under WASI a new file is created exclusively under its own name and written there, and removed
+//    again where the writing fails: a host that keeps its files in memory need not rename them, and no
+//    file was there to keep.  WASI files have no owner or mode to keep.
 // SIGPIPE is ignored from the first write on: a reader that has gone is a failure like any other.
 // nullopt when written; otherwise why not, in the words of the system ("Broken pipe").
 std::optional<std::string> write_output(std::string_view path, std::string_view text);

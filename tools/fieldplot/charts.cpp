@@ -156,7 +156,7 @@ void newton_curves(Svg& svg, const std::vector<NewtonStep>& steps, const NewtonS
 
 }  // namespace
 
-std::string draw_lin1d(const Report& r, const Options& o) {
+Refusable<std::string> draw_lin1d(const Report& r, const Options& o) {
   Range xs, us, errs;
   for (const Sample& s : r.samples) {
     xs.add(s.x);
@@ -164,7 +164,7 @@ std::string draw_lin1d(const Report& r, const Options& o) {
     us.add(s.exact);
     errs.add(s.error);
   }
-  if (!xs.known) throw ReportError(0, "every x of the comparison table is printed as asterisks: nothing to draw");
+  if (!xs.known) return ReportError(0, "every x of the comparison table is printed as asterisks: nothing to draw");
   const std::string subtitle = plural(r.samples.size(), "sample point", "sample points") + " from x = " +
                                general(xs.lo) + " to " + general(xs.hi) +
                                "; error = (finite element \u2212 analytic) / analytic \u00d7 100";
@@ -193,14 +193,16 @@ std::string draw_lin1d(const Report& r, const Options& o) {
   return svg.finish();
 }
 
-std::string draw_stripq(const Report& r, const Options& o) {
+Refusable<std::string> draw_stripq(const Report& r, const Options& o) {
   Range xs, gs;
   for (const StripSegment& s : r.strip.segments) {
     xs.add(s.x0);
     xs.add(s.x1);
     gs.add(s.density);
   }
-  if (!xs.known) throw ReportError(0, "every node position of the report is printed as asterisks: nothing to draw");
+  if (!xs.known) {
+    return ReportError(0, "every node position of the report is printed as asterisks: nothing to draw");
+  }
   const std::string subtitle = plural(r.strip.segments.size(), "segment", "segments") +
                                " of uniform charge from x = " + general(xs.lo) + " to " + general(xs.hi) +
                                ", the strip at unit potential above the ground plane";

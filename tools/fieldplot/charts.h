@@ -12,8 +12,8 @@
 
 namespace fieldplot {
 
-std::string draw_lin1d(const Report& r, const Options& o);
-std::string draw_stripq(const Report& r, const Options& o);
+Refusable<std::string> draw_lin1d(const Report& r, const Options& o);
+Refusable<std::string> draw_stripq(const Report& r, const Options& o);
 
 // The height of the Newton panel's box; the panel takes its title above it and its axis and legend
 // below it.

@@ -107,7 +107,7 @@ void flux_field(Svg& svg, const MeshView& view, const Field& field, const std::v
     PathData d;
     d.move(view.at((*corners)[0])).line(view.at((*corners)[1])).line(view.at((*corners)[2])).close();
     const std::optional<Point>& b = flux[e];
-    const std::string paint = b ? colour(colours.t(std::hypot(b->x, b->y))) : std::string(missing_fill);
+    const std::string paint = b ? colour(colours.t(norm(b->x, b->y))) : std::string(missing_fill);
     svg.leaf("path", {{"class", "flux"}, {"d", d.str()}, {"fill", paint}, {"stroke", paint}});
   }
   svg.close();

@@ -18,9 +18,9 @@ std::vector<Point> thinned(const std::vector<Point>& line) {
   if (line.size() < 3) return line;
   auto off_chord = [&](std::size_t from, std::size_t to) {
     const Point a = line[from], b = line[to];
-    const double dx = b.x - a.x, dy = b.y - a.y, length = std::hypot(dx, dy);
+    const double dx = b.x - a.x, dy = b.y - a.y, length = norm(dx, dy);
     for (std::size_t k = from + 1; k < to; ++k) {
-      const double distance = length == 0.0 ? std::hypot(line[k].x - a.x, line[k].y - a.y)
+      const double distance = length == 0.0 ? norm(line[k].x - a.x, line[k].y - a.y)
                                             : std::abs(dx * (line[k].y - a.y) - dy * (line[k].x - a.x)) / length;
       if (distance > tolerance) return true;
     }

@@ -37,9 +37,11 @@ std::string element_kind(int count) {
 class FieldPicture {
  public:
   FieldPicture(const Report& r, const Options& o) : report_(r), field_(r.field), options_(o) {
-    collect();
-    layout();
+    if (collect()) layout();
   }
+
+  // Why the report cannot be drawn; empty where it can.
+  const std::optional<ReportError>& refusal() const { return refusal_; }
 
   std::string draw() {
     Svg svg = document(options_, height_);
@@ -67,8 +69,9 @@ class FieldPicture {
  private:
   ColourScale colours() const { return {colour_lo_, colour_hi_}; }
 
-  void collect() {
-    gather_elements();
+  // What the picture shows; false where nothing of the report can be drawn.
+  bool collect() {
+    if (!gather_elements()) return false;
     cut_into_pieces();
     take_in_prescribed();
     potential_range();
@@ -76,10 +79,12 @@ class FieldPicture {
     for (const Element& e : field_.elements) iron_ = iron_ || is_iron(e);
     if (report_.program == Program::satmag) regions_ = source_regions(field_);
     warnings_ = untrusted(report_);
+    return true;
   }
 
   // The elements that can be drawn, with their nodes' coordinates and potentials; the others counted.
-  void gather_elements() {
+  // False, with the refusal, where there are none.
+  bool gather_elements() {
     for (const Element& e : field_.elements) {
       const int count = static_cast<int>(e.nodes.size());
       if (!drawable(count)) {
@@ -104,10 +109,11 @@ class FieldPicture {
       ++kinds_[count];
     }
     if (drawn_.empty()) {
-      throw ReportError(0, "none of the " + plural(field_.elements.size(), "element", "elements") +
-                               " can be drawn (node counts other than 3, 6, 8, 10 and 15, or node coordinates "
-                               "printed as asterisks)");
+      refusal_.emplace(0, "none of the " + plural(field_.elements.size(), "element", "elements") +
+                              " can be drawn (node counts other than 3, 6, 8, 10 and 15, or node coordinates "
+                              "printed as asterisks)");
     }
+    return !refusal_;
   }
 
   // Each element cut into the pieces of the colour field and the finer ones of the lines.  The extent of
@@ -214,15 +220,15 @@ class FieldPicture {
     const int order = triangle_order(count);
     if (order < 2) return;
     const Point v1 = nodes[0], v2 = nodes[static_cast<std::size_t>(count - 1 - order)], v3 = nodes.back();
-    const double size = std::max({std::hypot(v2.x - v1.x, v2.y - v1.y), std::hypot(v3.x - v1.x, v3.y - v1.y),
-                                  std::hypot(v3.x - v2.x, v3.y - v2.y)});
+    const double size = std::max({norm(v2.x - v1.x, v2.y - v1.y), norm(v3.x - v1.x, v3.y - v1.y),
+                                  norm(v3.x - v2.x, v3.y - v2.y)});
     const double tolerance = std::max(1e-4 * size, 2e-5);
     std::size_t k = 0;
     for (int r = 0; r <= order; ++r) {
       for (int c = 0; c <= r; ++c, ++k) {
         const double a = order - r, b = r - c;
         const Point regular{(a * v1.x + b * v2.x + c * v3.x) / order, (a * v1.y + b * v2.y + c * v3.y) / order};
-        if (std::hypot(nodes[k].x - regular.x, nodes[k].y - regular.y) > tolerance) ++off_lattice_;
+        if (norm(nodes[k].x - regular.x, nodes[k].y - regular.y) > tolerance) ++off_lattice_;
       }
     }
   }
@@ -232,7 +238,7 @@ class FieldPicture {
     Range b;
     for (const std::optional<Point>& v : flux_density_) {
       if (v) {
-        b.add(std::hypot(v->x, v->y));
+        b.add(norm(v->x, v->y));
       } else {
         missing_flux_ = true;
       }
@@ -452,6 +458,7 @@ class FieldPicture {
   const Report& report_;
   const Field& field_;
   const Options& options_;
+  std::optional<ReportError> refusal_;
   // The pieces of the colour field, and the finer ones that the equipotential lines follow: a piece of
   // the lines is at most `contour_piece` units long, so a curved line stays smooth at every size of
   // element, while the colours, which vary little across a piece, take fewer.
@@ -483,6 +490,10 @@ class FieldPicture {
 
 }  // namespace
 
-std::string draw_field(const Report& report, const Options& options) { return FieldPicture(report, options).draw(); }
+Refusable<std::string> draw_field(const Report& report, const Options& options) {
+  FieldPicture picture(report, options);
+  if (picture.refusal()) return *picture.refusal();
+  return picture.draw();
+}
 
 }  // namespace fieldplot

@@ -10,6 +10,6 @@
 
 namespace fieldplot {
 
-std::string draw_field(const Report& report, const Options& options);
+Refusable<std::string> draw_field(const Report& report, const Options& options);
 
 }  // namespace fieldplot

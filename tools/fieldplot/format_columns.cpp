@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "fatal.h"
+
 namespace fieldplot {
 
 namespace {
@@ -30,7 +32,7 @@ class Parser {
 
  private:
   [[noreturn]] void fail(const std::string& what) const {
-    throw std::invalid_argument("format text '" + std::string(s_) + "': " + what);
+    fc::fail_internal(std::invalid_argument("format text '" + std::string(s_) + "': " + what));
   }
 
   void skip() {
@@ -139,7 +141,9 @@ std::vector<Column> record_columns(std::string_view format) {
   const std::vector<Item> items = Parser(format).items();
   std::size_t first = 0;
   while (first < items.size() && !is_data(items[first])) ++first;
-  if (first == items.size()) throw std::invalid_argument("format text '" + std::string(format) + "' holds no data");
+  if (first == items.size()) {
+    fc::fail_internal(std::invalid_argument("format text '" + std::string(format) + "' holds no data"));
+  }
   std::size_t begin = first, end = first;
   while (begin > 0 && items[begin - 1].what != Item::What::slash) --begin;
   while (end < items.size() && items[end].what != Item::What::slash) ++end;
@@ -147,12 +151,12 @@ std::vector<Column> record_columns(std::string_view format) {
   int control = 1;  // the carriage-control position, the first of the record
   for (std::size_t k = begin; k < end; ++k) {
     if (items[k].what == Item::What::literal) {
-      throw std::invalid_argument("format text '" + std::string(format) + "' quotes a string in its table line");
+      fc::fail_internal(std::invalid_argument("format text '" + std::string(format) + "' quotes a string in its table line"));
     }
     Column c = items[k].column;
     if (control > 0) {
       if (c.kind != Kind::blank) {
-        throw std::invalid_argument("format text '" + std::string(format) + "' starts its record with a value");
+        fc::fail_internal(std::invalid_argument("format text '" + std::string(format) + "' starts its record with a value"));
       }
       const int taken = c.width < control ? c.width : control;
       c.width -= taken;

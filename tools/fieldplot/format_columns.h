@@ -20,7 +20,8 @@ struct Column {
 
 // The columns of the record in which the format's first data descriptor stands, with the record's first
 // character (the carriage control, a blank throughout the suite) taken off.  A format text that is
-// malformed, or has no data descriptor, throws std::invalid_argument: the texts are constants.
+// malformed, or has no data descriptor, is a fault of the program (fc::fail_internal with
+// std::invalid_argument, thrown as such in a build with exceptions): the texts are constants.
 std::vector<Column> record_columns(std::string_view format);
 
 }  // namespace fieldplot

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <optional>
 #include <span>
 #include <vector>
@@ -15,6 +16,12 @@ struct Point {
   double x, y;
   bool operator==(const Point&) const = default;
 };
+
+// The length of the vector (x, y), the same to the last bit on every system that fieldplot is built for:
+// the square root of the sum of the squares, each step rounded once, where the last bit of std::hypot is
+// the C library's own (glibc's and WASI's differ).  The squares of a report's values, which are single-
+// precision ones, are far from the ends of the range of a double.
+inline double norm(double x, double y) { return std::sqrt(x * x + y * y); }
 
 // A small triangle with the potential at its corners; the potential varies linearly over it.  A corner
 // value is empty when the report printed it as asterisks.

@@ -3,8 +3,8 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <iterator>
 #include <optional>
@@ -50,24 +50,25 @@ struct Command {
   std::optional<std::string> output, vtu;  // "-" for standard output
 };
 
-int number_between(std::string_view option, std::string_view text, int lo, int hi) {
-  int v = 0;
-  const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (ec != std::errc{} || ptr != text.data() + text.size() || v < lo || v > hi) {
-    throw cli::UsageError(std::string(option) + " takes a whole number from " + std::to_string(lo) + " to " +
-                          std::to_string(hi) + ", not " + cli::quoted(text));
+// The value of a numeric option into `v`; a value out of range refuses the command line and leaves `v`.
+void number_between(std::string_view option, std::string_view text, int lo, int hi, int& v) {
+  int given = 0;
+  const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), given);
+  if (ec != std::errc{} || ptr != text.data() + text.size() || given < lo || given > hi) {
+    return cli::refuse_command(std::string(option) + " takes a whole number from " + std::to_string(lo) + " to " +
+                               std::to_string(hi) + ", not " + cli::quoted(text));
   }
-  return v;
+  v = given;
 }
 
 // The options into the command.
 void take_options(cli::CommandLine& line, Command& c) {
   line.option({"-o", "--output"}, [&](std::string_view, std::string_view file) {
-    if (file.empty()) throw cli::UsageError("the output file name is empty");
+    if (file.empty()) return cli::refuse_command("the output file name is empty");
     c.output = file;
   });
   line.option({"--vtu"}, [&](std::string_view, std::string_view file) {
-    if (file.empty()) throw cli::UsageError("the VTK file name is empty");
+    if (file.empty()) return cli::refuse_command("the VTK file name is empty");
     c.vtu = file;
   });
   line.option({"--field"}, [&](std::string_view, std::string_view field) {
@@ -76,12 +77,13 @@ void take_options(cli::CommandLine& line, Command& c) {
     } else if (field == "B") {
       c.options.field = fieldplot::Shown::flux_density;
     } else {
-      throw cli::UsageError("--field takes potential or B, not " + cli::quoted(field));
+      cli::refuse_command("--field takes potential or B, not " + cli::quoted(field));
     }
   });
-  line.option({"--width"}, [&](std::string_view name, std::string_view n) { c.options.width = number_between(name, n, 100, 10000); });
+  line.option({"--width"},
+              [&](std::string_view name, std::string_view n) { number_between(name, n, 100, 10000, c.options.width); });
   line.option({"--contours"},
-              [&](std::string_view name, std::string_view n) { c.options.contours = number_between(name, n, 0, 100); });
+              [&](std::string_view name, std::string_view n) { number_between(name, n, 0, 100, c.options.contours); });
   line.flag({"--no-mesh"}, [&] { c.options.mesh = false; });
 }
 
@@ -90,15 +92,23 @@ cli::Asked read_command(int argc, char** argv, Command& c) {
   cli::CommandLine line("fieldplot", 0, 1, "at most one REPORT");
   take_options(line, c);
   const cli::Asked asked = line.read(argc, argv);
-  if (asked != cli::Asked::run) return asked;
+  if (asked != cli::Asked::run || cli::command_refused()) return asked;
   if (!line.operands().empty()) c.input = line.operands()[0];
   if (!c.output && !c.vtu) c.output = "-";
   std::vector<cli::NamedFile> outputs;
   if (c.output) outputs.push_back({"the picture", *c.output});
   if (c.vtu) outputs.push_back({"the VTK file", *c.vtu});
   const cli::NamedFile report[] = {{"the report", c.input}};
-  if (const auto clash = cli::one_file_twice(report, outputs)) throw cli::UsageError(*clash);
+  if (const auto clash = cli::one_file_twice(report, outputs)) cli::refuse_command(*clash);
   return asked;
+}
+
+// A report that cannot be read or drawn: said with the line where the reading stopped.
+int refused(const std::string& source, const fieldplot::ReportError& e) {
+  std::cerr << "fieldplot: " << source;
+  if (e.line() > 0) std::cerr << ", line " << e.line();
+  std::cerr << ": " << cli::printable(e.what()) << "\n";
+  return unreadable;
 }
 
 }  // namespace
@@ -114,21 +124,20 @@ int main(int argc, char** argv) {
   const std::string source = from_stdin ? "standard input" : cli::printable(command.input);
   std::string text;
   {
-    std::ifstream file;
-    if (!from_stdin) {
-      file.open(command.input, std::ios::binary);
-      if (!file) {
-        std::cerr << "fieldplot: cannot read the report " << source << ": " << std::strerror(errno) << "\n";
-        return unreadable;
-      }
+    std::FILE* const file = from_stdin ? stdin : std::fopen(command.input.c_str(), "rb");
+    if (file == nullptr) {
+      std::cerr << "fieldplot: cannot read the report " << source << ": " << std::strerror(errno) << "\n";
+      return unreadable;
     }
-    std::istream& in = from_stdin ? std::cin : file;
     // Up to the first line too long for a report, which the reader then refuses.
     fc::BoundedText bounded;
     char buf[65536];
-    while ((in.read(buf, sizeof buf) || in.gcount() > 0) && bounded.add({buf, static_cast<std::size_t>(in.gcount())})) {
+    std::size_t got;
+    while ((got = std::fread(buf, 1, sizeof buf, file)) > 0 && bounded.add({buf, got})) {
     }
-    if (in.bad()) {
+    const bool failed = std::ferror(file) != 0;
+    if (!from_stdin) std::fclose(file);
+    if (failed) {
       std::cerr << "fieldplot: cannot read the report " << source << "\n";
       return unreadable;
     }
@@ -140,23 +149,23 @@ int main(int argc, char** argv) {
     text = std::move(bounded.text());
   }
 
-  std::string picture, grid;
-  try {
-    const fieldplot::Report report = fieldplot::read_report(text, from_stdin ? std::string() : command.input);
-    if (command.options.field == fieldplot::Shown::flux_density && report.program != fieldplot::Program::satmag) {
-      return cli::refuse("fieldplot",
-                        "--field B draws the flux density of satmag; " + source + " is a report of " +
-                            std::string(fieldplot::program_name(report.program)),
-                        usage);
-    }
-    if (command.output) picture = fieldplot::draw(report, command.options);
-    if (command.vtu) grid = fieldplot::vtu(report);
-  } catch (const fieldplot::ReportError& e) {
-    std::cerr << "fieldplot: " << source;
-    if (e.line() > 0) std::cerr << ", line " << e.line();
-    std::cerr << ": " << cli::printable(e.what()) << "\n";
-    return unreadable;
+  const fieldplot::Refusable<fieldplot::Report> read =
+      fieldplot::read_report(text, from_stdin ? std::string() : command.input);
+  if (!read) return refused(source, *read.refusal());
+  const fieldplot::Report& report = *read;
+  if (command.options.field == fieldplot::Shown::flux_density && report.program != fieldplot::Program::satmag) {
+    return cli::refuse("fieldplot",
+                       "--field B draws the flux density of satmag; " + source + " is a report of " +
+                           std::string(fieldplot::program_name(report.program)),
+                       usage);
   }
+  std::string picture, grid;
+  if (command.output) {
+    fieldplot::Refusable<std::string> drawn = fieldplot::draw(report, command.options);
+    if (!drawn) return refused(source, *drawn.refusal());
+    picture = *std::move(drawn);
+  }
+  if (command.vtu) grid = fieldplot::vtu(report);
 
   int status = drawn;
   auto write = [&](std::string_view what, const std::string& path, const std::string& bytes) {

@@ -5,7 +5,7 @@
 
 namespace fieldplot {
 
-std::string draw(const Report& report, const Options& options) {
+Refusable<std::string> draw(const Report& report, const Options& options) {
   switch (report.program) {
     case Program::lin1d: return draw_lin1d(report, options);
     case Program::stripq: return draw_stripq(report, options);

@@ -17,10 +17,10 @@ struct Options {
   Shown field = Shown::potential;
 };
 
-// The picture of a report.  Throws ReportError (line 0) when nothing of the report can be drawn.  The
+// The picture of a report, or its refusal (line 0) when nothing of the report can be drawn.  The
 // equipotential lines, the element outlines, the marks of the nodes other than vertices and those of
 // the prescribed nodes carry the classes "equipotential", "mesh", "node" and "prescribed", for style
 // sheets and for checks.
-std::string draw(const Report& report, const Options& options);
+Refusable<std::string> draw(const Report& report, const Options& options);
 
 }  // namespace fieldplot

@@ -56,6 +56,20 @@ struct Record {
   std::string text;
 };
 
+// Where a reading stopped: the first refusal of the report.  Each step of the reading returns once the
+// report is refused, so that what would have followed is neither read nor refused again.
+class Stop {
+ public:
+  void refuse(int line, const std::string& what) {
+    if (!refusal_) refusal_.emplace(line, what);
+  }
+  bool refused() const { return refusal_.has_value(); }
+  const ReportError& refusal() const { return *refusal_; }
+
+ private:
+  std::optional<ReportError> refusal_;
+};
+
 // The cause on the line "program: the solution is not to be trusted: why" of standard error.
 std::optional<std::string_view> doubt_of(std::string_view l) {
   const std::size_t colon = l.find(": ");
@@ -67,7 +81,7 @@ std::optional<std::string_view> doubt_of(std::string_view l) {
   return said.substr(fc::untrustworthy_lead.size());
 }
 
-std::vector<Record> records_of(std::string_view text, OutputMode mode, int& lines, std::string& doubt) {
+std::vector<Record> records_of(std::string_view text, OutputMode mode, int& lines, std::string& doubt, Stop& stop) {
   std::vector<Record> records;
   int line = 0;
   std::size_t pos = 0;
@@ -78,8 +92,9 @@ std::vector<Record> records_of(std::string_view text, OutputMode mode, int& line
     ++line;
     // No program writes a line of more than 80 characters; the programs' reader's limit bounds the text.
     if (l.size() > fc::longest_line + (end != std::string_view::npos && l.ends_with('\r') ? 1 : 0)) {
-      throw ReportError(line, "the line is longer than the " + std::to_string(fc::longest_line) +
-                                  " characters a line may have: " + shown(l));
+      stop.refuse(line, "the line is longer than the " + std::to_string(fc::longest_line) +
+                            " characters a line may have: " + shown(l));
+      return records;
     }
     if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
     // The end message, and the line before it on a solution not to be trusted, when standard error was
@@ -94,7 +109,8 @@ std::vector<Record> records_of(std::string_view text, OutputMode mode, int& line
     } else if (l.empty()) {
       records.push_back({line, ""});  // a blank record whose blank an editor trimmed
     } else if (l[0] != ' ') {
-      throw ReportError(line, "in file mode every line starts with the carriage-control blank, found " + shown(l));
+      stop.refuse(line, "in file mode every line starts with the carriage-control blank, found " + shown(l));
+      return records;
     } else {
       records.push_back({line, std::string(l.substr(1))});
     }
@@ -244,17 +260,18 @@ Count count_of(const Number& n) {
 // The records of a report with the blank records and the error reports taken out of the way.
 class Cursor {
  public:
-  Cursor(std::vector<Record> records, std::vector<ErrorReport>& errors, int lines)
-      : records_(std::move(records)), errors_(errors), lines_(lines) {}
+  Cursor(std::vector<Record> records, std::vector<ErrorReport>& errors, int lines, Stop& stop)
+      : records_(std::move(records)), errors_(errors), lines_(lines), stop_(stop) {}
 
-  // The next record that holds a table line or a heading; nullptr at the end of the report.
+  // The next record that holds a table line or a heading; nullptr at the end of the report, and once the
+  // report is refused (an error report that is none refuses it).
   const Record* next() {
-    while (pos_ < records_.size()) {
+    while (pos_ < records_.size() && !stop_.refused()) {
       const Record& r = records_[pos_];
       if (trim(r.text).empty()) {
         ++pos_;
       } else if (r.text.starts_with(error_lead)) {
-        errors_.push_back(error_report(r));
+        if (!error_report(r)) return nullptr;
         ++pos_;
       } else {
         return &r;
@@ -265,9 +282,11 @@ class Cursor {
 
   void take() { ++pos_; }
   int last_line() const { return lines_; }
+  Stop& stop() const { return stop_; }
 
  private:
-  static ErrorReport error_report(const Record& r) {
+  // The error report of the record, collected; false where the record is not one.
+  bool error_report(const Record& r) {
     const std::string_view t = rtrim(r.text);
     const std::string_view name = t.size() >= error_lead.size() + 6 ? t.substr(error_lead.size(), 6) : "";
     const std::string_view rest = t.size() >= error_lead.size() + 6 ? t.substr(error_lead.size() + 6) : "";
@@ -278,15 +297,18 @@ class Cursor {
     if (name_ok && rest.starts_with(error_middle)) {
       constexpr Column number[] = {{Kind::integer, 5}};  // the i5 of ERRMSG's format
       if (const auto v = fields(rest.substr(error_middle.size()), number)) {
-        return {r.line, std::string(routine), count_of((*v)[0])};
+        errors_.push_back({r.line, std::string(routine), count_of((*v)[0])});
+        return true;
       }
     }
-    throw ReportError(r.line, "an error report reads 'Error  in  routine NAME, error number N', found " + shown(t));
+    stop_.refuse(r.line, "an error report reads 'Error  in  routine NAME, error number N', found " + shown(t));
+    return false;
   }
 
   std::vector<Record> records_;
   std::vector<ErrorReport>& errors_;
   int lines_;
+  Stop& stop_;
   std::size_t pos_ = 0;
 };
 
@@ -336,37 +358,43 @@ std::string ends_before(std::string_view what) { return "the report ends before 
 // Reads the two-dimensional report: echo tables, satmag's Newton table, final solution.
 class FieldReader {
  public:
-  FieldReader(Cursor& c, Field& f, const std::vector<ErrorReport>& errors) : c_(c), f_(f), errors_(errors) {}
+  FieldReader(Cursor& c, Field& f, const std::vector<ErrorReport>& errors)
+      : c_(c), stop_(c.stop()), f_(f), errors_(errors) {}
 
+  // The program that wrote the report; meaningless once the report is refused.
   Program read() {
-    heading(&Headings::node_title, "the node list heading");
-    heading(&Headings::node_columns, "the node list column heading");
-    nodes();
-    heading(&Headings::element_title, "the element list heading");
-    heading(&Headings::element_columns, "the element list column heading");
-    const int element_line = line_;
-    elements();
-    if (f_.x.empty()) throw ReportError(element_line, "the node list is empty: there is nothing to draw");
-    if (f_.elements.empty()) throw ReportError(element_line, "the element list is empty: there is nothing to draw");
-    heading(&Headings::fixed_title, "the fixed potential heading");
-    heading(&Headings::fixed_columns, "the fixed potential column heading");
-    fixed();
+    const bool echoed = heading(&Headings::node_title, "the node list heading") &&
+                        heading(&Headings::node_columns, "the node list column heading") && nodes() &&
+                        heading(&Headings::element_title, "the element list heading") &&
+                        heading(&Headings::element_columns, "the element list column heading") && elements() &&
+                        something_to_draw() && heading(&Headings::fixed_title, "the fixed potential heading") &&
+                        heading(&Headings::fixed_columns, "the fixed potential column heading") && fixed();
+    if (!echoed) return candidates_.front()->program;
     if (!candidates_.front()->newton_title.empty()) {
-      heading(&Headings::newton_title, "the Newton iteration heading");
-      heading(&Headings::newton_columns, "the Newton iteration column heading");
-      newton();
+      if (!(heading(&Headings::newton_title, "the Newton iteration heading") &&
+            heading(&Headings::newton_columns, "the Newton iteration column heading") && newton())) {
+        return candidates_.front()->program;
+      }
     }
-    heading(&Headings::final_title, "the final solution heading");
-    heading(&Headings::final_columns, "the final solution column heading");
-    solution();
+    if (heading(&Headings::final_title, "the final solution heading") &&
+        heading(&Headings::final_columns, "the final solution column heading")) {
+      solution();
+    }
     return candidates_.front()->program;
   }
 
  private:
+  // Each step below reads its part of the report and returns whether the reading goes on: false once it
+  // has refused the report.
+  bool refuse(int line, const std::string& what) {
+    stop_.refuse(line, what);
+    return false;
+  }
+
   // A heading line; it also narrows down the programs that can have written the report.
-  void heading(Heading which, std::string_view what) {
+  bool heading(Heading which, std::string_view what) {
     const Record* r = c_.next();
-    if (r == nullptr) throw ReportError(c_.last_line(), ends_before(what) + errors_so_far());
+    if (r == nullptr) return refuse(c_.last_line(), ends_before(what) + errors_so_far());
     std::vector<const Headings*> left;
     for (const Headings* h : candidates_) {
       if (rtrim(r->text) == h->*which) left.push_back(h);
@@ -377,27 +405,31 @@ class FieldReader {
         const std::string quoted = shown(h->*which);
         if (expected.find(quoted) == std::string::npos) expected += (expected.empty() ? "" : " or ") + quoted;
       }
-      throw ReportError(r->line, "expected " + std::string(what) + " " + expected + ", found " + shown(r->text));
+      return refuse(r->line, "expected " + std::string(what) + " " + expected + ", found " + shown(r->text));
     }
     candidates_ = left;
     line_ = r->line;
     c_.take();
+    if (which == &Headings::element_columns) element_line_ = line_;
+    return true;
   }
 
-  // The next table line of a list that ends at the heading `next`; nullptr at that heading.
+  // The next table line of a list that ends at the heading `next`; nullptr at that heading, and where the
+  // report is refused (the list ends before the heading).
   const Record* row(Heading next) {
     const Record* r = c_.next();
     if (r == nullptr) {
-      throw ReportError(c_.last_line(), ends_before("the heading " + shown(heading_text(next))) + errors_so_far());
+      refuse(c_.last_line(), ends_before("the heading " + shown(heading_text(next))) + errors_so_far());
+      return nullptr;
     }
     if (trim(r->text) == trim(candidates_.front()->*next)) return nullptr;
     line_ = r->line;
     return r;
   }
 
-  [[noreturn]] void not_a_row(const Record& r, std::string_view what, Heading next) const {
-    throw ReportError(r.line, "expected " + std::string(what) + " or the heading " + shown(heading_text(next)) +
-                                  ", found " + shown(r.text));
+  bool not_a_row(const Record& r, std::string_view what, Heading next) {
+    return refuse(r.line, "expected " + std::string(what) + " or the heading " + shown(heading_text(next)) +
+                              ", found " + shown(r.text));
   }
 
   std::string_view heading_text(Heading h) const { return trim(candidates_.front()->*h); }
@@ -411,73 +443,93 @@ class FieldReader {
     return s.empty() ? s : s + ")";
   }
 
-  int node_number(const Number& v, const Record& r, std::string_view where) const {
-    const Count n = count_of(v);
+  // The node of a node number, in the node list: into `n`.
+  bool node_number(const Number& v, const Record& r, std::string_view where, int& n) {
+    const Count given = count_of(v);
     const int nnodes = static_cast<int>(f_.x.size());
-    if (!n || *n < 1 || *n > nnodes) {
-      throw ReportError(r.line, std::string(where) + " names node " + (n ? std::to_string(*n) : "***") +
-                                    ", outside the node list 1.." + std::to_string(nnodes));
+    if (!given || *given < 1 || *given > nnodes) {
+      return refuse(r.line, std::string(where) + " names node " + (given ? std::to_string(*given) : "***") +
+                                ", outside the node list 1.." + std::to_string(nnodes));
     }
-    return *n;
+    n = *given;
+    return true;
   }
 
   // A line's own number, which follows from its place in the table.  A number too long for its field
   // is printed as asterisks (element 1000 under i3), and then the place alone tells it.
-  void expect_number(const Number& v, int expected, int width, const Record& r, std::string_view what) const {
+  bool expect_number(const Number& v, int expected, int width, const Record& r, std::string_view what) {
     const bool overflowed = !v && std::to_string(expected).size() > static_cast<std::size_t>(width);
     if (!overflowed && count_of(v) != expected) {
-      throw ReportError(r.line, std::string(what) + " should be numbered " + std::to_string(expected) + ", found " +
-                                    shown(r.text));
+      return refuse(r.line, std::string(what) + " should be numbered " + std::to_string(expected) + ", found " +
+                                shown(r.text));
     }
+    return true;
   }
 
-  void nodes() {
+  bool nodes() {
     while (const Record* r = row(&Headings::element_title)) {
       const auto v = fields(r->text, node_row);
-      if (!v) not_a_row(*r, "a node line", &Headings::element_title);
-      expect_number((*v)[0], static_cast<int>(f_.x.size()) + 1, number_width(node_row), *r, "the node line");
+      if (!v) return not_a_row(*r, "a node line", &Headings::element_title);
+      if (!expect_number((*v)[0], static_cast<int>(f_.x.size()) + 1, number_width(node_row), *r, "the node line")) {
+        return false;
+      }
       f_.x.push_back((*v)[1]);
       f_.y.push_back((*v)[2]);
       c_.take();
     }
+    return !stop_.refused();
   }
 
-  void elements() {
+  bool elements() {
     const Program p = candidates_.front()->program;
     while (const Record* r = row(&Headings::fixed_title)) {
       Element e;
       if (p == Program::hiorder) {
-        hiorder_element(*r, e);
+        if (!hiorder_element(*r, e)) return false;
       } else {
         const auto v = fields(r->text, p == Program::satmag ? std::span<const Column>(satmag_element_row)
                                                             : std::span<const Column>(lintri_element_row));
-        if (!v) not_a_row(*r, "an element line", &Headings::fixed_title);
-        for (int k = 0; k < 3; ++k) e.nodes.push_back(node_of((*v)[static_cast<std::size_t>(k)], *r));
+        if (!v) return not_a_row(*r, "an element line", &Headings::fixed_title);
+        for (std::size_t k = 0; k < 3; ++k) {
+          if (!add_node((*v)[k], *r, e)) return false;
+        }
         e.source = (*v)[3];
         if (p == Program::satmag) e.material = count_of((*v)[4]);
       }
       f_.elements.push_back(std::move(e));
       c_.take();
     }
+    return !stop_.refused();
   }
 
-  // A node number that may have overflowed its field; in range where it was printed.
-  Count node_of(const Number& v, const Record& r) const {
-    if (!v) return std::nullopt;
-    return node_number(v, r, "the element line");
+  // The node lists of the echo, which the rest of the report is drawn on.
+  bool something_to_draw() {
+    if (f_.x.empty()) return refuse(element_line_, "the node list is empty: there is nothing to draw");
+    if (f_.elements.empty()) return refuse(element_line_, "the element list is empty: there is nothing to draw");
+    return true;
   }
 
-  void hiorder_element(const Record& r, Element& e) const {
+  // A node number of an element, which may have overflowed its field; in range where it was printed.
+  bool add_node(const Number& v, const Record& r, Element& e) {
+    int n = 0;
+    if (v && !node_number(v, r, "the element line", n)) return false;
+    e.nodes.push_back(v ? Count(n) : std::nullopt);
+    return true;
+  }
+
+  bool hiorder_element(const Record& r, Element& e) {
     const std::string_view text = rtrim(r.text);
     const std::vector<Column> lead = first_values(hiorder_element_row, hiorder_element_lead);
     std::size_t lead_width = 0;
     for (const Column& c : lead) lead_width += static_cast<std::size_t>(c.width);
     const auto v = fields(text.substr(0, std::min(lead_width, text.size())), lead);
-    if (!v || text.size() <= lead_width) not_a_row(r, "an element line", &Headings::fixed_title);
-    expect_number((*v)[0], static_cast<int>(f_.elements.size()) + 1, number_width(lead), r, "the element line");
+    if (!v || text.size() <= lead_width) return not_a_row(r, "an element line", &Headings::fixed_title);
+    if (!expect_number((*v)[0], static_cast<int>(f_.elements.size()) + 1, number_width(lead), r, "the element line")) {
+      return false;
+    }
     const Count nn = count_of((*v)[1]);
     if (!nn || *nn < 1 || *nn > max_element_nodes) {
-      throw ReportError(r.line, "an element has 1 to 15 nodes, found " + shown(text));
+      return refuse(r.line, "an element has 1 to 15 nodes, found " + shown(text));
     }
     // The node numbers stand in fields of their own, which run together from 100 on.
     const std::vector<Column> layout = first_values(hiorder_element_row, hiorder_element_lead + *nn);
@@ -485,146 +537,164 @@ class FieldReader {
     for (const Column& c : layout) width += static_cast<std::size_t>(c.width);
     const auto all = text.size() == width ? fields(text, layout) : std::nullopt;
     if (!all) {
-      throw ReportError(r.line, "the element line should list " + std::to_string(*nn) + " node numbers, found " +
-                                    shown(text));
+      return refuse(r.line, "the element line should list " + std::to_string(*nn) + " node numbers, found " +
+                                shown(text));
     }
-    for (std::size_t k = hiorder_element_lead; k < all->size(); ++k) e.nodes.push_back(node_of((*all)[k], r));
+    for (std::size_t k = hiorder_element_lead; k < all->size(); ++k) {
+      if (!add_node((*all)[k], r, e)) return false;
+    }
     e.source = (*v)[2];
+    return true;
   }
 
-  void fixed() {
+  bool fixed() {
     const Heading next =
         candidates_.front()->newton_title.empty() ? &Headings::final_title : &Headings::newton_title;
     while (const Record* r = row(next)) {
       const auto v = fields(r->text, fixed_row);
-      if (!v) not_a_row(*r, "a fixed potential line", next);
-      f_.fixed.push_back({node_number((*v)[0], *r, "the fixed potential line"), (*v)[1]});
+      if (!v) return not_a_row(*r, "a fixed potential line", next);
+      int node = 0;
+      if (!node_number((*v)[0], *r, "the fixed potential line", node)) return false;
+      f_.fixed.push_back({node, (*v)[1]});
       c_.take();
     }
+    return !stop_.refused();
   }
 
-  void newton() {
+  bool newton() {
     while (const Record* r = row(&Headings::final_title)) {
       const auto v = fields(r->text, newton_row);
-      if (!v) not_a_row(*r, "a Newton iteration line", &Headings::final_title);
+      if (!v) return not_a_row(*r, "a Newton iteration line", &Headings::final_title);
       const int newt = static_cast<int>(f_.newton.size()) + 1;
-      expect_number((*v)[0], newt, number_width(newton_row), *r, "the Newton iteration line");
+      if (!expect_number((*v)[0], newt, number_width(newton_row), *r, "the Newton iteration line")) return false;
       f_.newton.push_back({newt, (*v)[1], (*v)[2], (*v)[3], (*v)[4], (*v)[5]});
       c_.take();
     }
+    return !stop_.refused();
   }
 
-  void solution() {
+  bool solution() {
     const std::size_t nnodes = f_.x.size();
     while (const Record* r = c_.next()) {
       const std::vector<Column>& layout = *candidates_.front()->solution_row;
       const auto v = fields(r->text, layout);
       const std::size_t i = f_.potential.size();
       if (!v || i == nnodes) {
-        throw ReportError(r->line, "expected a line of the final solution for one of the " + std::to_string(nnodes) +
-                                       " nodes, found " + shown(r->text));
+        return refuse(r->line, "expected a line of the final solution for one of the " + std::to_string(nnodes) +
+                                   " nodes, found " + shown(r->text));
       }
-      expect_number((*v)[0], static_cast<int>(i) + 1, number_width(layout), *r, "the final solution line");
+      if (!expect_number((*v)[0], static_cast<int>(i) + 1, number_width(layout), *r, "the final solution line")) {
+        return false;
+      }
       if ((*v)[1] != f_.x[i] || (*v)[2] != f_.y[i]) {
-        throw ReportError(r->line, "the final solution gives node " + std::to_string(i + 1) +
-                                       " other coordinates than the node list: " + shown(r->text));
+        return refuse(r->line, "the final solution gives node " + std::to_string(i + 1) +
+                                   " other coordinates than the node list: " + shown(r->text));
       }
       f_.potential.push_back((*v)[3]);
       c_.take();
     }
+    if (stop_.refused()) return false;
     if (f_.potential.size() != nnodes) {
-      throw ReportError(c_.last_line(), "the final solution ends after " + std::to_string(f_.potential.size()) +
-                                            " of the " + std::to_string(nnodes) + " nodes" + errors_so_far());
+      return refuse(c_.last_line(), "the final solution ends after " + std::to_string(f_.potential.size()) +
+                                        " of the " + std::to_string(nnodes) + " nodes" + errors_so_far());
     }
+    return true;
   }
 
   Cursor& c_;
+  Stop& stop_;
   Field& f_;
   const std::vector<ErrorReport>& errors_;  // gathered by the cursor; quoted when the report breaks off
   std::vector<const Headings*> candidates_{&lintri_headings, &hiorder_headings, &satmag_headings};
   int line_ = 0;
+  int element_line_ = 0;  // the line of the element list's column heading
 };
 
 // lin1d: the 101 lines of the comparison with the analytic solution, nothing else.
 void read_lin1d(Cursor& c, std::vector<Sample>& samples) {
   constexpr int lines = 101;
+  Stop& stop = c.stop();
   while (const Record* r = c.next()) {
     const auto v = fields(r->text, lin1d_row);
     const int i = static_cast<int>(samples.size()) + 1;
     if (!v || i > lines) {
-      throw ReportError(r->line, "expected line " + std::to_string(i) + " of lin1d's comparison table, found " +
-                                     shown(r->text));
+      return stop.refuse(r->line, "expected line " + std::to_string(i) + " of lin1d's comparison table, found " +
+                                      shown(r->text));
     }
     if (count_of((*v)[0]) != i) {
-      throw ReportError(r->line, "the comparison line should be numbered " + std::to_string(i) + ", found " +
-                                     shown(r->text));
+      return stop.refuse(r->line, "the comparison line should be numbered " + std::to_string(i) + ", found " +
+                                      shown(r->text));
     }
     samples.push_back({i, (*v)[1], (*v)[2], (*v)[3], (*v)[4]});
     c.take();
   }
   if (samples.size() != static_cast<std::size_t>(lines)) {
-    throw ReportError(c.last_line(), "the comparison table ends after " + std::to_string(samples.size()) +
-                                         " of its 101 lines");
+    stop.refuse(c.last_line(), "the comparison table ends after " + std::to_string(samples.size()) +
+                                   " of its 101 lines");
   }
 }
 
 // stripq: two lines per segment (its left and right node, each with the segment's density), then the
 // segment count and the total charge.
 void read_stripq(Cursor& c, Strip& strip) {
+  Stop& stop = c.stop();
   std::vector<std::vector<Number>> rows;
   while (const Record* r = c.next()) {
     if (const auto total = fields(r->text, stripq_total)) {
       if (rows.size() % 2 != 0) {
-        throw ReportError(r->line, "the total charge line follows the left node of a segment alone: " +
-                                       shown(r->text));
+        return stop.refuse(r->line, "the total charge line follows the left node of a segment alone: " +
+                                        shown(r->text));
       }
       const std::size_t nseg = rows.size() / 2;
       if (count_of((*total)[0]) != static_cast<int>(nseg)) {
-        throw ReportError(r->line, "the total charge line should give the segment count " + std::to_string(nseg) +
-                                       ", found " + shown(r->text));
+        return stop.refuse(r->line, "the total charge line should give the segment count " + std::to_string(nseg) +
+                                        ", found " + shown(r->text));
       }
-      if (nseg == 0) throw ReportError(r->line, "the report holds no segments: there is nothing to draw");
+      if (nseg == 0) return stop.refuse(r->line, "the report holds no segments: there is nothing to draw");
       strip.total = (*total)[1];
       strip.total_text = std::string(trim(std::string_view(r->text).substr(3)));
       c.take();
       if (const Record* after = c.next()) {
-        throw ReportError(after->line, "nothing follows the total charge line, found " + shown(after->text));
+        stop.refuse(after->line, "nothing follows the total charge line, found " + shown(after->text));
       }
       return;
     }
     const auto v = fields(r->text, stripq_row);
     if (!v) {
-      throw ReportError(r->line, "expected a charge density line or the total charge line, found " +
-                                     shown(r->text));
+      return stop.refuse(r->line, "expected a charge density line or the total charge line, found " +
+                                      shown(r->text));
     }
     // Segment s is printed on lines 2s-1 and 2s, numbered by its left and its right node.
     const int segment = static_cast<int>(rows.size()) / 2 + 1;
     const bool right = rows.size() % 2 != 0;
     if (count_of((*v)[0]) != segment + (right ? 1 : 0)) {
-      throw ReportError(r->line, "the charge density line should be numbered " +
-                                     std::to_string(segment + (right ? 1 : 0)) + ", found " + shown(r->text));
+      return stop.refuse(r->line, "the charge density line should be numbered " +
+                                      std::to_string(segment + (right ? 1 : 0)) + ", found " + shown(r->text));
     }
     if (right) {
       const std::vector<Number>& left = rows.back();
       if (left[2] != (*v)[2]) {
-        throw ReportError(r->line, "both lines of segment " + std::to_string(segment) +
-                                       " should give the same density, found " + shown(r->text));
+        return stop.refuse(r->line, "both lines of segment " + std::to_string(segment) +
+                                        " should give the same density, found " + shown(r->text));
       }
       strip.segments.push_back({left[1], (*v)[1], (*v)[2]});
     }
     rows.push_back(*v);
     c.take();
   }
-  throw ReportError(c.last_line(), "the report ends before the total charge line");
+  stop.refuse(c.last_line(), "the report ends before the total charge line");
 }
 
-Report read_in_mode(std::string_view text, OutputMode mode) {
+Refusable<Report> read_in_mode(std::string_view text, OutputMode mode) {
   Report report;
   report.mode = mode;
-  std::vector<Record> records = records_of(text, mode, report.lines, report.doubt);
-  Cursor c(std::move(records), report.errors, report.lines);
+  Stop stop;
+  std::vector<Record> records = records_of(text, mode, report.lines, report.doubt, stop);
+  if (stop.refused()) return stop.refusal();
+  Cursor c(std::move(records), report.errors, report.lines, stop);
   const Record* first = c.next();
-  if (first == nullptr) throw ReportError(report.lines, "the report holds no heading and no table line");
+  if (stop.refused()) return stop.refusal();
+  if (first == nullptr) return ReportError(report.lines, "the report holds no heading and no table line");
   if (trim(first->text) == trim(lintri_headings.node_title)) {
     report.program = FieldReader(c, report.field, report.errors).read();
   } else if (fields(first->text, lin1d_row)) {
@@ -634,9 +704,10 @@ Report read_in_mode(std::string_view text, OutputMode mode) {
     report.program = Program::stripq;
     read_stripq(c, report.strip);
   } else {
-    throw ReportError(first->line, "not a report of lintri, hiorder, hiordtri, satmag, lin1d or stripq: " +
-                                       shown(first->text));
+    return ReportError(first->line, "not a report of lintri, hiorder, hiordtri, satmag, lin1d or stripq: " +
+                                        shown(first->text));
   }
+  if (stop.refused()) return stop.refusal();
   return report;
 }
 
@@ -716,25 +787,20 @@ std::optional<std::string> input_instead(std::string_view text, std::string_view
 
 }  // namespace
 
-Report read_report(std::string_view text, std::string_view name) {
-  if (text.empty()) throw ReportError(0, "the report is empty");
+Refusable<Report> read_report(std::string_view text, std::string_view name) {
+  if (text.empty()) return ReportError(0, "the report is empty");
   // Terminal mode writes the line control before each record, so its output starts with a line end.
   const OutputMode shown = (text[0] == '\r' || text[0] == '\n') ? OutputMode::terminal : OutputMode::file;
-  try {
-    return read_in_mode(text, shown);
-  } catch (const ReportError&) {
-    // A report starts with a heading; a text of numbers alone is what a program reads.
-    if (const std::optional<std::string> input = input_instead(text, name)) throw ReportError(1, *input);
-    // A file-mode report whose first line, a single blank, lost that blank to an editor starts with a
-    // line end as well.  The complaint about the reading in the mode the text shows is the one to give.
-    if (shown == OutputMode::terminal) {
-      try {
-        return read_in_mode(text, OutputMode::file);
-      } catch (const ReportError&) {
-      }
-    }
-    throw;
+  Refusable<Report> read = read_in_mode(text, shown);
+  if (read) return read;
+  // A report starts with a heading; a text of numbers alone is what a program reads.
+  if (const std::optional<std::string> input = input_instead(text, name)) return ReportError(1, *input);
+  // A file-mode report whose first line, a single blank, lost that blank to an editor starts with a line
+  // end as well.  The complaint about the reading in the mode the text shows is the one to give.
+  if (shown == OutputMode::terminal) {
+    if (Refusable<Report> again = read_in_mode(text, OutputMode::file)) return again;
   }
+  return read;
 }
 
 }  // namespace fieldplot

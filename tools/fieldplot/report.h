@@ -11,8 +11,10 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "fatal.h"
 #include "output.h"
 #include "programs.h"
 
@@ -97,7 +99,8 @@ struct Report {
 };
 
 // A report that cannot be read: the input line where reading stopped (0 when no line applies) and what
-// was wrong there.
+// was wrong there.  A value that the reader and the pictures return, never thrown: the reading stops at
+// it, in a build without exceptions as in one with them.
 class ReportError : public std::runtime_error {
  public:
   ReportError(int line, const std::string& what);
@@ -107,8 +110,39 @@ class ReportError : public std::runtime_error {
   int line_;
 };
 
-// `name` names the report's file in advice, such as how to run a program on an input given instead.
-Report read_report(std::string_view text, std::string_view name = {});
+// What is made of a report (the report read from its text, its picture): the result, or the refusal of
+// the report that kept it from being made.
+template <class Result>
+class Refusable {
+ public:
+  Refusable(Result result) : result_(std::move(result)) {}
+  Refusable(ReportError refusal) : refusal_(std::move(refusal)) {}
+
+  explicit operator bool() const { return result_.has_value(); }
+  // The refusal; empty where the result was made.
+  const std::optional<ReportError>& refusal() const { return refusal_; }
+  // The result.  Asking for it where the report was refused is a fault of the caller, which ends the run
+  // as an internal fault (built with exceptions, the refusal is thrown as it is).
+  const Result& operator*() const& { return made(); }
+  Result&& operator*() && { return std::move(made()); }
+  const Result* operator->() const { return &made(); }
+
+ private:
+  const Result& made() const {
+    if (!result_) fc::fail_internal(*refusal_);
+    return *result_;
+  }
+  Result& made() {
+    if (!result_) fc::fail_internal(*refusal_);
+    return *result_;
+  }
+  std::optional<Result> result_;
+  std::optional<ReportError> refusal_;
+};
+
+// The report in `text`, or why it cannot be read.  `name` names the report's file in advice, such as how
+// to run a program on an input given instead.
+Refusable<Report> read_report(std::string_view text, std::string_view name = {});
 
 std::string_view program_name(Program p);
 

@@ -144,7 +144,7 @@ Grid field_grid(const Report& r) {
     material.values.push_back(el.material ? Number(*el.material) : std::nullopt);
     if (b[e]) {
       flux.values.insert(flux.values.end(), {b[e]->x, b[e]->y, 0.0});
-      magnitude.values.push_back(std::hypot(b[e]->x, b[e]->y));
+      magnitude.values.push_back(norm(b[e]->x, b[e]->y));
     } else {
       flux.values.insert(flux.values.end(), {std::nullopt, std::nullopt, 0.0});
       magnitude.values.push_back(std::nullopt);
