@@ -31,7 +31,7 @@ struct Mesh {
   fc::Vec<fc::Real, MXNODE> y;
   fc::Vec<bool, MXNODE> fixed;
   fc::Vec<fc::Real, MXNODE> pot;
-  fc::Mat<std::int32_t, MXELND, MXELEM> elnode;
+  fc::Mat<std::int32_t, MXELND, MXELEM, fc::Made::uncleared> elnode;  // written for nodcnt(ie) nodes, read no further
   fc::Vec<fc::Real, MXELEM> source;
   fc::Vec<std::int32_t, MXELEM> nodcnt;
 };

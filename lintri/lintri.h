@@ -27,7 +27,8 @@ struct Mesh {
   fc::Vec<fc::Real, MXNODE> y;
   fc::Vec<bool, MXNODE> fixed;
   fc::Vec<fc::Real, MXNODE> pot;            // prescribed on input, solved after CHLSOL
-  fc::Mat<std::int32_t, MXELND, MXELEM> vertex;  // the three node numbers of each element, one column each
+  // The three node numbers of each element, one column each, written for every element read.
+  fc::Mat<std::int32_t, MXELND, MXELEM, fc::Made::uncleared> vertex;
   fc::Vec<fc::Real, MXELEM> source;
 };
 

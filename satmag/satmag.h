@@ -27,7 +27,7 @@ struct Mesh {
   fc::Vec<fc::Real, MXNODE> y;
   fc::Vec<bool, MXNODE> fixed;
   fc::Vec<fc::Real, MXNODE> pot;  // prescribed values at fixed nodes, the Newton iterate elsewhere
-  fc::Mat<std::int32_t, MXELND, MXELEM> vertex;
+  fc::Mat<std::int32_t, MXELND, MXELEM, fc::Made::uncleared> vertex;  // written for every element read
   fc::Vec<fc::Real, MXELEM> source;
   fc::Vec<std::int32_t, MXELEM> matnum;
 };
