@@ -102,7 +102,7 @@ void main_routine(fc::Console& con) {
   // The universal triangle matrices, before any problem input.
   p->RDUNIV();
   p->MESHIN();
-  fc::MATZER(p->gsys.smat, MXNODE, MXNODE);
+  fc::clear_leading(p->gsys.smat, p->mesh.nnodes, MXNODE);
   fc::VECZER(p->gsys.rhs, MXNODE);
   // Element by element in input order; a count without element matrices is reported by TRIELM and skipped.
   for (std::int32_t ie = 1; ie <= p->mesh.nelems; ++ie) {

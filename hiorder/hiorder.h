@@ -20,8 +20,6 @@ using fc::xgauss;
 struct Program : Common {
   using Common::Common;
 
-  Isopar isopar;
-
   // isopar of element ie at (xi, eta).
   void ISOSHP(std::int32_t ie, fc::Real xi, fc::Real eta);
   void ISO8EL(std::int32_t ie);

@@ -31,15 +31,15 @@ struct Mesh {
   fc::Vec<fc::Real, MXNODE> y;
   fc::Vec<bool, MXNODE> fixed;
   fc::Vec<fc::Real, MXNODE> pot;
-  fc::Mat<std::int32_t, MXELND, MXELEM> elnode;
+  fc::Mat<std::int32_t, MXELND, MXELEM, fc::Made::uncleared> elnode;  // written for nodcnt(ie) nodes, read no further
   fc::Vec<fc::Real, MXELEM> source;
   fc::Vec<std::int32_t, MXELEM> nodcnt;
 };
 
 // The global system.
 struct Gsys {
-  fc::Mat<fc::Real, MXNODE, MXNODE> smat;
   fc::Vec<fc::Real, MXNODE> rhs;
+  fc::Mat<fc::Real, MXNODE, MXNODE, fc::Made::uncleared> smat;  // cleared where the problem reaches it
 };
 
 // The matrices of the element being processed.
@@ -95,9 +95,10 @@ struct Common {
   // Where RDUNIV reads a universal matrix file that the current directory lacks.
   std::string data_dir = fc::installed_data_dir();
   Mesh mesh;
-  Gsys gsys;
   Elwork elwork;
   Unimat unimat;
+  fc::Isopar isopar;  // the quadrilateral's (hiorder's) at one integration point
+  Gsys gsys;  // last, the global matrix at its end: a small problem touches only the first pages of the record
 
   void RDUNIV();
   void MESHIN();

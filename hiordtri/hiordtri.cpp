@@ -19,7 +19,7 @@ void main_routine(fc::Console& con) {
   // The universal triangle matrices, before any problem input.
   p->RDUNIV();
   p->MESHIN();
-  fc::MATZER(p->gsys.smat, MXNODE, MXNODE);
+  fc::clear_leading(p->gsys.smat, p->mesh.nnodes, MXNODE);
   fc::VECZER(p->gsys.rhs, MXNODE);
   // Element by element in input order; TRIELM reports any count that is no triangle, eight included, and
   // such an element is skipped.

@@ -212,10 +212,11 @@ PivotFindings decompose(ErrorReport report, RealArray a, RealArray l, std::int32
     // Below the reach the method writes zeros, which a holds there already where l is a.
     if (!in_place) std::ranges::fill(l.column(bottom + 1, j, ld, n - bottom), 0.0_r);
     if (bottom > j) {
-      // Row j right of the diagonal lies ld apart in storage: both its ends are checked.
+      // Row j right of the diagonal lies a column's distance apart in storage: both its ends are checked.
       Real* row = &l(j, j + 1, ld);
       l(j, bottom, ld);
-      for (std::size_t e = 0; e < below.size(); ++e) row[static_cast<std::ptrdiff_t>(e) * ld] = below[e];
+      const std::ptrdiff_t stride = l.stride(ld);
+      for (std::size_t e = 0; e < below.size(); ++e) row[static_cast<std::ptrdiff_t>(e) * stride] = below[e];
     }
     if (!reach.empty()) reach[static_cast<std::size_t>(j - 1)] = bottom;
   }
@@ -285,12 +286,13 @@ void BAKSUB(RealArray l, RealArray y, RealArray x, std::int32_t n, std::int32_t 
     const std::int32_t last = right.above(i);
     Real xi = y(i);
     if (last > i) {
-      // Row i right of the diagonal lies ld apart in storage: both its ends are checked.
+      // Row i right of the diagonal lies a column's distance apart in storage: both its ends are checked.
       const Real* row = &l(i, i + 1, ld);
       l(i, last, ld);
+      const std::ptrdiff_t stride = l.stride(ld);
       // A zero l(i, j) subtracts an exact zero, which changes nothing.
       for (std::int32_t j = i + 1; j <= last; ++j) {
-        const Real lij = row[static_cast<std::ptrdiff_t>(j - i - 1) * ld];
+        const Real lij = row[static_cast<std::ptrdiff_t>(j - i - 1) * stride];
         if (lij != 0.0_r) xi = xi - lij * x(j);
       }
     }

@@ -1,6 +1,7 @@
 #include "matrix.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "fatal.h"
 
@@ -15,6 +16,24 @@ void MATZER(RealArray a, std::int32_t m, std::int32_t n) {
   if (m < 1 || n < 1) return;
   const std::span<Real> all = a.column(1, 1, m, m * n);
   std::fill(all.begin(), all.end(), Real());
+}
+
+namespace detail {
+
+// A large page costs the system about as much to clear as the first touch of an eighth of its small
+// pages costs it in faults.
+void offer_large_pages(void* p, std::size_t size) noexcept {
+  if (size < platform::large_page / 8) return;
+  if (reinterpret_cast<std::uintptr_t>(p) % platform::large_page != 0) return;
+  platform::advise_large_pages(p, (size + platform::large_page - 1) / platform::large_page * platform::large_page);
+}
+
+}  // namespace detail
+
+void clear_leading(RealArray a, std::int32_t n, std::int32_t ld) {
+  if (ld < 1) return;
+  const std::int32_t rows = std::min(n, ld);
+  for (std::int32_t j = 1; j <= n; ++j) std::ranges::fill(a.column(1, j, ld, rows), Real());
 }
 
 void VECZER(RealArray v, std::int32_t n) {

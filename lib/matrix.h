@@ -7,16 +7,25 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 
 #include "arith.h"
+#include "platform.h"
 
 namespace fc {
 
 [[noreturn]] void index_fault(long index, long size);
+
+namespace detail {
+// Advises the system to give [p, p + size) large pages where that pays: where it holds a good part of one.
+void offer_large_pages(void* p, std::size_t size) noexcept;
+}  // namespace detail
 
 // A vector of N elements, v(1) .. v(N).
 template <class T, int N>
@@ -43,24 +52,79 @@ class Vec {
   std::array<T, N> v_{};
 };
 
-// An LD-by-NC matrix stored column by column: element (i, j) at position (j - 1) * LD + (i - 1).
-template <class T, int LD, int NC>
+// How a matrix's making leaves its storage: cleared, or as the storage held it.  A program's global
+// matrix is made uncleared: in a large build it is much larger than most problems, and the program clears
+// the block that its problem reaches (clear_leading) before it writes or reads any of it.  That block is
+// then held in the first elements of the storage, so that a small problem touches little of it.
+enum class Made { cleared, uncleared };
+
+namespace detail {
+
+template <class T, std::size_t N, Made made>
+struct MatStorage {
+  T* data() { return v.data(); }
+  const T* data() const { return v.data(); }
+  std::array<T, N> v{};
+};
+
+// Storage of a large page or more starts on a large-page boundary: the pages of a large block are then
+// its own, and the system may make them large.
+template <class T, std::size_t N>
+inline constexpr std::size_t uncleared_alignment = N * sizeof(T) >= platform::large_page ? platform::large_page
+                                                                                       : alignof(T);
+
+template <class T, std::size_t N>
+struct alignas(uncleared_alignment<T, N>) MatStorage<T, N, Made::uncleared> {
+  // The elements are of implicit lifetime: the bytes' array creates them without writing them.
+  static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+  T* data() { return std::launder(reinterpret_cast<T*>(bytes)); }
+  const T* data() const { return std::launder(reinterpret_cast<const T*>(bytes)); }
+  alignas(T) std::byte bytes[N * sizeof(T)];
+};
+
+// The distance of a matrix's columns in storage: LD, or what an uncleared matrix holds.
+template <int LD, Made made>
+struct Stride {
+  static constexpr int value = LD;
+};
+template <int LD>
+struct Stride<LD, Made::uncleared> {
+  int value = LD;
+};
+
+}  // namespace detail
+
+// An LD-by-NC matrix stored column by column: element (i, j) at position (j - 1) * LD + (i - 1).  An
+// uncleared one holds its leading order-by-order block instead, at (j - 1) * order + (i - 1), once
+// clear_leading has cleared it to that order; its rows beyond the order are then outside its storage.
+template <class T, int LD, int NC, Made made = Made::cleared>
 class Mat {
  public:
   static constexpr int ld = LD;
   static constexpr int columns = NC;
-  T& operator()(int i, int j) { return v_[check(i, j)]; }
-  const T& operator()(int i, int j) const { return v_[check(i, j)]; }
+  T& operator()(int i, int j) { return v_.data()[check(i, j)]; }
+  const T& operator()(int i, int j) const { return v_.data()[check(i, j)]; }
   T* data() { return v_.data(); }
   const T* data() const { return v_.data(); }
+  // The distance of the columns in storage.
+  int stride() const { return stride_.value; }
+  // Holds the block of the given order (1 .. LD) from here on; the values held before are lost.
+  void hold_order(int order)
+    requires(made == Made::uncleared)
+  {
+    if (order < 1 || order > LD) index_fault(order, LD);
+    stride_.value = order;
+  }
 
  private:
-  static std::size_t check(int i, int j) {
-    if (i < 1 || i > LD) index_fault(i, LD);
+  std::size_t check(int i, int j) const {
+    const int stride = stride_.value;
+    if (i < 1 || i > stride) index_fault(i, stride);
     if (j < 1 || j > NC) index_fault(j, NC);
-    return static_cast<std::size_t>(j - 1) * LD + static_cast<std::size_t>(i - 1);
+    return static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(stride) + static_cast<std::size_t>(i - 1);
   }
-  std::array<T, static_cast<std::size_t>(LD) * NC> v_{};
+  detail::MatStorage<T, static_cast<std::size_t>(LD) * NC, made> v_;
+  [[no_unique_address]] detail::Stride<LD, made> stride_;
 };
 
 // Columns of a real array side by side, each of the same number of rows, lying ld apart: column k holds
@@ -88,12 +152,20 @@ class RealArray {
   RealArray(Real* data, long length) : data_(data), length_(length) {}
   template <int N>
   RealArray(Vec<Real, N>& v) : data_(v.data()), length_(N) {}  // NOLINT: implicit by design
-  template <int LD, int NC>
-  RealArray(Mat<Real, LD, NC>& m) : data_(m.data()), length_(static_cast<long>(LD) * NC) {}  // NOLINT
+  template <int LD, int NC, Made made>
+  RealArray(Mat<Real, LD, NC, made>& m)  // NOLINT: implicit by design
+      : data_(m.data()), length_(static_cast<long>(LD) * NC), ld_(LD), stride_(m.stride()) {}
+
+  // The distance in storage of the columns of a matrix of leading dimension ld: ld, but for a matrix
+  // that holds a block of smaller order (Mat::hold_order) seen with its own leading dimension.
+  std::int32_t stride(std::int32_t ld) const { return ld == ld_ ? stride_ : ld; }
 
   Real& operator()(int i) const { return at(static_cast<long>(i) - 1); }
   Real& operator()(int i, int j, int ld) const {
-    return at((static_cast<long>(j) - 1) * ld + (static_cast<long>(i) - 1));
+    const std::int32_t s = stride(ld);
+    // Rows beyond a held block's order are outside it.
+    if (s != ld && i > s) index_fault(i, s);
+    return at((static_cast<long>(j) - 1) * s + (static_cast<long>(i) - 1));
   }
   // Elements (i, j) .. (i + count - 1, j) of column j, checked as a whole; empty for a count below 1.
   std::span<Real> column(int i, int j, int ld, int count) const {
@@ -108,7 +180,7 @@ class RealArray {
     if (count < 1 || rows < 1) return Columns(nullptr, ld, 0);
     const Real& first = (*this)(i, j, ld);
     (*this)(i + rows - 1, j + count - 1, ld);
-    return Columns(&first, ld, rows);
+    return Columns(&first, stride(ld), rows);
   }
 
  private:
@@ -118,10 +190,27 @@ class RealArray {
   }
   Real* data_;
   long length_;
+  std::int32_t ld_ = 0;  // a matrix's own leading dimension, and the stride of its columns
+  std::int32_t stride_ = 0;
 };
 
 // a(i, j) = 0.0 for i = 1..m, j = 1..n, a having leading dimension m.
 void MATZER(RealArray a, std::int32_t m, std::int32_t n);
+// a(i, j) = 0.0 for i, j = 1..n, a having leading dimension ld: the part of a global matrix that a
+// problem of order n reaches, all that its assembly writes and its solve reads.  Rows beyond ld belong
+// to the next column and are left out; nothing for an n or ld below 1.
+void clear_leading(RealArray a, std::int32_t n, std::int32_t ld);
+// The same for an uncleared matrix seen with its own leading dimension, which from here on holds only
+// that block, in its first n n elements (n from 1 to LD; otherwise as above); a large block is offered
+// the system's large pages before it is first touched.
+template <int LD>
+void clear_leading(Mat<Real, LD, LD, Made::uncleared>& a, std::int32_t n, std::int32_t ld) {
+  if (ld == LD && n >= 1 && n <= LD) {
+    a.hold_order(n);
+    detail::offer_large_pages(a.data(), static_cast<std::size_t>(n) * static_cast<std::size_t>(n) * sizeof(Real));
+  }
+  clear_leading(RealArray(a), n, ld);
+}
 // v(i) = 0.0 for i = 1..n.
 void VECZER(RealArray v, std::int32_t n);
 // k = the position of (i, j) in a symmetric matrix whose lower triangle is stored row after row.

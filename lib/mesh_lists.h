@@ -29,8 +29,8 @@ class Store {
   Store() = default;
   template <int N>
   Store(Vec<T, N>& v) : data_(v.data()), length_(N) {}  // NOLINT: implicit by design
-  template <int LD, int NC>
-  Store(Mat<T, LD, NC>& m) : data_(m.data()), length_(static_cast<long>(LD) * NC) {}  // NOLINT
+  template <int LD, int NC, Made made>
+  Store(Mat<T, LD, NC, made>& m) : data_(m.data()), length_(static_cast<long>(LD) * NC) {}  // NOLINT
 
   T& operator()(long i) const {
     if (i < 1 || i > length_) index_fault(i, length_);
@@ -83,8 +83,8 @@ struct ElementList {
 // column holds, and as many elements as it has columns; `extra` takes the material number or the node
 // count of ElementLine.
 struct Elements {
-  template <int LD, int NC>
-  Elements(std::int32_t& nelems, Mat<std::int32_t, LD, NC>& nodes, Vec<Real, NC>& source,
+  template <int LD, int NC, Made made>
+  Elements(std::int32_t& nelems, Mat<std::int32_t, LD, NC, made>& nodes, Vec<Real, NC>& source,
            Store<std::int32_t> extra = {})
       : nelems(nelems), nodes(nodes), per_element(LD), source(source), extra(extra) {}
 

@@ -64,6 +64,8 @@ std::string program_file();
 // freed by free_aligned_storage.
 void* aligned_storage(std::size_t alignment, std::size_t size);
 void free_aligned_storage(void* p) noexcept;
+// The size of a large page, where the system has them.
+inline constexpr std::size_t large_page = std::size_t{2} << 20;
 // A hint that the system may back [p, p + size) with large pages; no effect where it has none.
 void advise_large_pages(void* p, std::size_t size) noexcept;
 

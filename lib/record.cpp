@@ -5,22 +5,13 @@
 
 namespace fc::detail {
 
-namespace {
-
-// The size of a large page, and the smallest record worth one.
-constexpr std::size_t large_page = std::size_t{2} << 20;
-
-}  // namespace
-
+// A large record starts on a large-page boundary, so that a large matrix inside it can start on one
+// (Mat's uncleared storage): its pages are then its own, and they become large pages where its clearing
+// asks for them.  The record's other pages stay small, and a small problem touches few of them.
 void* record_storage(std::size_t size) {
-  void* p = nullptr;
-  if (size < large_page) {
-    p = platform::aligned_storage(alignof(std::max_align_t), size);
-  } else {
-    const std::size_t rounded = (size + large_page - 1) / large_page * large_page;
-    p = platform::aligned_storage(large_page, rounded);
-    if (p != nullptr) platform::advise_large_pages(p, rounded);
-  }
+  using platform::large_page;
+  void* p = size < large_page ? platform::aligned_storage(alignof(std::max_align_t), size)
+                              : platform::aligned_storage(large_page, (size + large_page - 1) / large_page * large_page);
   if (p == nullptr) fail_internal(std::bad_alloc());
   return p;
 }

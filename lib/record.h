@@ -6,13 +6,14 @@
 #include <new>
 #include <utility>
 
+#include "platform.h"
+
 namespace fc {
 
 namespace detail {
 
-// Storage for a record of the given size, zero-filled or not; where the record is large (the global
-// matrix of a large build), in pages that the system may make large, since a run otherwise spends much of
-// its time on the first touch of each small page of the matrix.
+// Storage for a record of the given size, zero-filled or not; a record of a large page or more (one that
+// holds the global matrix of a large build) starts on a large-page boundary.
 void* record_storage(std::size_t size);
 void free_record_storage(void* p) noexcept;
 
@@ -32,7 +33,8 @@ using Record = std::unique_ptr<T, detail::RecordDeleter>;
 // A record of type T, made from args.
 template <class T, class... Args>
 Record<T> make_record(Args&&... args) {
-  static_assert(alignof(T) <= alignof(std::max_align_t));
+  static_assert(alignof(T) <= alignof(std::max_align_t) ||
+                (alignof(T) <= platform::large_page && sizeof(T) >= platform::large_page));
   // The storage is freed again where T's constructor does not return.
   struct Storage {
     void* p;

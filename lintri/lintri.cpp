@@ -122,8 +122,8 @@ void main_routine(fc::Console& con) {
   auto p = fc::make_record<Program>(con);
   // Read and echo the problem.
   p->MESHIN();
-  // Clear the whole global system, not only the part this problem uses.
-  fc::MATZER(p->gsys.smat, MXNODE, MXNODE);
+  // Clear the global matrix where this problem reaches it, and the whole right-hand side.
+  fc::clear_leading(p->gsys.smat, p->mesh.nnodes, MXNODE);
   fc::VECZER(p->gsys.rhs, MXNODE);
   // Assemble element by element, in input order.
   for (std::int32_t ie = 1; ie <= p->mesh.nelems; ++ie) {

@@ -27,14 +27,15 @@ struct Mesh {
   fc::Vec<fc::Real, MXNODE> y;
   fc::Vec<bool, MXNODE> fixed;
   fc::Vec<fc::Real, MXNODE> pot;            // prescribed on input, solved after CHLSOL
-  fc::Mat<std::int32_t, MXELND, MXELEM> vertex;  // the three node numbers of each element, one column each
+  // The three node numbers of each element, one column each, written for every element read.
+  fc::Mat<std::int32_t, MXELND, MXELEM, fc::Made::uncleared> vertex;
   fc::Vec<fc::Real, MXELEM> source;
 };
 
 // The global system.
 struct Gsys {
-  fc::Mat<fc::Real, MXNODE, MXNODE> smat;
   fc::Vec<fc::Real, MXNODE> rhs;
+  fc::Mat<fc::Real, MXNODE, MXNODE, fc::Made::uncleared> smat;  // cleared where the problem reaches it
 };
 
 // The matrices of the element being assembled, indexed by local vertex number.
@@ -64,8 +65,8 @@ struct Program {
 
   fc::Console& con;
   Mesh mesh;
-  Gsys gsys;
   Elwork elwork;
+  Gsys gsys;  // last, the global matrix at its end: a small problem touches only the first pages of the record
 
   // Reads and echoes the node list, the element list and the prescribed potentials.
   void MESHIN();

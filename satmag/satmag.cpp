@@ -254,7 +254,7 @@ void main_routine(fc::Console& con) {
       newt = newt + 1;
       // The Newton system at the current potentials.
       gsys.bmax2 = 0.0_r;
-      fc::MATZER(gsys.gjac, MXNODE, MXNODE);
+      fc::clear_leading(gsys.gjac, mesh.nnodes, MXNODE);
       fc::VECZER(gsys.resid, MXNODE);
       for (std::int32_t ie = 1; ie <= mesh.nelems; ++ie) {
         sm->TRIMAT(ie);

@@ -27,17 +27,17 @@ struct Mesh {
   fc::Vec<fc::Real, MXNODE> y;
   fc::Vec<bool, MXNODE> fixed;
   fc::Vec<fc::Real, MXNODE> pot;  // prescribed values at fixed nodes, the Newton iterate elsewhere
-  fc::Mat<std::int32_t, MXELND, MXELEM> vertex;
+  fc::Mat<std::int32_t, MXELND, MXELEM, fc::Made::uncleared> vertex;  // written for every element read
   fc::Vec<fc::Real, MXELEM> source;
   fc::Vec<std::int32_t, MXELEM> matnum;
 };
 
 // The Newton system of one iteration: gjac * step = resid.
 struct Gsys {
-  fc::Mat<fc::Real, MXNODE, MXNODE> gjac;
   fc::Vec<fc::Real, MXNODE> resid;
   fc::Vec<fc::Real, MXNODE> step;
   fc::Real bmax2;
+  fc::Mat<fc::Real, MXNODE, MXNODE, fc::Made::uncleared> gjac;  // cleared where the problem reaches it
 };
 
 // The matrices of the element being processed.
@@ -82,9 +82,9 @@ struct Program {
 
   fc::Console& con;
   Mesh mesh;
-  Gsys gsys;
   Elwork elwork;
   const Bhtab bhtab = material_curve();
+  Gsys gsys;  // last, the global matrix at its end: a small problem touches only the first pages of the record
 
   void MESHIN();
   void RELUCT(fc::Real b2, fc::Real& nu, fc::Real& dnu) const;

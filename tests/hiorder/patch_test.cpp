@@ -133,6 +133,7 @@ Solution solve(const std::string& input) {
     auto p = std::make_unique<hiorder::Program>(con, 1.0e30_r);
     p->RDUNIV();
     p->MESHIN();
+    fc::clear_leading(p->gsys.smat, p->mesh.nnodes, hiorder::MXNODE);
     for (std::int32_t ie = 1; ie <= p->mesh.nelems; ++ie) {
       if (p->mesh.nodcnt(ie) == 8) {
         p->ISO8EL(ie);

@@ -25,7 +25,10 @@ using fc_test::f;
 
 // One element's routines with a mesh set by hand; the reports they write are kept.
 struct Bench : fc_test::Rig<hiorder::Program> {
-  Bench() : fc_test::Rig<hiorder::Program>("hiorder", "", 1.0e30_r) {}
+  // The global matrix as the main routine clears it before the assembly, whole.
+  Bench() : fc_test::Rig<hiorder::Program>("hiorder", "", 1.0e30_r) {
+    fc::MATZER(p->gsys.smat, hiorder::MXNODE, hiorder::MXNODE);
+  }
 
   // Element ie with the nodes at the given points, numbered 1, 2, ... in that order.
   void element(std::int32_t ie, const std::vector<std::pair<double, double>>& points) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -268,6 +269,41 @@ TEST(Chlsol, APivotThatLostItsDigitsIsStillTheMethods) {
   EXPECT_FLOAT_EQ(f(x(2)), 0x1p23f);
   EXPECT_FLOAT_EQ(f(x(1)), 1.0f - 0x1p23f);
   EXPECT_EQ(b.text(), "");
+}
+
+TEST(Chlsol, ABlockHeldInTheFirstElementsSolvesAsInItsColumns) {
+  // The same system of order 23 in a 40-by-40 array, once in its columns 40 apart and once held in the
+  // first elements of an uncleared matrix (columns 23 apart): the same factor, y, x and reports, bit for
+  // bit.  A band of width 4 with random values, so that the profile leaves zeros on both sides; with a
+  // negative diagonal element the column is stepped over, and the back substitution reads the input's
+  // upper triangle there.
+  constexpr int ld = 40, n = 23;
+  for (const int negative : {0, 7}) {
+    Bench plain_b, held_b;
+    auto plain = std::make_unique<fc::Mat<Real, ld, ld>>();
+    auto held = std::make_unique<fc::Mat<Real, ld, ld, fc::Made::uncleared>>();
+    fc::clear_leading(*held, n, ld);
+    ASSERT_EQ(held->stride(), n);
+    fc::Vec<Real, ld> x1, x2, b1, b2;
+    std::mt19937 gen(5);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    for (int j = 1; j <= n; ++j) {
+      for (int i = j; i <= std::min(n, j + 4); ++i) {
+        const Real v = i == j ? Real::from_float(j == negative ? -2.0f : 6.0f) : Real::from_float(u(gen));
+        (*plain)(i, j) = (*plain)(j, i) = (*held)(i, j) = (*held)(j, i) = v;
+      }
+      b1(j) = b2(j) = Real::from_float(u(gen));
+    }
+    fc::CHLSOL(plain_b.report(), *plain, x1, b1, n, ld);
+    fc::CHLSOL(held_b.report(), *held, x2, b2, n, ld);
+    EXPECT_EQ(held_b.text(), plain_b.text());
+    EXPECT_EQ(plain_b.text().empty(), negative == 0);
+    for (int j = 1; j <= n; ++j) {
+      EXPECT_EQ(fc_test::bits(x2(j)), fc_test::bits(x1(j))) << j;
+      EXPECT_EQ(fc_test::bits(b2(j)), fc_test::bits(b1(j))) << j;
+      for (int i = 1; i <= n; ++i) ASSERT_EQ(fc_test::bits((*held)(i, j)), fc_test::bits((*plain)(i, j))) << i << "," << j;
+    }
+  }
 }
 
 TEST(Chlsol, SolvesLargeSystemsToSinglePrecision) {

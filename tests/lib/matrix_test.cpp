@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <utility>
 
@@ -85,6 +88,90 @@ TEST(Clearing, MatzerUsesTheRowCountAsLeadingDimension) {
   for (int i = 1; i <= 8; ++i) v(i) = 1.0_r;
   fc::MATZER(v, 2, 3);
   for (int i = 1; i <= 8; ++i) EXPECT_EQ(v(i).to_float(), i <= 6 ? 0.0f : 1.0f) << i;
+}
+
+TEST(Clearing, ClearLeadingClearsTheBlockOfTheOrderOnly) {
+  // A 4-by-4 array of leading dimension ld; position p = (j - 1) ld + i of element (i, j) is cleared
+  // exactly where i <= min(n, ld) and j <= n.
+  struct Case {
+    std::int32_t n, ld;
+  };
+  for (const Case c : {Case{0, 4}, Case{-2, 4}, Case{3, 0}, Case{1, 4}, Case{3, 4}, Case{4, 4}, Case{2, 3},
+                       Case{3, 2}, Case{5, 3}}) {
+    fc::Vec<Real, 16> v;
+    for (int p = 1; p <= 16; ++p) v(p) = fc::real(p);
+    fc::clear_leading(v, c.n, c.ld);
+    for (int p = 1; p <= 16; ++p) {
+      const bool inside = c.ld >= 1 && (p - 1) / c.ld + 1 <= c.n && (p - 1) % c.ld + 1 <= c.n;
+      EXPECT_EQ(v(p).to_float(), inside ? 0.0f : static_cast<float>(p)) << "n=" << c.n << " ld=" << c.ld << " p=" << p;
+    }
+  }
+  // A block beyond the array is refused, as every access is.
+  fc::Vec<Real, 16> v;
+  EXPECT_THROW(fc::clear_leading(v, 5, 4), std::out_of_range);
+}
+
+TEST(Clearing, ClearLeadingOfTheDeclaredOrderIsMatzer) {
+  auto a = std::make_unique<fc::Mat<Real, 50, 50>>();
+  auto b = std::make_unique<fc::Mat<Real, 50, 50>>();
+  for (int j = 1; j <= 50; ++j)
+    for (int i = 1; i <= 50; ++i) (*a)(i, j) = (*b)(i, j) = fc::real(i + j) / 7.0_r;
+  fc::clear_leading(*a, 50, 50);
+  fc::MATZER(*b, 50, 50);
+  for (int j = 1; j <= 50; ++j)
+    for (int i = 1; i <= 50; ++i) ASSERT_EQ(std::bit_cast<std::uint32_t>((*a)(i, j).to_float()), 0u);
+  EXPECT_EQ(std::memcmp(a->data(), b->data(), sizeof(Real) * 2500), 0);
+}
+
+TEST(Storage, AnUnclearedMatrixIsMadeWithoutWritingItsStorage) {
+  using Uncleared = fc::Mat<Real, 3, 3, fc::Made::uncleared>;
+  using Cleared = fc::Mat<Real, 3, 3>;
+  alignas(Uncleared) alignas(Cleared) unsigned char storage[std::max(sizeof(Uncleared), sizeof(Cleared))];
+  std::memset(storage, 0x5A, sizeof storage);
+  new (storage) Uncleared;
+  // The elements come first; the stride of the columns follows them.
+  for (std::size_t b = 0; b < 9 * sizeof(Real); ++b) ASSERT_EQ(storage[b], 0x5A) << b;
+  // Once written it is a matrix like any other.
+  Uncleared* w = new (storage) Uncleared;
+  (*w)(3, 2) = 2.5_r;
+  EXPECT_EQ(w->data()[5].to_float(), 2.5f);
+  EXPECT_EQ(fc::RealArray(*w)(3, 2, 3).to_float(), 2.5f);
+  const Cleared* c = new (storage) Cleared;
+  for (int p = 0; p < 9; ++p) EXPECT_EQ(c->data()[p].to_float(), 0.0f) << p;
+}
+
+TEST(Storage, AnUnclearedMatrixHoldsTheBlockItWasClearedTo) {
+  using Uncleared = fc::Mat<Real, 5, 5, fc::Made::uncleared>;
+  alignas(Uncleared) unsigned char storage[sizeof(Uncleared)];
+  std::memset(storage, 0x5A, sizeof storage);
+  Uncleared& m = *new (storage) Uncleared;
+  EXPECT_EQ(m.stride(), 5);
+  fc::clear_leading(m, 3, 5);
+  EXPECT_EQ(m.stride(), 3);
+  // The block of order 3 in the first nine elements, columns 3 apart; nothing beyond it written.
+  for (std::size_t b = 0; b < 9 * sizeof(Real); ++b) ASSERT_EQ(storage[b], 0) << b;
+  for (std::size_t b = 9 * sizeof(Real); b < 25 * sizeof(Real); ++b) ASSERT_EQ(storage[b], 0x5A) << b;
+  m(3, 2) = 1.5_r;
+  EXPECT_EQ(m.data()[5].to_float(), 1.5f);
+  const fc::RealArray view(m);
+  EXPECT_EQ(view(3, 2, 5).to_float(), 1.5f);
+  EXPECT_EQ(view.stride(5), 3);
+  EXPECT_EQ(view.stride(4), 4);  // another leading dimension addresses the storage as it is
+  EXPECT_EQ(view(1, 2, 4).to_float(), 0.0f);  // position 5, (2, 2) of the block
+  EXPECT_EQ(view.column(1, 3, 5, 3).data(), m.data() + 6);
+  // The rows beyond the block are outside it.
+  EXPECT_THROW(m(4, 1), std::out_of_range);
+  EXPECT_THROW(view(4, 1, 5), std::out_of_range);
+  EXPECT_THROW(view.column(2, 1, 5, 3), std::out_of_range);
+  // An order outside 1 .. 5, or another leading dimension, holds nothing new.
+  for (auto [n, ld] : {std::pair{0, 5}, std::pair{-1, 5}, std::pair{2, 4}}) {
+    Uncleared& k = *new (storage) Uncleared;
+    fc::clear_leading(k, n, ld);
+    EXPECT_EQ(k.stride(), 5) << n << " " << ld;
+  }
+  Uncleared& k = *new (storage) Uncleared;
+  EXPECT_THROW(k.hold_order(6), std::out_of_range);
+  EXPECT_THROW(k.hold_order(0), std::out_of_range);
 }
 
 TEST(Storage, ColumnByColumnFromOne) {

@@ -1,5 +1,5 @@
 // The records of a program: made from their arguments, in storage of their own, and ended with the
-// program; a large one starts on a large-page boundary, so that the system can give it large pages.
+// program; a large one starts on a large-page boundary, so that a large matrix inside it can start on one.
 #include <gtest/gtest.h>
 
 #include <cstdint>

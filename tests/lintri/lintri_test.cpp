@@ -66,6 +66,7 @@ RecordsResult run_to_solution(std::string_view input) {
       [](fc::Console& con) {
         auto p = std::make_unique<lintri::Program>(con);
         p->MESHIN();
+        fc::clear_leading(p->gsys.smat, p->mesh.nnodes, lintri::MXNODE);
         for (std::int32_t ie = 1; ie <= p->mesh.nelems; ++ie) {
           p->TRIMAT(ie);
           p->ADDELM(ie);
@@ -485,6 +486,8 @@ TEST(LintriMeshin, TextThatIsNotTheNumbersRequiredEndsTheRun) {
 
 class LintriElement : public ::testing::Test {
  protected:
+  // The global matrix as the main routine clears it before the assembly, whole.
+  LintriElement() { fc::MATZER(p_->gsys.smat, lintri::MXNODE, lintri::MXNODE); }
   void node(std::int32_t n, float x, float y) {
     p_->mesh.x(n) = Real::from_float(x);
     p_->mesh.y(n) = Real::from_float(y);

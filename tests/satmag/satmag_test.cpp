@@ -411,7 +411,8 @@ struct Curve {
 
 // A program on a console that reads nothing, for driving its routines one at a time.
 struct Bench : fc_test::Rig<satmag::Program> {
-  Bench() : fc_test::Rig<satmag::Program>("satmag") {}
+  // The Newton matrix as each step clears it before the assembly, whole.
+  Bench() : fc_test::Rig<satmag::Program>("satmag") { fc::MATZER(p->gsys.gjac, satmag::MXNODE, satmag::MXNODE); }
 };
 
 TEST(SatmagReluct, TheValuesOfTheCurve) {
