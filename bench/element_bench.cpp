@@ -5,11 +5,10 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 
+#include "bench_rig.h"
 #include "console.h"
 #include "hiorder.h"
 #include "lin1d.h"
@@ -19,23 +18,8 @@ namespace {
 
 using namespace fc::literals;
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// A console on an input file, whose output is kept in memory.
-struct Rig {
-  explicit Rig(const std::string& input_file)
-      : input(slurp(input_file)), source(input), out(sink, fc::OutputMode::file), con("bench", source, out) {}
-  std::string input;
-  fc::MemorySource source;
-  fc::StringSink sink;
-  fc::Output out;
-  fc::Console con;
-};
+using bench::Rig;
+using bench::slurp;
 
 // The universal matrices are read from the current directory, as the programs read them.
 std::unique_ptr<hiorder::Program> hiorder_problem(Rig& rig) {
@@ -49,7 +33,7 @@ std::unique_ptr<hiorder::Program> hiorder_problem(Rig& rig) {
 }
 
 void BM_TrielmFourthOrder(benchmark::State& state) {
-  Rig rig(FC_BENCH_INPUTS "/hiorder/quartic.in");
+  Rig rig(slurp(FC_BENCH_INPUTS "/hiorder/quartic.in"));
   auto p = hiorder_problem(rig);
   if (p->mesh.nodcnt(1) != 15) state.SkipWithError("element 1 of quartic.in is no fourth-order triangle");
   for (auto _ : state) {
@@ -60,7 +44,7 @@ void BM_TrielmFourthOrder(benchmark::State& state) {
 BENCHMARK(BM_TrielmFourthOrder)->Unit(benchmark::kMicrosecond);
 
 void BM_Iso8el(benchmark::State& state) {
-  Rig rig(FC_BENCH_INPUTS "/hiorder/quadrilateral.in");
+  Rig rig(slurp(FC_BENCH_INPUTS "/hiorder/quadrilateral.in"));
   auto p = hiorder_problem(rig);
   if (p->mesh.nodcnt(1) != 8) state.SkipWithError("element 1 of quadrilateral.in is no quadrilateral");
   for (auto _ : state) {
@@ -71,7 +55,7 @@ void BM_Iso8el(benchmark::State& state) {
 BENCHMARK(BM_Iso8el)->Unit(benchmark::kMicrosecond);
 
 void BM_Assmbl30Nodes(benchmark::State& state) {
-  Rig rig(FC_BENCH_INPUTS "/lin1d/largest.in");
+  Rig rig(slurp(FC_BENCH_INPUTS "/lin1d/largest.in"));
   auto p = std::make_unique<lin1d::Program>(rig.con);
   p->PRBLEM();
   if (p->prob.nnodes != 30) state.SkipWithError("lin1d's largest.in has no 30 nodes");
@@ -85,7 +69,7 @@ void BM_Assmbl30Nodes(benchmark::State& state) {
 BENCHMARK(BM_Assmbl30Nodes)->Unit(benchmark::kMicrosecond);
 
 void BM_Mkcoef99Segments(benchmark::State& state) {
-  Rig rig(FC_BENCH_INPUTS "/stripq/largest.in");
+  Rig rig(slurp(FC_BENCH_INPUTS "/stripq/largest.in"));
   auto p = std::make_unique<stripq::Program>(rig.con);
   p->INPROB();
   if (p->strip.nseg != 99) state.SkipWithError("stripq's largest.in has no 99 segments");

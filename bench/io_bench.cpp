@@ -5,12 +5,11 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "arith.h"
+#include "bench_rig.h"
 #include "console.h"
 #include "matrix.h"
 
@@ -19,12 +18,7 @@ namespace {
 using fc::Real;
 using namespace fc::literals;
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using bench::slurp;
 
 // The three lists as lintri reads them: coordinate pairs up to the repeated node, vertex triples with a
 // source up to the repeated triple, then node and value to the end of the input.  The number of values.

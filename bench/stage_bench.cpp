@@ -8,14 +8,13 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <type_traits>
 #include <utility>
-#include <sstream>
 #include <string>
 
 #include "chol.h"
+#include "bench_rig.h"
 #include "console.h"
 #include "errmsg.h"
 #include "fault.h"
@@ -29,23 +28,8 @@ namespace {
 
 using namespace fc::literals;
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// A console on a problem's input, whose output is kept in memory.
-struct Rig {
-  explicit Rig(std::string text)
-      : input(std::move(text)), source(input), out(sink, fc::OutputMode::file), con("bench", source, out) {}
-  std::string input;
-  fc::MemorySource source;
-  fc::StringSink sink;
-  fc::Output out;
-  fc::Console con;
-};
+using bench::Rig;
+using bench::slurp;
 
 // What differs between the programs: how the record is made, the global system's names and the element
 // routines of the assembly.
