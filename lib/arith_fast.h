@@ -126,6 +126,7 @@ inline constexpr std::uint64_t fast_high = std::uint64_t{1023 + 1000} << 53;
 // The magnitudes that store as normal singles, from 2^-126 up to the tie above the largest single; the
 // bit patterns shifted left order as the magnitudes.
 inline constexpr std::uint64_t smallest_normal = std::uint64_t{1023 - 126} << 53;
+inline constexpr std::uint64_t beyond_singles = std::uint64_t{1023 + 128} << 53;
 inline constexpr std::uint64_t overflow_tie = (std::uint64_t{1023 + 127} << 53) | (std::uint64_t{0xFFFFFF} << 29);
 // The double logarithm lies within little more than a unit of its last place of the exact one: farther
 // than this from a 32-bit tie, both round alike.
@@ -166,6 +167,12 @@ template <class D>
 template <class D>
 [[gnu::always_inline]] constexpr MaskOf<D> outside_single_range(D d) {
   return (bits_of(d) << 1) - smallest_normal >= overflow_tie - smallest_normal;
+}
+
+// Outside the magnitudes strictly between 2^-126 and 2^128; zero included.
+template <class D>
+[[gnu::always_inline]] constexpr MaskOf<D> outside_normal_singles(D d) {
+  return (bits_of(d) << 1) - (smallest_normal + 1) >= beyond_singles - (smallest_normal + 1);
 }
 
 // A value of 32 bits rounded to 24 for storing.

@@ -46,6 +46,7 @@ struct Values {
 }  // namespace lanes
 
 class RealLanes;
+class DifferenceLanes;
 
 // Intermediates side by side.
 class WideLanes {
@@ -65,6 +66,7 @@ class RealLanes {
  public:
   RealLanes() = default;          // every lane 0.0
   RealLanes(const WideLanes& w);  // NOLINT: stores, as Real(Wide) does
+  RealLanes(const DifferenceLanes& d);  // NOLINT: stores, as Real(Wide) does, both roundings at once
   RealLanes(Real r);              // NOLINT: every lane r, implicit as a Real is stored
   [[gnu::always_inline]] explicit RealLanes(const lanes::Values& x) : x_(x) {}  // values already stored, and their marks
 
@@ -92,6 +94,18 @@ class ProductLanes : public WideLanes {
   [[gnu::always_inline]] explicit ProductLanes(const lanes::Values& x) : WideLanes(x) {}
 };
 
+// A single minus a product of two singles (the step of the solver): the difference rounded to 32 bits
+// as an intermediate, and its 53-bit form beside it, from which the store takes both roundings at once.
+class DifferenceLanes : public WideLanes {
+ public:
+  [[gnu::always_inline]] DifferenceLanes(const lanes::Values& rounded, fast::Doubles unrounded)
+      : WideLanes(rounded), unrounded_(unrounded) {}
+  [[gnu::always_inline]] fast::Doubles unrounded() const { return unrounded_; }
+
+ private:
+  fast::Doubles unrounded_;
+};
+
 // ---------------------------------------------------------------------------------------------------
 // The operations, as the operators of Wide compute them (arith.h), four at a time.
 
@@ -117,6 +131,21 @@ template <bool in_range = false>
   fast::Masks leaves = fast::at_tie_32(d) & (fast::difference_error(x, y, d) != 0.0);
   if constexpr (!in_range) leaves = leaves | (fast::outside_fast_range(d) & (d != 0.0));
   return {fast::rounded_32(d), a.leaves | b.leaves | leaves};
+}
+
+// The store of a difference of a single and a product of two singles, from its 53-bit form d: rounding
+// d to 32 bits and that to 24, halves away from zero, is adding half a 32-bit unit and clearing 21 bits,
+// then adding half a 24-bit unit and clearing 29; the first clearing takes away bits below 2^21 only, which
+// neither carry nor change the bits the second addition and clearing act on, so both are one addition
+// of the two halves and one clearing of 29 bits.  The range is told from that stored value c: where c
+// lies strictly between 2^-126 and 2^128, the 32-bit value lies in the normal single range (a 32-bit value
+// below 2^-126 stores as at most 2^-126, one at the tie above the largest single or beyond stores as
+// 2^128).  Elsewhere a c other than zero leaves, and a zero (d is zero or normal, so c is zero only where
+// d is) is stored as +0.0, as the store of the 32-bit value does.
+[[gnu::always_inline]] inline Values stored_difference(fast::Doubles d, fast::Masks leaves) {
+  const fast::Doubles c = fast::of_bits<fast::Doubles>((fast::bits_of(d) + (fast::tie21 + fast::tie29)) & ~fast::low29);
+  const fast::Masks outside = fast::outside_normal_singles(c);
+  return {fast::zero_where(outside, c), leaves | (outside & !fast::is_zero(c))};
 }
 
 // The sign flips for a value that is not zero.
@@ -178,10 +207,14 @@ template <bool in_range = false>
   x_ = {fast::zero_where(outside, fast::rounded_single(v)), w.values().leaves | (outside & !fast::is_zero(v))};
 }
 
+[[gnu::always_inline]] inline RealLanes::RealLanes(const DifferenceLanes& d)
+    : x_(lanes::stored_difference(d.unrounded(), d.values().leaves)) {}
+
 namespace lanes {
 // The operators take lanes, with lanes or a single value or intermediate beside them (given to every lane).
 template <class T>
-concept Lanes = std::same_as<T, WideLanes> || std::same_as<T, RealLanes> || std::same_as<T, ProductLanes>;
+concept Lanes = std::same_as<T, WideLanes> || std::same_as<T, RealLanes> || std::same_as<T, ProductLanes> ||
+                std::same_as<T, DifferenceLanes>;
 template <class T>
 concept Single = std::same_as<T, RealLanes> || std::same_as<T, Real>;
 template <class T>
@@ -224,8 +257,9 @@ template <lanes::Single A>
   return WideLanes(lanes::sum<true>(WideLanes(a).values(), p.values()));
 }
 template <lanes::Single A>
-[[gnu::always_inline]] inline WideLanes operator-(const A& a, const ProductLanes& p) {
-  return WideLanes(lanes::difference<true>(WideLanes(a).values(), p.values()));
+[[gnu::always_inline]] inline DifferenceLanes operator-(const A& a, const ProductLanes& p) {
+  const fast::Doubles x = WideLanes(a).values().v;
+  return DifferenceLanes(lanes::difference<true>(WideLanes(a).values(), p.values()), x - p.values().v);
 }
 template <class A, class B>
   requires lanes::Operands<A, B>

@@ -431,6 +431,44 @@ TEST_P(ColumnSteps, ChainsMatchTheStatementsElementByElement) {
   EXPECT_GT(stops, 0);
 }
 
+// A step y - x s whose difference, rounded to 32 bits, lands on the tie between two singles (or on a
+// range's end), where rounding the 53-bit difference to 24 bits at once would store the other neighbour.
+// With x = 1 + 2^-15 and s = 2^-25, 1 - x s = 1 - 2^-25 - 2^-40 is within half a 32-bit unit (2^-33) of
+// the tie 1 - 2^-25, so it stores as 1 (away from zero), not as 1 - 2^-24.  Near 2^-126 the difference
+// 2^-126 - 2^-156 is a subnormal 32-bit value whose store is 2^-126; at the top, the largest single plus
+// half its unit is the tie to 2^128, and the store faults.
+TEST_P(ColumnSteps, AStepRoundsTo32BitsBeforeTheStore) {
+  const std::uint32_t x_tie = 0x3F800100u;  // 1 + 2^-15
+  struct Case {
+    std::uint32_t y, x, s;
+    std::optional<std::uint32_t> stored;  // none: the store overflows
+  };
+  const Case cases[] = {
+      {0x3F800000u, x_tie, 0x33000000u, 0x3F800000u},                // 1 - (1 + 2^-15) 2^-25
+      {0xBF800000u, x_tie | 0x80000000u, 0x33000000u, 0xBF800000u},  // the same, negated
+      {0x00800100u, x_tie, 0x00000100u, 0x00800000u},                // 2^-126 (1 + 2^-15) - (1 + 2^-15) 2^-141
+      {0x7F7FFFFFu, 0xBF800000u, 0x73000000u, std::nullopt},         // the largest single + 2^103
+  };
+  for (const Case& c : cases) {
+    for (const std::size_t n : {std::size_t{1}, std::size_t{9}}) {
+      std::vector<Real> y(n, from_bits(c.y)), x(n, from_bits(c.x)), out(n);
+      std::optional<std::string> fault;
+      try {
+        fc::detail::side_by_side_chain_on(
+            GetParam(), std::span<Real>(out), std::span<const Real>(y), 1, 1,
+            [&](std::int32_t) { return std::span<const Real>(x); }, [&](std::int32_t) { return from_bits(c.s); },
+            [](auto yk, auto xk, auto sk) { return decltype(yk)(yk - xk * sk); }, [](std::size_t) { return true; });
+      } catch (const fc::Fatal& e) {
+        fault = e.what();
+      }
+      EXPECT_EQ(fault.has_value(), !c.stored.has_value()) << std::hex << c.y;
+      if (c.stored) {
+        for (Real r : out) EXPECT_EQ(bits(r), *c.stored) << std::hex << c.y << " - " << c.x << " * " << c.s;
+      }
+    }
+  }
+}
+
 std::string path_name(const ::testing::TestParamInfo<LanePath>& info) {
   return info.param == LanePath::wide_vectors ? "WideVectors" : "Plain";
 }
