@@ -1,12 +1,13 @@
 #include "format.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 
 #include "decimal.h"
+#include "edit.h"
 #include "fatal.h"
 
 namespace fc {
@@ -238,32 +239,67 @@ Format::Format(std::string_view text) : text_(text) { Parser(*this, text).parse(
 // ---------------------------------------------------------------------------------------------------------
 // Editing of values
 
-namespace {
+namespace edit {
 
-// The decimal form of a real: at most 8 significant digits, value = ±0.d1 d2 ... d8 × 10^exponent.
-struct Decimal {
-  std::uint32_t digits = 0;  // d1 d2 ... d8 as one integer, from 10^7 unless the value is zero
-  std::int32_t exponent = 0;
-  bool negative = false;
-  bool zero = true;
-};
+namespace {
 
 constexpr std::uint32_t unit_before_first = 100'000'000;  // 10^8: one unit of the place before d1
 constexpr std::array<std::uint32_t, 9> powers_of_ten = {1, 10, 100, 1'000, 10'000, 100'000, 1'000'000, 10'000'000,
                                                         unit_before_first};
 
+// 10^n for 0 <= n <= 18.
+std::uint64_t ten_to(std::int32_t n) {
+  static constexpr std::array<std::uint64_t, 19> powers = [] {
+    std::array<std::uint64_t, 19> p{};
+    p[0] = 1;
+    for (std::size_t i = 1; i < p.size(); ++i) p[i] = p[i - 1] * 10;
+    return p;
+  }();
+  return powers[static_cast<std::size_t>(n)];
+}
+
+// n blanks from out.  Fields and their pads are short: stores of 8 and 4 blanks, the last ones overlapping,
+// instead of a call of the library's fill for every one.
+void blanks(char* out, std::int32_t n) {
+  static constexpr char eight[] = "        ";
+  for (; n >= 8; n -= 8, out += 8) std::memcpy(out, eight, 8);
+  if (n >= 4) {
+    std::memcpy(out, eight, 4);
+    std::memcpy(out + n - 4, eight, 4);
+  } else if (n > 0) {
+    out[0] = ' ';
+    out[n / 2] = ' ';
+    out[n - 1] = ' ';
+  }
+}
+
+constexpr char digit_pairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// The last n decimal digits of v written to the n positions before end; returns where they begin.
+template <class Unsigned>
+char* digits_before(char* end, Unsigned& v, std::int32_t n) {
+  for (; n >= 2; n -= 2, v /= 100) {
+    end -= 2;
+    std::memcpy(end, digit_pairs + 2 * (v % 100), 2);
+  }
+  if (n == 1) {
+    *--end = static_cast<char>('0' + v % 10);
+    v /= 10;
+  }
+  return end;
+}
+
 // The digits of a form as characters, for the editing.
 class DigitText {
  public:
   explicit DigitText(const Decimal& f) {
-    static constexpr char pairs[] =
-        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-        "8081828384858687888990919293949596979899";
     std::uint32_t rest = f.digits;
     for (std::size_t i = text_.size(); i > 0; i -= 2, rest /= 100) {
-      text_[i - 2] = pairs[2 * (rest % 100)];
-      text_[i - 1] = pairs[2 * (rest % 100) + 1];
+      text_[i - 2] = digit_pairs[2 * (rest % 100)];
+      text_[i - 1] = digit_pairs[2 * (rest % 100) + 1];
     }
   }
   // Significant digit i (from 0); positions before the first and beyond the 8th are 0.
@@ -281,20 +317,6 @@ void carry_up(Decimal& f, std::uint32_t unit) {
     f.digits = unit_before_first / 10;
     ++f.exponent;
   }
-}
-
-// The exact decimal expansion of the value, rounded to 8 significant digits, halves away from zero.  Only
-// the 9th digit decides: the rest is at least half a unit of the 8th exactly when it is 5 or more.
-Decimal decimal_form(float v) {
-  Decimal f;
-  if (v == 0.0f) return f;
-  f.zero = false;
-  f.negative = std::signbit(v);
-  const LeadingDigits leading = leading_digits(std::fabs(v));
-  f.digits = leading.digits / 10;
-  f.exponent = leading.exponent;
-  if (leading.digits % 10 >= 5) carry_up(f, 1);
-  return f;
 }
 
 // The form rounded, halves away from zero, to its first n significant digits.  n = 0 rounds to a unit
@@ -315,8 +337,23 @@ Decimal rounded(Decimal f, std::int32_t n) {
 
 void fill(char* out, std::int32_t n, char c) { std::fill(out, out + n, c); }
 
-// Fw.d of the form times 10^k into w positions.
-void edit_fixed(char* out, std::int32_t w, std::int32_t d, std::int32_t k, Decimal f) {
+}  // namespace
+
+// The exact decimal expansion of the value, rounded to 8 significant digits, halves away from zero.  Only
+// the 9th digit decides: the rest is at least half a unit of the 8th exactly when it is 5 or more.
+Decimal decimal_form(float v) {
+  Decimal f;
+  if (v == 0.0f) return f;
+  f.zero = false;
+  f.negative = std::signbit(v);
+  const LeadingDigits leading = leading_digits(std::fabs(v));
+  f.digits = leading.digits / 10;
+  f.exponent = leading.exponent;
+  if (leading.digits % 10 >= 5) carry_up(f, 1);
+  return f;
+}
+
+void exact_edit_fixed(char* out, std::int32_t w, std::int32_t d, std::int32_t k, Decimal f) {
   f.exponent += f.zero ? 0 : k;
   const Decimal r = rounded(f, f.exponent + d);
   const DigitText text(r);
@@ -334,6 +371,36 @@ void edit_fixed(char* out, std::int32_t w, std::int32_t d, std::int32_t k, Decim
   *p++ = '.';
   for (std::int32_t j = 0; j < d; ++j) *p++ = text.at(r.exponent + j);
 }
+
+// The form scaled to d places and rounded there, halves away from zero, is one integer: the digits of the
+// rounded form followed by zeros.  Its last d digits are the places after the point, the rest the integer
+// part.  Where that integer or 10^d would not fit 64 bits the definition edits the value.
+void edit_fixed(char* out, std::int32_t w, std::int32_t d, std::int32_t k, Decimal f) {
+  constexpr std::int32_t most_digits = 18;  // 10^18 < 2^64
+  const std::int32_t kept = f.zero ? 0 : f.exponent + k + d;  // significant digits of the rounded form
+  if (d > most_digits || kept > most_digits) return exact_edit_fixed(out, w, d, k, f);
+  std::uint64_t scaled = 0;
+  if (!f.zero && kept >= 8) {
+    scaled = f.digits * ten_to(kept - 8);
+  } else if (!f.zero && kept >= 0) {
+    const std::uint64_t unit = ten_to(8 - kept);
+    scaled = f.digits / unit + (f.digits % unit >= unit / 2 ? 1 : 0);
+  }
+  const bool minus = f.negative && scaled != 0;
+  std::int32_t int_digits = 0;
+  while (int_digits + d <= most_digits && scaled >= ten_to(int_digits + d)) ++int_digits;
+  const std::int32_t needed = (minus ? 1 : 0) + int_digits + 1 + d;
+  if (needed > w) return fill(out, w, '*');
+  // From the right: the d places, the point, the integer part's digits, then what stands before them.
+  char* p = digits_before(out + w, scaled, d);
+  *--p = '.';
+  p = digits_before(p, scaled, int_digits);
+  if (int_digits == 0 && needed < w) *--p = '0';
+  if (minus) *--p = '-';
+  blanks(out, static_cast<std::int32_t>(p - out));
+}
+
+namespace {
 
 // Ew.d with scale factor k (-d < k < d + 2) into w positions.
 void edit_exponent(char* out, std::int32_t w, std::int32_t d, std::int32_t k, const Decimal& f) {
@@ -371,6 +438,18 @@ bool exponent_scale_fits(std::int32_t d, std::int32_t k) { return k > -d && k < 
 
 }  // namespace
 
+}  // namespace edit
+
+using edit::Decimal;
+using edit::decimal_form;
+using edit::edit_fixed;
+using edit::edit_exponent;
+using edit::exponent_scale_fits;
+using edit::blanks;
+using edit::digits_before;
+using edit::fill;
+using edit::ten_to;
+
 // ---------------------------------------------------------------------------------------------------------
 // Applying a format
 
@@ -390,64 +469,80 @@ constexpr long max_steps_between_values = 4096;
 // At the final right parenthesis the record is written and control reverts when values remain; without
 // values left it stops there (nullptr).
 const Format::Item* WriteStatement::next_data(bool values_remain) {
-  const std::vector<Format::Item>& items = format_.items_;
+  const Format::Item* const items = format_.items_.data();
+  const std::size_t count = format_.items_.size();
+  if (repeats_left_ > 0) return &items[pc_];
+  // Control's place is kept here and stored when it stops: the characters written on the way could
+  // otherwise be any object's, the statement's own included, for the compiler.
+  std::size_t pc = pc_;
   for (long steps = 0;; ++steps) {
-    if (repeats_left_ > 0) return &items[pc_];
-    if (steps > max_steps_between_values) {
-      fail_internal(std::length_error("format " + format_.text_ + " runs on through more than " +
-                                      std::to_string(max_steps_between_values) +
-                                      " descriptors without a value (a runaway repeat count)"));
-    }
-    if (pc_ == items.size()) {
-      if (!values_remain) return nullptr;
+    if (steps > max_steps_between_values) runaway();
+    if (pc == count) {
+      if (!values_remain) {
+        pc_ = pc;
+        return nullptr;
+      }
       if (!format_.has_data_) fault("has no data descriptor for a value");
       if (!format_.reversion_has_data_) fault("has no data descriptor in the part repeated for further values");
       end_record();
-      pc_ = format_.reversion_;
+      pc = format_.reversion_;
       continue;
     }
-    const Format::Item& item = items[pc_];
+    const Format::Item& item = items[pc];
     switch (item.kind) {
       case Format::Kind::blanks:
-        fill(room(static_cast<std::size_t>(item.a)), item.a, ' ');
-        ++pc_;
+        blanks(room(static_cast<std::size_t>(item.a)), item.a);
+        ++pc;
         break;
       case Format::Kind::slash:
         end_record();
-        ++pc_;
+        ++pc;
         break;
       case Format::Kind::literal:
         append(std::string_view(format_.literals_)
                    .substr(static_cast<std::size_t>(item.a), static_cast<std::size_t>(item.b)));
-        ++pc_;
+        ++pc;
         break;
       case Format::Kind::scale:
         scale_ = item.a;
-        ++pc_;
+        ++pc;
         break;
       case Format::Kind::open:
-        loops_[static_cast<std::size_t>(depth_++)] = Loop{pc_, item.repeat};
-        ++pc_;
+        loops_[static_cast<std::size_t>(depth_++)] = Loop{pc, item.repeat};
+        ++pc;
         break;
       case Format::Kind::close: {
         Loop& loop = loops_[static_cast<std::size_t>(depth_ - 1)];
         if (--loop.remaining > 0) {
-          pc_ = loop.open + 1;
+          pc = loop.open + 1;
         } else {
           --depth_;
-          ++pc_;
+          ++pc;
         }
         break;
       }
       default:
+        pc_ = pc;
         repeats_left_ = item.repeat;
         return &item;
     }
   }
 }
 
+void WriteStatement::runaway() const {
+  fail_internal(std::length_error("format " + format_.text_ + " runs on through more than " +
+                                  std::to_string(max_steps_between_values) +
+                                  " descriptors without a value (a runaway repeat count)"));
+}
+
+void WriteStatement::late(const char* value_kind) const {
+  fault(std::string("got ") + value_kind + " value after the end of its write statement");
+}
+
+// A repeated descriptor serves its next value where it stands.
 const Format::Item& WriteStatement::data_descriptor(const char* value_kind) {
-  if (finished_) fault(std::string("got ") + value_kind + " value after the end of its write statement");
+  if (finished_) late(value_kind);
+  if (repeats_left_ > 0) return format_.items_[pc_];
   return *next_data(true);
 }
 
@@ -499,14 +594,16 @@ WriteStatement& WriteStatement::put(std::int32_t v) {
   if (item.kind != Format::Kind::integer) mismatch(item, "an integer");
   std::int32_t w = item.a;
   char* out = room(static_cast<std::size_t>(w));
-  char digits[12];
-  std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, v);
-  std::int32_t n = static_cast<std::int32_t>(r.ptr - digits);
-  if (n > w) {
+  std::uint32_t magnitude = v < 0 ? 0u - static_cast<std::uint32_t>(v) : static_cast<std::uint32_t>(v);
+  std::int32_t n = 1;
+  while (n < 10 && magnitude >= ten_to(n)) ++n;
+  const std::int32_t shown = n + (v < 0 ? 1 : 0);
+  if (shown > w) {
     fill(out, w, '*');
   } else {
-    fill(out, w - n, ' ');
-    std::copy(digits, r.ptr, out + (w - n));
+    char* p = digits_before(out + w, magnitude, n);
+    if (v < 0) *--p = '-';
+    blanks(out, w - shown);
   }
   consume();
   return *this;
@@ -527,7 +624,7 @@ WriteStatement& WriteStatement::put(float v) {
       if (!f.zero && f.exponent >= 0 && f.exponent <= d) {
         char* out = room(static_cast<std::size_t>(w));
         edit_fixed(out, w - 4, d - f.exponent, 0, f);
-        fill(out + (w - 4), 4, ' ');
+        blanks(out + (w - 4), 4);
         break;
       }
       [[fallthrough]];

@@ -80,6 +80,8 @@ class WriteStatement {
 
   const Format::Item* next_data(bool values_remain);
   const Format::Item& data_descriptor(const char* value_kind);
+  [[noreturn]] void runaway() const;
+  [[noreturn]] void late(const char* value_kind) const;
   void consume();
   void end_record();
   char* room(std::size_t n);
@@ -92,7 +94,7 @@ class WriteStatement {
   RecordSink& sink_;
   std::size_t pc_ = 0;             // the item that format control has reached
   std::int32_t repeats_left_ = 0;  // uses left of the data descriptor at pc_, 0 until it is reached
-  std::array<Loop, Format::max_depth> loops_{};
+  std::array<Loop, Format::max_depth> loops_;  // loops_[0, depth_) are the groups control is in
   int depth_ = 0;
   std::int32_t scale_ = 0;
   bool finished_ = false;

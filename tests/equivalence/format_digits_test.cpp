@@ -16,8 +16,10 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "decimal.h"
+#include "edit.h"
 #include "format.h"
 
 namespace {
@@ -160,3 +162,108 @@ TEST(FormatDigits, LeadingDigitsAgreeWithTheDefinition) {
 }
 
 }  // namespace
+
+namespace {
+
+// Fw.d with scale factor k from the writer's integer form and from the definition, compared on the
+// same decimal form; false, with the two texts, where they differ.
+bool same_fixed(float v, std::int32_t w, std::int32_t d, std::int32_t k, std::string& got, std::string& want) {
+  const fc::edit::Decimal f = fc::edit::decimal_form(v);
+  got.assign(static_cast<std::size_t>(w), '?');
+  want.assign(static_cast<std::size_t>(w), '?');
+  fc::edit::edit_fixed(got.data(), w, d, k, f);
+  fc::edit::exact_edit_fixed(want.data(), w, d, k, f);
+  return got == want;
+}
+
+}  // namespace
+
+// The integer form of Fw.d against the definition: every width up to 20 with every d up to 9 and the
+// scale factors -3 to 3 on random singles of every binade; on the values where rounding to d places
+// turns (n + 1/2) 10^-d and its neighbours, and where a carry adds an integer digit (9.99...); on -0 and
+// values that round to zero with a sign; and where the integer form gives way to the definition (more
+// than 18 digits kept, d beyond 18).
+TEST(FormatDigits, FixedEditingAgreesWithTheDefinition) {
+  int failures = 0;
+  std::string got;
+  std::string want;
+  auto check = [&](float v, std::int32_t w, std::int32_t d, std::int32_t k) {
+    if (!same_fixed(v, w, d, k, got, want) && ++failures <= 10) {
+      ADD_FAILURE() << std::hexfloat << v << " F" << w << "." << d << " " << k << "P: [" << got << "], want [" << want
+                    << "]";
+    }
+  };
+  auto every_descriptor = [&](float v) {
+    for (std::int32_t d = 0; d <= 9; ++d) {
+      for (std::int32_t w = d + 1; w <= 20; w += 3) {
+        for (std::int32_t k = -3; k <= 3; ++k) check(v, w, d, k);
+      }
+    }
+  };
+  std::mt19937 rng(41);
+  for (int n = 0; n < 30000; ++n) {
+    const std::uint32_t b = static_cast<std::uint32_t>(rng());
+    if (((b >> 23) & 0xFFu) != 0xFFu) every_descriptor(std::bit_cast<float>(b));
+  }
+  // Halfway points of d places and their neighbours, with integer parts of 0 to 6 digits.
+  for (std::int32_t d = 0; d <= 7; ++d) {
+    for (int n = 0; n < 400; ++n) {
+      // (n + 1/2) 10^-d for n of up to 7 digits: the nearest single and its neighbours.
+      const double n_places = std::floor(std::pow(10.0, static_cast<double>(rng() % 8)) * (rng() % 1000) / 1000.0);
+      float v = static_cast<float>((n_places + 0.5) / std::pow(10.0, d));
+      for (int s = 0; s < 4; ++s) v = std::nextafter(v, 0.0f);
+      for (int s = 0; s < 8; ++s, v = std::nextafter(v, INFINITY)) {
+        for (std::int32_t w : {d + 1, d + 3, d + 9, 20}) {
+          check(v, w, d, 0);
+          check(-v, w, d, 0);
+        }
+      }
+    }
+  }
+  for (float v : {0.0f, -0.0f, 9.9999995f, 99.999995f, 0.99999995f, 0.0000004f, -0.0000004f, 0.5f, -0.5f, 1.5f,
+                  2.5f, 1e-30f, -1e-30f, 1e10f, 3.4e38f, -3.4e38f, 16777216.0f}) {
+    every_descriptor(v);
+  }
+  // Kept digits beyond 18 and d beyond 18: the definition's own text.
+  for (float v : {1e20f, 123456789.0f, 0.125f, -7.5f}) {
+    for (std::int32_t d : {12, 17, 18, 19, 25, 40}) check(v, 60, d, 0);
+  }
+  EXPECT_EQ(failures, 0);
+}
+
+// Iw against the standard library's conversion, right-justified, and asterisks where it does not fit.
+TEST(FormatDigits, IntegerEditingAgreesWithTheLibrary) {
+  int failures = 0;
+  auto check = [&](std::int32_t v, std::int32_t w) {
+    const fc::Format format("(i" + std::to_string(w) + ")");
+    Records sink;
+    fc::WriteStatement st(format, sink);
+    st.put(v);
+    st.finish();
+    char digits[16];
+    const std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, v);
+    const auto n = static_cast<std::size_t>(r.ptr - digits);
+    const auto width = static_cast<std::size_t>(w);
+    const std::string want =
+        n > width ? std::string(width, '*') : std::string(width - n, ' ') + std::string(digits, r.ptr);
+    if (sink.last != want && ++failures <= 10) ADD_FAILURE() << v << " I" << w << ": [" << sink.last << "], want [" << want << "]";
+  };
+  std::vector<std::int32_t> values = {0, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max(),
+                                      std::numeric_limits<std::int32_t>::min() + 1};
+  for (std::int64_t p = 1; p <= 1'000'000'000; p *= 10) {
+    for (std::int64_t v : {p - 1, p, p + 1}) {
+      values.push_back(static_cast<std::int32_t>(v));
+      values.push_back(static_cast<std::int32_t>(-v));
+    }
+  }
+  std::mt19937 rng(43);
+  for (int n = 0; n < 2000; ++n) {
+    const auto v = static_cast<std::int32_t>(rng());
+    values.push_back(v);
+    values.push_back(v >> (rng() % 31));
+  }
+  for (std::int32_t v : values) {
+    for (std::int32_t w = 1; w <= 13; ++w) check(v, w);
+  }
+  EXPECT_EQ(failures, 0);
+}
