@@ -111,6 +111,17 @@ std::string quoted(std::string_view text) {
 
 // An integer value: an optional sign and decimal digits, nothing else.
 const char* to_integer(std::string_view text, std::int32_t& v) {
+  // A sign and up to 9 digits, or up to 9 digits, cannot leave the range: their value at once.
+  const std::size_t lead = !text.empty() && is_sign(text.front()) ? 1 : 0;
+  if (text.size() > lead && text.size() - lead <= 9) {
+    std::int32_t x = 0;
+    std::size_t i = lead;
+    for (; i < text.size() && is_digit(text[i]); ++i) x = x * 10 + (text[i] - '0');
+    if (i == text.size()) {
+      v = text.front() == '-' ? -x : x;
+      return nullptr;
+    }
+  }
   std::string_view digits = text;
   if (!digits.empty() && is_sign(digits.front())) digits.remove_prefix(1);
   if (digits.empty() || digits_end(digits, 0) != digits.size()) return "is not an integer";
@@ -194,6 +205,36 @@ std::optional<RealText> real_text(std::string_view text) {
 // The nearest value of type T, correctly rounded (fast_float, where the standard library may have no
 // from_chars for reals).  The text holds digits only, so an infinity is a value beyond the largest finite
 // one; a value below the smallest one underflows to zero.
+// The value of a short decimal, [-]digits[.digits] with at most 7 digits for a single or 15 for a double,
+// the point left out: those digits are an integer m exact in T (below 2^24, 2^53), as is 10^k for the k
+// digits after the point, and one division rounds their exact quotient as the conversion rounds the
+// decimal.  False for any other text, which the conversion takes.
+template <class T>
+bool short_decimal(std::string_view text, T& v) {
+  constexpr std::size_t most_digits = std::is_same_v<T, float> ? 7 : 15;
+  static constexpr std::array<T, most_digits + 1> powers = [] {
+    std::array<T, most_digits + 1> p{};
+    p[0] = 1;
+    for (std::size_t i = 1; i < p.size(); ++i) p[i] = p[i - 1] * 10;
+    return p;
+  }();
+  const bool negative = !text.empty() && text.front() == '-';
+  std::size_t i = negative ? 1 : 0;
+  std::uint64_t m = 0;
+  std::size_t digits = 0;
+  for (; i < text.size() && is_digit(text[i]); ++i, ++digits) m = m * 10 + static_cast<std::uint64_t>(text[i] - '0');
+  if (digits == 0) return false;
+  std::size_t places = 0;
+  if (i < text.size() && text[i] == '.') {
+    for (++i; i < text.size() && is_digit(text[i]); ++i, ++places) m = m * 10 + static_cast<std::uint64_t>(text[i] - '0');
+    if (places == 0) return false;
+  }
+  if (i != text.size() || digits + places > most_digits) return false;
+  const T x = static_cast<T>(m) / powers[places];
+  v = negative ? -x : x;
+  return true;
+}
+
 template <class T>
 const char* to_real(std::string_view text, T& v) {
   constexpr const char* not_a_number = "is not a real number";
@@ -202,6 +243,7 @@ const char* to_real(std::string_view text, T& v) {
   // Most values have the conversion's own form already.  A text that it reads whole from a digit, or from a
   // minus sign and a digit, is a real of the reader's syntax with that value, so the syntax need not be
   // looked at first; any other text is.
+  if (short_decimal(text, v)) return nullptr;
   const std::size_t lead = !text.empty() && text[0] == '-' ? 1 : 0;
   if (text.size() > lead && is_digit(text[lead])) {
     T x{};
@@ -319,8 +361,14 @@ ItemResult FreeReader::next_value() {
   const char* const first = chunk_.data() + pos_;
   const char* const available = chunk_.data() + len_;
   const char* end = first;
-  while (end != available && *end != ' ' && *end != '\t' && *end != ',' && *end != '/' && *end != '\n' &&
-         *end != '\r') {
+  bool starred = false;  // the chunk's characters of the value hold a '*': it may be a repeated value
+  for (;;) {
+    while (end != available && *end != ' ' && *end != '\t' && *end != ',' && *end != '/' && *end != '\n' &&
+           *end != '\r' && *end != '*') {
+      ++end;
+    }
+    if (end == available || *end != '*') break;
+    starred = true;
     ++end;
   }
   if (end != available && *end != '\r') {
@@ -334,6 +382,8 @@ ItemResult FreeReader::next_value() {
     // Converted before the chunk moves on, so it is not copied.
     value_text_ = std::string_view(first, static_cast<std::size_t>(end - first));
     pos_ += static_cast<std::size_t>(end - first);
+    after_value_ = true;
+    if (!starred) return ItemResult::filled;
   } else {
     value_.clear();
     for (; c != end_of_line && c != ' ' && c != '\t' && c != ',' && c != '/'; c = peek()) {
@@ -367,6 +417,18 @@ ItemResult FreeReader::next_value() {
 // Moves past blanks, line ends and the comma of the last value's separator to the next value, null value or
 // slash, and returns its first character; end_of_line when the input ends first.
 int FreeReader::skip_to_value() {
+  if (has_line_) {
+    // Within the chunk, blanks and then a character that begins a value, a null value or a slash: that
+    // character, as peek gives it, without the search below.
+    while (pos_ < len_ && (chunk_[pos_] == ' ' || chunk_[pos_] == '\t')) ++pos_;
+    if (pos_ < len_) {
+      const char c = chunk_[pos_];
+      if (c != '\n' && c != '\r' && !(c == ',' && after_value_)) {
+        check_line_length(pos_, false);
+        return static_cast<unsigned char>(c);
+      }
+    }
+  }
   if (!has_line_) {
     if (!next_line()) return end_of_line;
     has_line_ = true;

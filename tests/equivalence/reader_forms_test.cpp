@@ -7,12 +7,17 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <initializer_list>
 #include <random>
 #include <string>
+#include <system_error>
+#include <variant>
 #include <vector>
+
+#include <fast_float/fast_float.h>
 
 #include "reader.h"
 
@@ -114,3 +119,102 @@ TEST(ReaderForms, EverySpellingReadsAsTheSameNumber) {
 }
 
 }  // namespace
+
+namespace {
+
+// The one value of a line read as T, or the refusal's words (what follows "input line 1: ").
+template <class T>
+std::variant<T, std::string> read_one(const std::string& text) {
+  fc::MemorySource source(text);
+  fc::FreeReader reader(source, "input", fc::Refusals::recorded);
+  reader.begin();
+  T v{};
+  reader.item(v);
+  reader.end();
+  if (reader.refusal()) return std::string(reader.refusal()->said());
+  return v;
+}
+
+std::string random_digits(std::mt19937& rng, std::size_t count) {
+  std::string d;
+  for (std::size_t i = 0; i < count; ++i) d += static_cast<char>('0' + rng() % 10);
+  return d;
+}
+
+}  // namespace
+
+// The reader takes short decimals ([-]digits[.digits], at most 7 digits for a single and 15 for a double)
+// by one division of two exact numbers; each must be the conversion's correctly rounded value, bit for
+// bit, signed zeros included.  Random decimals on both sides of the digit limits, the largest of them and
+// the halfway points between singles that have short decimal spellings.
+TEST(ReaderForms, ShortDecimalsReadAsTheConversionReadsThem) {
+  int failures = 0;
+  auto check = [&](const std::string& text) {
+    float want_single{};
+    double want_double{};
+    fast_float::from_chars(text.data(), text.data() + text.size(), want_single);
+    fast_float::from_chars(text.data(), text.data() + text.size(), want_double);
+    const auto single = read_one<float>(text + "\n");
+    const auto twice = read_one<double>(text + "\n");
+    const bool same = std::holds_alternative<float>(single) && std::holds_alternative<double>(twice) &&
+                      std::bit_cast<std::uint32_t>(std::get<float>(single)) == std::bit_cast<std::uint32_t>(want_single) &&
+                      std::bit_cast<std::uint64_t>(std::get<double>(twice)) == std::bit_cast<std::uint64_t>(want_double);
+    if (!same && ++failures <= 10) ADD_FAILURE() << text;
+  };
+  std::mt19937 rng(31);
+  for (int n = 0; n < 200000; ++n) {
+    const std::size_t whole = 1 + rng() % 9;
+    const std::size_t places = rng() % 10;
+    std::string text;
+    if (rng() % 2 == 0) text += '-';
+    text += random_digits(rng, whole);
+    if (places > 0) {
+      text += '.';
+      text += random_digits(rng, places);
+    }
+    check(text);
+  }
+  for (const char* text : {"0", "-0", "0.0", "-0.0", "9999999", "-9999999", "999999.9", "0.000001", "0.0000001",
+                           "16777215", "16777217", "999999999999999", "0.00000000000001", "1.5", "0.1", "0.2", "0.3"}) {
+    check(text);
+  }
+  // Halfway between neighbouring singles of 1 to 4 digits after the point: 2^-k steps, exact in 7 digits
+  // only for some, so both the division and the conversion decide among the rest.
+  for (int k = 1; k <= 23; ++k) {
+    for (int n = 0; n < 200; ++n) {
+      char text[40];
+      std::snprintf(text, sizeof text, "%.*f", static_cast<int>(1 + rng() % 6),
+                    std::ldexp(static_cast<double>(rng() % (1u << 24)), -k));
+      check(text);
+    }
+  }
+  EXPECT_EQ(failures, 0);
+}
+
+// Integers: the reader takes a sign and up to 9 digits at once; every integer text must give the value
+// the library's conversion gives (a plus sign taken off), or be refused as beyond the range where that
+// conversion finds it so.  Random texts of 1 to 12 digits with leading zeros, and the ends of the range.
+TEST(ReaderForms, IntegersReadAsTheLibraryReadsThem) {
+  int failures = 0;
+  auto check = [&](const std::string& text) {
+    const std::string_view number = text.front() == '+' ? std::string_view(text).substr(1) : std::string_view(text);
+    std::int32_t want = 0;
+    const bool fits = std::from_chars(number.data(), number.data() + number.size(), want).ec == std::errc{};
+    const auto got = read_one<std::int32_t>(text + "\n");
+    const bool same = fits ? std::holds_alternative<std::int32_t>(got) && std::get<std::int32_t>(got) == want
+                           : std::holds_alternative<std::string>(got) &&
+                                 std::get<std::string>(got) == cat({"\"", text, "\" is beyond the 32-bit integer range"});
+    if (!same && ++failures <= 10) ADD_FAILURE() << text;
+  };
+  std::mt19937 rng(37);
+  for (int n = 0; n < 100000; ++n) {
+    std::string text = rng() % 3 == 0 ? "" : rng() % 2 == 0 ? "-" : "+";
+    text += random_digits(rng, 1 + rng() % 12);
+    check(text);
+  }
+  for (const char* text : {"0", "-0", "+0", "999999999", "-999999999", "1000000000", "2147483647", "-2147483648",
+                           "2147483648", "-2147483649", "+2147483647", "0002147483647", "-000000000002147483648"}) {
+    check(text);
+  }
+  EXPECT_EQ(failures, 0);
+}
