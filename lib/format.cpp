@@ -493,6 +493,12 @@ const Format::Item* WriteStatement::next_data(bool values_remain) {
       case Format::Kind::blanks:
         blanks(room(static_cast<std::size_t>(item.a)), item.a);
         ++pc;
+        // Blanks before a value's descriptor (2x, f10.5) are the common way to a value.
+        if (pc != count && items[pc].kind >= Format::Kind::integer && items[pc].kind <= Format::Kind::chars) {
+          pc_ = pc;
+          repeats_left_ = items[pc].repeat;
+          return &items[pc];
+        }
         break;
       case Format::Kind::slash:
         end_record();

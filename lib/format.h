@@ -36,6 +36,7 @@ class Format {
   // Groups nested deeper than this make a malformed text.
   static constexpr int max_depth = 16;
 
+  // The data descriptors, integer to chars, stand together.
   enum class Kind : std::uint8_t { blanks, slash, literal, scale, integer, fixed, exponent, general, chars,
                                    open, close };
   // One edit descriptor or parenthesis, in the order of the text.  What a and b hold depends on the kind:

@@ -342,7 +342,7 @@ ItemResult FreeReader::next_value() {
     --repeats_left_;
     return repeat_null_ ? ItemResult::kept : ItemResult::filled;
   }
-  int c = skip_to_value();
+  const int c = skip_to_value();
   if (c == end_of_line) {
     ended_ = true;
     return ItemResult::ended;
@@ -385,16 +385,26 @@ ItemResult FreeReader::next_value() {
     after_value_ = true;
     if (!starred) return ItemResult::filled;
   } else {
-    value_.clear();
-    for (; c != end_of_line && c != ' ' && c != '\t' && c != ',' && c != '/'; c = peek()) {
-      if (value_.size() == longest_value) refuse_long_value(value_);
-      value_ += static_cast<char>(c);
-      advance();
-    }
-    value_text_ = value_;
+    value_by_characters(c);
   }
   after_value_ = true;
+  return repeated_value();
+}
 
+// The value's characters one by one from c, the first, into value_.
+void FreeReader::value_by_characters(int c) {
+  value_.clear();
+  for (; c != end_of_line && c != ' ' && c != '\t' && c != ',' && c != '/'; c = peek()) {
+    if (value_.size() == longest_value) refuse_long_value(value_);
+    value_ += static_cast<char>(c);
+    advance();
+  }
+  value_text_ = value_;
+}
+
+// value_text_, a value that may be r*v or r*: filled with v held for the next r - 1 items, kept for r
+// null values, or filled with the value as it stands.
+ItemResult FreeReader::repeated_value() {
   std::size_t star = digits_end(value_text_, 0);
   if (star == 0 || star == value_text_.size() || value_text_[star] != '*') return ItemResult::filled;
   // A repeated value is held for the later items.
@@ -429,6 +439,12 @@ int FreeReader::skip_to_value() {
       }
     }
   }
+  return value_start_beyond_chunk();
+}
+
+// skip_to_value where the statement's first line is still to be found, or the chunk ends or holds a line
+// end, a carriage return or the comma of a separator before the value.
+int FreeReader::value_start_beyond_chunk() {
   if (!has_line_) {
     if (!next_line()) return end_of_line;
     has_line_ = true;

@@ -133,7 +133,10 @@ class FreeReader {
   void finish_line();
   bool start_line();
   ItemResult next_value();
+  void value_by_characters(int c);
+  ItemResult repeated_value();
   int skip_to_value();
+  int value_start_beyond_chunk();
   // Each ends the run, or records the refusal and ends the input (Refusals::recorded).
   void refuse(const std::string& what);
   void refuse_long_line();
