@@ -221,15 +221,21 @@ bool short_decimal(std::string_view text, T& v) {
   const bool negative = !text.empty() && text.front() == '-';
   std::size_t i = negative ? 1 : 0;
   std::uint64_t m = 0;
-  std::size_t digits = 0;
-  for (; i < text.size() && is_digit(text[i]); ++i, ++digits) m = m * 10 + static_cast<std::uint64_t>(text[i] - '0');
+  std::size_t digits = 0;  // the point left out
+  for (; i < text.size() && is_digit(text[i]); ++i) {
+    if (++digits > most_digits) return false;
+    m = m * 10 + static_cast<std::uint64_t>(text[i] - '0');
+  }
   if (digits == 0) return false;
   std::size_t places = 0;
   if (i < text.size() && text[i] == '.') {
-    for (++i; i < text.size() && is_digit(text[i]); ++i, ++places) m = m * 10 + static_cast<std::uint64_t>(text[i] - '0');
+    for (++i; i < text.size() && is_digit(text[i]); ++i, ++places) {
+      if (++digits > most_digits) return false;
+      m = m * 10 + static_cast<std::uint64_t>(text[i] - '0');
+    }
     if (places == 0) return false;
   }
-  if (i != text.size() || digits + places > most_digits) return false;
+  if (i != text.size()) return false;
   const T x = static_cast<T>(m) / powers[places];
   v = negative ? -x : x;
   return true;
