@@ -244,8 +244,10 @@ TEST_F(ConfinedRun, CorruptMeshFilesEndWithAMessage) {
        "corrupt.msh byte 20: the $MeshFormat section's check of the byte order reads 1684948260, not 1"},
       {"square-v4.msh", "$PhysicalNames\n7\n0 5", 17, 1, "-1",
        "corrupt.msh line 6: in the $PhysicalNames section, the dimension '-1' is not one of 0 to 3"},
-      {"square-v4.msh", "$Nodes\n13 6", 10, 1, "0", "corrupt.msh line 31: the $Nodes section declares 0 nodes, its blocks hold 6"},
-      {"square-v4.msh", "$Nodes\n13 6", 10, 1, "3", "corrupt.msh line 31: the $Nodes section declares 3 nodes, its blocks hold 6"},
+      {"square-v4.msh", "$Nodes\n13 6", 10, 1, "0",
+       "corrupt.msh line 31: the $Nodes section declares 0 nodes, its blocks hold 6"},
+      {"square-v4.msh", "$Nodes\n13 6", 10, 1, "3",
+       "corrupt.msh line 31: the $Nodes section declares 3 nodes, its blocks hold 6"},
       {"square-v4.msh", "$Nodes\n13 6", 10, 1, "999999999",
        "corrupt.msh line 31: the $Nodes section declares 999999999 nodes, more than the 364 bytes left in the file can "
        "hold"},
@@ -256,7 +258,8 @@ TEST_F(ConfinedRun, CorruptMeshFilesEndWithAMessage) {
        "corrupt.msh line 59: the $Elements section declares 0 elements, its blocks hold 12"},
       {"square-v4.msh", "$Elements\n9 12 1 12", 12, 2, "3 ",
        "corrupt.msh line 59: the $Elements section declares 3 elements, its blocks hold 12"},
-      {"square-v4.msh", "\n3 1 2 \n", 3, 1, "-1", "corrupt.msh line 65: in the $Elements section, the node tag '-1' is negative"},
+      {"square-v4.msh", "\n3 1 2 \n", 3, 1, "-1",
+       "corrupt.msh line 65: in the $Elements section, the node tag '-1' is negative"},
       {"square-v4.msh", "\n12 5 3 4 \n", 8, 1, "2147483648",
        "corrupt.msh line 80: in the $Elements section, element 12 names node 2147483648, which no $Nodes section "
        "before it holds"},
@@ -266,10 +269,12 @@ TEST_F(ConfinedRun, CorruptMeshFilesEndWithAMessage) {
       {"square-v4-binary.msh", "$Nodes\n", 7 + 15, 1, "\x7f",
        "corrupt.msh byte 1032: the $Nodes section declares 9151314442816847878 nodes, more than the 1003 bytes left"},
       // In square-v2.msh the $Elements section begins on line 23, its count on 24, element 9 on 33.
-      {"square-v2.msh", "$Elements\n", 10, 1, "9", "corrupt.msh line 24: the $Elements section declares 92 elements, more than"},
+      {"square-v2.msh", "$Elements\n", 10, 1, "9",
+       "corrupt.msh line 24: the $Elements section declares 92 elements, more than"},
       {"square-v2.msh", "\n9 2 2 7 1 1 2 6\n", 15, 1, "7",
        "corrupt.msh line 33: in the $Elements section, element 9 names node 7, which no $Nodes section before it holds"},
-      {"square-v2.msh", "$EndElements\n", 0, 13, "", "corrupt.msh line 23: the $Elements section has no $EndElements"},
+      {"square-v2.msh", "$EndElements\n", 0, 13, "",
+       "corrupt.msh line 23: the $Elements section has no $EndElements"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.fixture) + " at '" + c.at + "' + " + std::to_string(c.offset));

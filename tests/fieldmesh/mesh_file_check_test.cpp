@@ -69,8 +69,7 @@ TEST(MeshFileCheck, Version4TextFaultsAreNamedWithTheirLine) {
   const std::string t = text4;
   expect_cases({
       {"the sound mesh", t, ""},
-      {"line ends of two bytes, and blank lines", changed(changed(t, "", "\n", "\r\n\n"), "$Nodes", "\n", "\r\n"),
-       ""},
+      {"line ends of two bytes, and blank lines", changed(changed(t, "", "\n", "\r\n\n"), "$Nodes", "\n", "\r\n"), ""},
       {"coordinates that are no finite single, judged later", changed(t, "$Nodes", "1 0 0\n", "nan 1e39 -inf\n"), ""},
       {"a section that the check does not read",
        changed(t, "$EndElements\n", "$EndElements\n", "$EndElements\n$NodeData\n1\n\"u\"\n$EndNodeData\n"), ""},
@@ -81,10 +80,12 @@ TEST(MeshFileCheck, Version4TextFaultsAreNamedWithTheirLine) {
       {"more nodes declared than the file can hold", changed(t, "$Nodes", "1 3 1 3", "1 999999999 1 3"),
        "m.msh line 13: the $Nodes section declares 999999999 nodes, more than the 89 bytes left in the file can hold"},
       {"a block of more nodes than its tags", changed(t, "$Nodes", "2 1 0 3", "2 1 0 4"),
-       "m.msh line 18: in the $Nodes section, node tag 4 of 4 of the entity block of line 14 is 1 number on a line, not '0 0 0'"},
+       "m.msh line 18: in the $Nodes section, node tag 4 of 4 of the entity block of line 14 is 1 number on a line, "
+       "not '0 0 0'"},
       {"a node tag beyond the declared range", changed(t, "$Nodes", "3\n0 0 0", "7\n0 0 0"),
        "m.msh line 17: in the $Nodes section, node tag 7 lies outside the tags 1 to 3 declared on line 13"},
-      {"a node tag of 0", changed(t, "$Nodes", "1\n2\n", "0\n2\n"), "m.msh line 15: in the $Nodes section, node tag 0 is no tag: tags begin at 1"},
+      {"a node tag of 0", changed(t, "$Nodes", "1\n2\n", "0\n2\n"),
+       "m.msh line 15: in the $Nodes section, node tag 0 is no tag: tags begin at 1"},
       {"a negative node tag in an element", changed(t, "$Elements", "1 1 2 3", "1 -1 2 3"),
        "m.msh line 25: in the $Elements section, the node tag '-1' is negative"},
       {"a node that the $Nodes section does not hold", changed(t, "$Elements", "1 1 2 3", "1 1 2 4"),
@@ -94,11 +95,13 @@ TEST(MeshFileCheck, Version4TextFaultsAreNamedWithTheirLine) {
       {"a tag beyond 64 bits", changed(t, "$Elements", "1 1 2 3", "99999999999999999999 1 2 3"),
        "m.msh line 25: in the $Elements section, the element tag '99999999999999999999' does not fit 64 bits"},
       {"an entity tag beyond an int", changed(t, "$Elements", "2 1 2 1", "2 2147483648 2 1"),
-       "m.msh line 24: in the $Elements section, the entity tag '2147483648' does not fit the 32 bits that Gmsh reads it into"},
+       "m.msh line 24: in the $Elements section, the entity tag '2147483648' does not fit the 32 bits that Gmsh reads "
+       "it into"},
       {"an element type that Gmsh does not know", changed(t, "$Elements", "2 1 2 1", "2 1 67 1"),
        "m.msh line 24: in the $Elements section, the element type '67' is none of Gmsh's of a fixed number of nodes"},
       {"an element of too few nodes for its type", changed(t, "$Elements", "1 1 2 3", "1 1 2"),
-       "m.msh line 25: in the $Elements section, an element of type 2, its tag and 3 node tags, is 4 numbers on a line, not '1 1 2'"},
+       "m.msh line 25: in the $Elements section, an element of type 2, its tag and 3 node tags, is 4 numbers on a "
+       "line, not '1 1 2'"},
       {"elements in an entity of another dimension", changed(t, "$Elements", "2 1 2 1", "1 1 2 1"),
        "m.msh line 24: in the $Elements section, elements of type 2 are of dimension 2, the entity of dimension 1"},
       {"an entity dimension beyond 3", changed(t, "$Nodes", "2 1 0 3", "4 1 0 3"),
@@ -112,7 +115,8 @@ TEST(MeshFileCheck, Version4TextFaultsAreNamedWithTheirLine) {
       {"a file cut before the end of its $Elements section", t.substr(0, t.find("$EndElements")),
        "m.msh line 22: the $Elements section has no $EndElements"},
       {"a file cut after an entity block's first line", t.substr(0, t.find("1 1 2 3")),
-       "m.msh line 24: in the $Elements section, the entity block declares 1 elements, more than the 0 bytes left in the file can hold"},
+       "m.msh line 24: in the $Elements section, the entity block declares 1 elements, more than the 0 bytes left in "
+       "the file can hold"},
       {"a section that the check passes over, without its end", changed(t, "", "$EndEntities\n", ""),
        "m.msh line 8: the $Entities section has no $EndEntities"},
       {"more physical names than declared", changed(t, "", "2 1 \"body\"\n", "2 1 \"body\"\n1 2 \"edge\"\n"),
@@ -141,9 +145,11 @@ TEST(MeshFileCheck, Version2TextFaultsAreNamedWithTheirLine) {
       {"a node that the $Nodes section does not hold", changed(t, "$Elements", "1 2 3\n", "1 2 4\n"),
        "m.msh line 12: in the $Elements section, element 1 names node 4, which no $Nodes section before it holds"},
       {"an element short of a node", changed(t, "$Elements", "1 2 3\n", "1 2\n"),
-       "m.msh line 12: in the $Elements section, an element of type 2 with 2 tags is 8 numbers on a line, not '1 2 2 1 1 1 2'"},
+       "m.msh line 12: in the $Elements section, an element of type 2 with 2 tags is 8 numbers on a line, not '1 2 2 1 "
+       "1 1 2'"},
       {"a node tag beyond Gmsh's int", changed(t, "$Nodes", "3 0 1 0", "2147483648 0 1 0"),
-       "m.msh line 8: in the $Nodes section, the node tag '2147483648' does not fit the 32 bits that Gmsh reads it into"},
+       "m.msh line 8: in the $Nodes section, the node tag '2147483648' does not fit the 32 bits that Gmsh reads it "
+       "into"},
       {"a file cut within the $Elements section", t.substr(0, t.find("$EndElements")),
        "m.msh line 10: the $Elements section has no $EndElements"},
   });
@@ -199,7 +205,8 @@ TEST(MeshFileCheck, BinaryVersion4FaultsAreNamedWithTheirByte) {
       {"a file cut within the binary data", Binary{}.bytes().substr(0, 230),
        "m.msh byte 224: the $Elements section's binary data is cut short by the end of the file"},
       {"a count of blocks beyond the file", Binary{}.bytes().substr(0, 250),
-       "m.msh byte 216: the $Elements section declares 1 entity blocks, more than the 2 bytes left in the file can hold"},
+       "m.msh byte 216: the $Elements section declares 1 entity blocks, more than the 2 bytes left in the file can "
+       "hold"},
   });
 }
 
@@ -210,8 +217,8 @@ TEST(MeshFileCheck, WhatTheCheckCannotPlaceIsLeftToGmsh) {
       {"binary data of another size", changed(text4, "", "4.1 0 8", "4.1 1 4"), ""},
       {"no $MeshFormat first", "$Nodes\n", ""},
       {"an empty file", "", ""},
-      {"nodes of another kind in version 2.2", changed(text2, "", "$Nodes", "$ParametricNodes\n$EndParametricNodes\n$Nodes"),
-       ""},
+      {"nodes of another kind in version 2.2",
+       changed(text2, "", "$Nodes", "$ParametricNodes\n$EndParametricNodes\n$Nodes"), ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.checks);

@@ -27,32 +27,32 @@ struct TypeShape {
   int type, nodes, dim;
 };
 constexpr TypeShape type_shapes[] = {
-    {1, 2, 1},     {2, 3, 2},     {3, 4, 2},     {4, 4, 3},     {5, 8, 3},     {6, 6, 3},     {7, 5, 3},
-    {8, 3, 1},     {9, 6, 2},     {10, 9, 2},    {11, 10, 3},   {12, 27, 3},   {13, 18, 3},   {14, 14, 3},
-    {15, 1, 0},    {16, 8, 2},    {17, 20, 3},   {18, 15, 3},   {19, 13, 3},   {20, 9, 2},    {21, 10, 2},
-    {22, 12, 2},   {23, 15, 2},   {24, 15, 2},   {25, 21, 2},   {26, 4, 1},    {27, 5, 1},    {28, 6, 1},
-    {29, 20, 3},   {30, 35, 3},   {31, 56, 3},   {32, 22, 3},   {33, 28, 3},   {36, 16, 2},   {37, 25, 2},
-    {38, 36, 2},   {39, 12, 2},   {40, 16, 2},   {41, 20, 2},   {42, 28, 2},   {43, 36, 2},   {44, 45, 2},
-    {45, 55, 2},   {46, 66, 2},   {47, 49, 2},   {48, 64, 2},   {49, 81, 2},   {50, 100, 2},  {51, 121, 2},
-    {52, 18, 2},   {53, 21, 2},   {54, 24, 2},   {55, 27, 2},   {56, 30, 2},   {57, 24, 2},   {58, 28, 2},
-    {59, 32, 2},   {60, 36, 2},   {61, 40, 2},   {62, 7, 1},    {63, 8, 1},    {64, 9, 1},    {65, 10, 1},
-    {66, 11, 1},   {71, 84, 3},   {72, 120, 3},  {73, 165, 3},  {74, 220, 3},  {75, 286, 3},  {79, 34, 3},
-    {80, 40, 3},   {81, 46, 3},   {82, 52, 3},   {83, 58, 3},   {84, 1, 1},    {85, 1, 2},    {86, 1, 2},
-    {87, 1, 3},    {88, 1, 3},    {89, 1, 3},    {92, 64, 3},   {93, 125, 3},  {94, 216, 3},  {95, 343, 3},
-    {96, 512, 3},  {97, 729, 3},  {98, 1000, 3}, {99, 32, 3},   {100, 44, 3},  {101, 56, 3},  {102, 68, 3},
-    {103, 80, 3},  {104, 92, 3},  {105, 104, 3}, {118, 30, 3},  {119, 55, 3},  {120, 91, 3},  {121, 140, 3},
-    {122, 204, 3}, {123, 285, 3}, {124, 385, 3}, {125, 21, 3},  {126, 29, 3},  {127, 37, 3},  {128, 45, 3},
-    {129, 53, 3},  {130, 61, 3},  {131, 69, 3},  {132, 1, 3},   {137, 16, 3},
+    {1, 2, 1},     {2, 3, 2},     {3, 4, 2},     {4, 4, 3},    {5, 8, 3},    {6, 6, 3},    {7, 5, 3},
+    {8, 3, 1},     {9, 6, 2},     {10, 9, 2},    {11, 10, 3},  {12, 27, 3},  {13, 18, 3},  {14, 14, 3},
+    {15, 1, 0},    {16, 8, 2},    {17, 20, 3},   {18, 15, 3},  {19, 13, 3},  {20, 9, 2},   {21, 10, 2},
+    {22, 12, 2},   {23, 15, 2},   {24, 15, 2},   {25, 21, 2},  {26, 4, 1},   {27, 5, 1},   {28, 6, 1},
+    {29, 20, 3},   {30, 35, 3},   {31, 56, 3},   {32, 22, 3},  {33, 28, 3},  {36, 16, 2},  {37, 25, 2},
+    {38, 36, 2},   {39, 12, 2},   {40, 16, 2},   {41, 20, 2},  {42, 28, 2},  {43, 36, 2},  {44, 45, 2},
+    {45, 55, 2},   {46, 66, 2},   {47, 49, 2},   {48, 64, 2},  {49, 81, 2},  {50, 100, 2}, {51, 121, 2},
+    {52, 18, 2},   {53, 21, 2},   {54, 24, 2},   {55, 27, 2},  {56, 30, 2},  {57, 24, 2},  {58, 28, 2},
+    {59, 32, 2},   {60, 36, 2},   {61, 40, 2},   {62, 7, 1},   {63, 8, 1},   {64, 9, 1},   {65, 10, 1},
+    {66, 11, 1},   {71, 84, 3},   {72, 120, 3},  {73, 165, 3}, {74, 220, 3}, {75, 286, 3}, {79, 34, 3},
+    {80, 40, 3},   {81, 46, 3},   {82, 52, 3},   {83, 58, 3},  {84, 1, 1},   {85, 1, 2},   {86, 1, 2},
+    {87, 1, 3},    {88, 1, 3},    {89, 1, 3},    {92, 64, 3},  {93, 125, 3}, {94, 216, 3}, {95, 343, 3},
+    {96, 512, 3},  {97, 729, 3},  {98, 1000, 3}, {99, 32, 3},  {100, 44, 3}, {101, 56, 3}, {102, 68, 3},
+    {103, 80, 3},  {104, 92, 3},  {105, 104, 3}, {118, 30, 3}, {119, 55, 3}, {120, 91, 3}, {121, 140, 3},
+    {122, 204, 3}, {123, 285, 3}, {124, 385, 3}, {125, 21, 3}, {126, 29, 3}, {127, 37, 3}, {128, 45, 3},
+    {129, 53, 3},  {130, 61, 3},  {131, 69, 3},  {132, 1, 3},  {137, 16, 3},
 };
 
 // The fewest bytes that an item takes: in text, a line of its numbers, each one digit; in binary, its
 // fields.  A count beyond what the rest of the file can hold at this rate is refused at once.
-constexpr std::size_t text_node = 8;       // "1\n" and "0 0 0\n", or "1 0 0 0\n"
-constexpr std::size_t text_element = 4;    // "1 1\n"
-constexpr std::size_t text_block = 8;      // "0 1 0 1\n"
-constexpr std::size_t text_name = 7;       // "0 1 \"\"\n"
-constexpr std::size_t binary_block = 20;   // three ints and a size_t
-constexpr std::size_t binary_field = 8;    // a size_t or a double
+constexpr std::size_t text_node = 8;      // "1\n" and "0 0 0\n", or "1 0 0 0\n"
+constexpr std::size_t text_element = 4;   // "1 1\n"
+constexpr std::size_t text_block = 8;     // "0 1 0 1\n"
+constexpr std::size_t text_name = 7;      // "0 1 \"\"\n"
+constexpr std::size_t binary_block = 20;  // three ints and a size_t
+constexpr std::size_t binary_field = 8;   // a size_t or a double
 
 // Why the file is refused, carried from deep in the check to its entry.
 struct Refusal {
@@ -108,7 +108,8 @@ class Reader {
 
   // The next n bytes of binary data of the section.
   std::string_view take(std::size_t n, std::string_view section) {
-    if (n > left()) refuse_byte(at_, "the $" + std::string(section) + " section's binary data is cut short by the end of the file");
+    if (n > left())
+      refuse_byte(at_, "the $" + std::string(section) + " section's binary data is cut short by the end of the file");
     const std::string_view b = bytes_.substr(at_, n);
     at_ += n;
     return b;
@@ -119,7 +120,8 @@ class Reader {
     const std::string end = "$End" + std::string(name);
     for (std::size_t from = at_;;) {
       const std::size_t found = bytes_.find(end, from);
-      if (found == std::string_view::npos) refuse_line(section.at, "the $" + std::string(name) + " section has no " + end);
+      if (found == std::string_view::npos)
+        refuse_line(section.at, "the $" + std::string(name) + " section has no " + end);
       const std::size_t after = found + end.size();
       if ((found == 0 || bytes_[found - 1] == '\n') &&
           (after == bytes_.size() || std::strchr(" \t\r\n", bytes_[after]) != nullptr)) {
@@ -132,7 +134,8 @@ class Reader {
   }
 
   std::size_t line_number(std::size_t at) const {
-    return 1 + static_cast<std::size_t>(std::count(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
+    return 1 +
+           static_cast<std::size_t>(std::count(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
   }
   [[noreturn]] void refuse_line(std::size_t at, const std::string& what) const {
     throw Refusal{name_ + " line " + str(line_number(at)) + ": " + within(what)};
@@ -175,13 +178,9 @@ class Check {
       if (name == "PhysicalNames") {
         physical_names(*l);
       } else if (name == "Nodes") {
-        if (layout_ == Layout::binary4) binary_nodes(*l);
-        else if (layout_ == Layout::text4) text_nodes(*l);
-        else text_nodes2(*l);
+        nodes(*l);
       } else if (name == "Elements") {
-        if (layout_ == Layout::binary4) binary_elements(*l);
-        else if (layout_ == Layout::text4) text_elements(*l);
-        else text_elements2(*l);
+        elements(*l);
       } else if (name == "ParametricNodes") {
         // Nodes of another kind, which the check does not read: the elements' nodes cannot be checked.
         throw NotPlaced{};
@@ -193,6 +192,22 @@ class Check {
   }
 
  private:
+  void nodes(const Line& section) {
+    switch (layout_) {
+      case Layout::text4: text_nodes(section); break;
+      case Layout::binary4: binary_nodes(section); break;
+      case Layout::text2: text_nodes2(section); break;
+    }
+  }
+
+  void elements(const Line& section) {
+    switch (layout_) {
+      case Layout::text4: text_elements(section); break;
+      case Layout::binary4: binary_elements(section); break;
+      case Layout::text2: text_elements2(section); break;
+    }
+  }
+
   // --- Lines and their numbers -------------------------------------------------------------------
 
   // The next line of the section; none when the section's end, or another section, comes first.
@@ -211,8 +226,9 @@ class Check {
     in_.refuse_line(section.at, "the $" + name + " section has no $End" + name);
   }
 
-  // The section's end marker, after all that it declares.
-  void section_end(const Line& section, const std::string& declared) {
+  // The section's end marker, after all that it declares.  The texts of a refusal are made only for one.
+  template <typename Declared>
+  void section_end(const Line& section, const Declared& declared) {
     const std::string name(section.words[0].substr(1));
     const std::optional<Line> l = in_.line();
     if (!l) unterminated(section);
@@ -221,12 +237,15 @@ class Check {
       in_.refuse_line(l->at, "the $" + name + " section of line " + str(in_.line_number(section.at)) + " has no $End" +
                                  name + " before " + quoted(l->text));
     }
-    in_.refuse_line(l->at, "the $" + name + " section holds more than " + declared + ": " + quoted(l->text));
+    in_.refuse_line(l->at,
+                    "the $" + name + " section holds more than " + std::string(declared()) + ": " + quoted(l->text));
   }
 
-  void words(const Line& l, std::size_t n, const std::string& what) const {
+  template <typename What>
+  void words(const Line& l, std::size_t n, const What& what) const {
     if (l.words.size() != n) {
-      in_.refuse_line(l.at, what + " is " + str(n) + (n == 1 ? " number" : " numbers") + " on a line, not " + quoted(l.text));
+      in_.refuse_line(l.at, std::string(what()) + " is " + str(n) + (n == 1 ? " number" : " numbers") +
+                                " on a line, not " + quoted(l.text));
     }
   }
 
@@ -236,7 +255,8 @@ class Check {
     std::uint64_t n = 0;
     const auto [end, ec] = std::from_chars(w.data(), w.data() + w.size(), n);
     if (ec == std::errc::result_out_of_range) in_.refuse_line(l.at, what + " " + quoted(w) + " does not fit 64 bits");
-    if (ec != std::errc{} || end != w.data() + w.size()) in_.refuse_line(l.at, what + " " + quoted(w) + " is not a whole number");
+    if (ec != std::errc{} || end != w.data() + w.size())
+      in_.refuse_line(l.at, what + " " + quoted(w) + " is not a whole number");
     return n;
   }
 
@@ -255,7 +275,8 @@ class Check {
 
   int at_least(const Line& l, std::size_t i, const std::string& what, int least) const {
     const int n = integer(l, i, what);
-    if (n < least) in_.refuse_line(l.at, what + " " + quoted(l.words[i]) + (n < 0 ? " is negative" : " is below " + str(least)));
+    if (n < least)
+      in_.refuse_line(l.at, what + " " + quoted(l.words[i]) + (n < 0 ? " is negative" : " is below " + str(least)));
     return n;
   }
 
@@ -276,8 +297,8 @@ class Check {
   }
 
   // A count that the rest of the file cannot hold, at the fewest bytes an item takes.
-  void fits(std::uint64_t count, std::size_t bytes_each, const std::string& subject, const std::string& items, std::size_t at,
-            bool binary) const {
+  void fits(std::uint64_t count, std::size_t bytes_each, const std::string& subject, const std::string& items,
+            std::size_t at, bool binary) const {
     if (count <= in_.left() / bytes_each) return;
     const std::string why = subject + " declares " + str(count) + " " + items + ", more than the " + str(in_.left()) +
                             " bytes left in the file can hold";
@@ -309,7 +330,7 @@ class Check {
     } else {
       throw NotPlaced{};
     }
-    section_end(*first, "the version line");
+    section_end(*first, [] { return "the version line"; });
     in_.enter("");
   }
 
@@ -321,19 +342,21 @@ class Check {
     if (one == 1) return;
     swapped_ = true;
     if (field(one, 4) == 1) return;
-    in_.refuse_byte(at, "the $MeshFormat section's check of the byte order reads " + str(one) + ", not 1 in either order");
+    in_.refuse_byte(at,
+                    "the $MeshFormat section's check of the byte order reads " + str(one) + ", not 1 in either order");
   }
 
   void physical_names(const Line& section) {
     const std::optional<Line> head = record(section);
     if (!head) unterminated(section);
-    words(*head, 1, "the $PhysicalNames section's count of physical names");
+    words(*head, 1, [] { return "the $PhysicalNames section's count of physical names"; });
     const std::uint64_t count = whole(*head, 0, "the $PhysicalNames section's count of physical names");
     fits(count, text_name, "the $PhysicalNames section", "physical names", head->at, false);
     for (std::uint64_t i = 0; i < count; ++i) {
       const std::optional<Line> l = record(section);
       if (!l) short_of(*head, "the $PhysicalNames section", count, "physical names", i);
-      if (l->words.size() < 3) in_.refuse_line(l->at, "a physical name is its dimension, tag and name, not " + quoted(l->text));
+      if (l->words.size() < 3)
+        in_.refuse_line(l->at, "a physical name is its dimension, tag and name, not " + quoted(l->text));
       dimension(*l, 0);
       at_least(*l, 1, "the physical tag", 0);
       const std::string_view rest = l->text.substr(static_cast<std::size_t>(l->words[2].data() - l->text.data()));
@@ -342,36 +365,51 @@ class Check {
         in_.refuse_line(l->at, "a physical name stands between double quotes, not " + quoted(name));
       }
     }
-    section_end(section, "the " + str(count) + " physical names it declares");
+    section_end(section, [&] { return "the " + str(count) + " physical names it declares"; });
   }
 
-  [[noreturn]] void short_of(const Line& head, const std::string& what, std::uint64_t declared, const std::string& items,
-                             std::uint64_t held) const {
+  [[noreturn]] void short_of(const Line& head, const std::string& what, std::uint64_t declared,
+                             const std::string& items, std::uint64_t held) const {
     in_.refuse_line(head.at, what + " declares " + str(declared) + " " + items + ", it holds " + str(held));
   }
 
   // The four numbers that begin a $Nodes or $Elements section of version 4.1.
   struct Header {
     std::uint64_t blocks = 0, count = 0, least = 0, greatest = 0;
+    std::size_t at = 0;  // where it stands
+    bool binary = false;
   };
+
+  std::string declared_at(const Header& h) const {
+    return h.binary ? "at byte " + str(h.at) : "on line " + str(in_.line_number(h.at));
+  }
+
+  std::string of_block(const Line& block) const {
+    return " of the entity block of line " + str(in_.line_number(block.at));
+  }
 
   Header text_header(const Line& section, const Line& head, const std::string& items) {
     const std::string name(section.words[0]);
-    words(head, 4, "the " + name + " section's first line (entity blocks, " + items + ", least and greatest tag)");
-    Header h{whole(head, 0, "the count of entity blocks"), whole(head, 1, "the count of " + items),
-             whole(head, 2, "the least tag"), whole(head, 3, "the greatest tag")};
+    words(head, 4, [&] {
+      return "the " + name + " section's first line (entity blocks, " + items + ", least and greatest tag)";
+    });
+    Header h{whole(head, 0, "the count of entity blocks"),
+             whole(head, 1, "the count of " + items),
+             whole(head, 2, "the least tag"),
+             whole(head, 3, "the greatest tag"),
+             head.at,
+             false};
     fits(h.blocks, text_block, "the " + name + " section", "entity blocks", head.at, false);
     fits(h.count, items == "nodes" ? text_node : text_element, "the " + name + " section", items, head.at, false);
     return h;
   }
 
   // Where a tag is no tag of the section's range, why; the range is that of its first line.
-  std::optional<std::string> outside(std::uint64_t tag, const Header& h, const std::string& what,
-                                     const std::string& declared_at) const {
-    if (tag == 0) return what + " 0 is no tag: tags begin at 1";
+  std::optional<std::string> outside(std::uint64_t tag, const Header& h, const char* what) const {
+    if (tag == 0) return what + std::string(" 0 is no tag: tags begin at 1");
     if (tag < h.least || tag > h.greatest) {
-      return what + " " + str(tag) + " lies outside the tags " + str(h.least) + " to " + str(h.greatest) + " declared " +
-             declared_at;
+      return what + (" " + str(tag)) + " lies outside the tags " + str(h.least) + " to " + str(h.greatest) +
+             " declared " + declared_at(h);
     }
     return std::nullopt;
   }
@@ -380,12 +418,11 @@ class Check {
     const std::optional<Line> head = record(section);
     if (!head) unterminated(section);
     const Header h = text_header(section, *head, "nodes");
-    const std::string declared_at = "on line " + str(in_.line_number(head->at));
     std::uint64_t held = 0;
     for (std::uint64_t b = 0; b < h.blocks; ++b) {
       const std::optional<Line> block = record(section);
       if (!block) short_of(*head, "the $Nodes section", h.blocks, "entity blocks", b);
-      words(*block, 4, "an entity block's first line (dimension, entity, parametric, nodes)");
+      words(*block, 4, [] { return "an entity block's first line (dimension, entity, parametric, nodes)"; });
       const int dim = dimension(*block, 0);
       at_least(*block, 1, "the entity tag", 0);
       const int parametric = integer(*block, 2, "the parametric flag");
@@ -394,23 +431,23 @@ class Check {
       }
       const std::uint64_t count = whole(*block, 3, "the count of nodes");
       fits(count, text_node, "the entity block", "nodes", block->at, false);
-      const std::string of_block = " of the entity block of line " + str(in_.line_number(block->at));
       for (std::uint64_t i = 0; i < count; ++i) {
         const std::optional<Line> l = record(section);
         if (!l) short_of(*block, "the entity block", count, "nodes", i);
-        words(*l, 1, "node tag " + str(i + 1) + " of " + str(count) + of_block);
+        words(*l, 1, [&] { return "node tag " + str(i + 1) + " of " + str(count) + of_block(*block); });
         const std::uint64_t tag = whole(*l, 0, "the node tag");
-        if (const auto why = outside(tag, h, "node tag", declared_at)) in_.refuse_line(l->at, *why);
+        if (const auto why = outside(tag, h, "node tag")) in_.refuse_line(l->at, *why);
         nodes_.push_back(tag);
       }
       const std::size_t reals = 3 + static_cast<std::size_t>(parametric ? dim : 0);
       for (std::uint64_t i = 0; i < count; ++i) {
         const std::optional<Line> l = record(section);
         if (!l) {
-          in_.refuse_line(block->at, "the entity block declares " + str(count) + " nodes, the coordinates of " + str(i) +
-                                         " follow their tags");
+          in_.refuse_line(block->at, "the entity block declares " + str(count) + " nodes, the coordinates of " +
+                                         str(i) + " follow their tags");
         }
-        words(*l, reals, "the coordinates of node " + str(i + 1) + " of " + str(count) + of_block);
+        words(*l, reals,
+              [&] { return "the coordinates of node " + str(i + 1) + " of " + str(count) + of_block(*block); });
         for (std::size_t k = 0; k < reals; ++k) real(*l, k, "the coordinate");
       }
       held += count;
@@ -418,7 +455,7 @@ class Check {
     if (held != h.count) {
       in_.refuse_line(head->at, "the $Nodes section declares " + str(h.count) + " nodes, its blocks hold " + str(held));
     }
-    section_end(section, "the " + str(h.blocks) + " entity blocks it declares " + declared_at);
+    section_end(section, [&] { return "the " + str(h.blocks) + " entity blocks it declares " + declared_at(h); });
     sorted_ = false;
   }
 
@@ -440,7 +477,8 @@ class Check {
   ElementShape shape(const Line& l, std::size_t i, int dim) const {
     const int type = integer(l, i, "the element type");
     const std::optional<ElementShape> s = element_shape(type);
-    if (!s) in_.refuse_line(l.at, "the element type " + quoted(l.words[i]) + " is none of Gmsh's of a fixed number of nodes");
+    if (!s)
+      in_.refuse_line(l.at, "the element type " + quoted(l.words[i]) + " is none of Gmsh's of a fixed number of nodes");
     if (dim >= 0 && s->dim != dim) {
       in_.refuse_line(l.at, "elements of type " + std::to_string(type) + " are of dimension " + std::to_string(s->dim) +
                                 ", the entity of dimension " + std::to_string(dim));
@@ -452,12 +490,11 @@ class Check {
     const std::optional<Line> head = record(section);
     if (!head) unterminated(section);
     const Header h = text_header(section, *head, "elements");
-    const std::string declared_at = "on line " + str(in_.line_number(head->at));
     std::uint64_t held = 0;
     for (std::uint64_t b = 0; b < h.blocks; ++b) {
       const std::optional<Line> block = record(section);
       if (!block) short_of(*head, "the $Elements section", h.blocks, "entity blocks", b);
-      words(*block, 4, "an entity block's first line (dimension, entity, element type, elements)");
+      words(*block, 4, [] { return "an entity block's first line (dimension, entity, element type, elements)"; });
       const int dim = dimension(*block, 0);
       at_least(*block, 1, "the entity tag", 0);
       const ElementShape s = shape(*block, 2, dim);
@@ -467,10 +504,12 @@ class Check {
       for (std::uint64_t i = 0; i < count; ++i) {
         const std::optional<Line> l = record(section);
         if (!l) short_of(*block, "the entity block", count, "elements", i);
-        words(*l, numbers, "an element of type " + std::string(block->words[2]) + ", its tag and " + str(numbers - 1) +
-                               " node tags,");
+        words(*l, numbers, [&] {
+          return "an element of type " + std::string(block->words[2]) + ", its tag and " + str(numbers - 1) +
+                 " node tags,";
+        });
         const std::uint64_t tag = whole(*l, 0, "the element tag");
-        if (const auto why = outside(tag, h, "element tag", declared_at)) in_.refuse_line(l->at, *why);
+        if (const auto why = outside(tag, h, "element tag")) in_.refuse_line(l->at, *why);
         for (std::size_t k = 1; k < numbers; ++k) {
           const std::uint64_t node = whole(*l, k, "the node tag");
           if (!holds(node)) in_.refuse_line(l->at, no_node(tag, node));
@@ -479,9 +518,10 @@ class Check {
       held += count;
     }
     if (held != h.count) {
-      in_.refuse_line(head->at, "the $Elements section declares " + str(h.count) + " elements, its blocks hold " + str(held));
+      in_.refuse_line(head->at,
+                      "the $Elements section declares " + str(h.count) + " elements, its blocks hold " + str(held));
     }
-    section_end(section, "the " + str(h.blocks) + " entity blocks it declares " + declared_at);
+    section_end(section, [&] { return "the " + str(h.blocks) + " entity blocks it declares " + declared_at(h); });
   }
 
   // --- Binary data -----------------------------------------------------------------------------------
@@ -506,6 +546,8 @@ class Check {
   Header binary_header(std::string_view section, const std::string& items, std::size_t bytes_each) {
     const std::size_t at = in_.at();
     Header h;
+    h.at = at;
+    h.binary = true;
     h.blocks = size_field(section);
     h.count = size_field(section);
     h.least = size_field(section);
@@ -528,7 +570,6 @@ class Check {
   void binary_nodes(const Line& section) {
     const std::size_t head = in_.at();
     const Header h = binary_header("Nodes", "nodes", 4 * binary_field);
-    const std::string declared_at = "at byte " + str(head);
     std::uint64_t held = 0;
     for (std::uint64_t b = 0; b < h.blocks; ++b) {
       const std::size_t block = in_.at();
@@ -543,7 +584,7 @@ class Check {
       for (std::uint64_t i = 0; i < count; ++i) {
         const std::size_t at = in_.at();
         const std::uint64_t tag = size_field("Nodes");
-        if (const auto why = outside(tag, h, "node tag", declared_at)) in_.refuse_byte(at, *why);
+        if (const auto why = outside(tag, h, "node tag")) in_.refuse_byte(at, *why);
         nodes_.push_back(tag);
       }
       in_.take(static_cast<std::size_t>(count) * reals * binary_field, "Nodes");
@@ -552,14 +593,13 @@ class Check {
     if (held != h.count) {
       in_.refuse_byte(head, "the $Nodes section declares " + str(h.count) + " nodes, its blocks hold " + str(held));
     }
-    section_end(section, "the " + str(h.blocks) + " entity blocks it declares " + declared_at);
+    section_end(section, [&] { return "the " + str(h.blocks) + " entity blocks it declares " + declared_at(h); });
     sorted_ = false;
   }
 
   void binary_elements(const Line& section) {
     const std::size_t head = in_.at();
     const Header h = binary_header("Elements", "elements", 2 * binary_field);
-    const std::string declared_at = "at byte " + str(head);
     std::uint64_t held = 0;
     for (std::uint64_t b = 0; b < h.blocks; ++b) {
       const std::size_t block = in_.at();
@@ -567,7 +607,8 @@ class Check {
       const std::int32_t type = int_field("Elements");
       const std::optional<ElementShape> s = element_shape(type);
       if (!s) {
-        in_.refuse_byte(block + 8, "the element type " + std::to_string(type) + " is none of Gmsh's of a fixed number of nodes");
+        in_.refuse_byte(block + 8,
+                        "the element type " + std::to_string(type) + " is none of Gmsh's of a fixed number of nodes");
       }
       if (s->dim != dim) {
         in_.refuse_byte(block + 8, "elements of type " + std::to_string(type) + " are of dimension " +
@@ -579,7 +620,7 @@ class Check {
       for (std::uint64_t i = 0; i < count; ++i) {
         const std::size_t at = in_.at();
         const std::uint64_t tag = size_field("Elements");
-        if (const auto why = outside(tag, h, "element tag", declared_at)) in_.refuse_byte(at, *why);
+        if (const auto why = outside(tag, h, "element tag")) in_.refuse_byte(at, *why);
         for (std::size_t k = 1; k < numbers; ++k) {
           const std::size_t node_at = in_.at();
           const std::uint64_t node = size_field("Elements");
@@ -589,16 +630,17 @@ class Check {
       held += count;
     }
     if (held != h.count) {
-      in_.refuse_byte(head, "the $Elements section declares " + str(h.count) + " elements, its blocks hold " + str(held));
+      in_.refuse_byte(head,
+                      "the $Elements section declares " + str(h.count) + " elements, its blocks hold " + str(held));
     }
-    section_end(section, "the " + str(h.blocks) + " entity blocks it declares " + declared_at);
+    section_end(section, [&] { return "the " + str(h.blocks) + " entity blocks it declares " + declared_at(h); });
   }
 
   // --- Version 2.2 -----------------------------------------------------------------------------------
 
   std::uint64_t count2(const Line& section, const Line& head, const std::string& items, std::size_t bytes_each) {
     const std::string subject = "the " + std::string(section.words[0]) + " section";
-    words(head, 1, subject + "'s count of " + items);
+    words(head, 1, [&] { return subject + "'s count of " + items; });
     const std::uint64_t count = whole(head, 0, subject + "'s count of " + items);
     fits(count, bytes_each, subject, items, head.at, false);
     return count;
@@ -611,11 +653,12 @@ class Check {
     for (std::uint64_t i = 0; i < count; ++i) {
       const std::optional<Line> l = record(section);
       if (!l) short_of(*head, "the $Nodes section", count, "nodes", i);
-      words(*l, 4, "a node, its tag and coordinates,");
+      words(*l, 4, [] { return "a node, its tag and coordinates,"; });
       nodes_.push_back(static_cast<std::uint64_t>(at_least(*l, 0, "the node tag", 1)));
       for (std::size_t k = 1; k < 4; ++k) real(*l, k, "the coordinate");
     }
-    section_end(section, "the " + str(count) + " nodes it declares on line " + str(in_.line_number(head->at)));
+    section_end(section,
+                [&] { return "the " + str(count) + " nodes it declares on line " + str(in_.line_number(head->at)); });
     sorted_ = false;
   }
 
@@ -640,10 +683,13 @@ class Check {
       for (std::size_t k = 3; k < 3 + tags; ++k) integer(*l, k, "the tag");
       for (std::size_t k = 3 + tags; k < l->words.size(); ++k) {
         const int node = at_least(*l, k, "the node tag", 1);
-        if (!holds(static_cast<std::uint64_t>(node))) in_.refuse_line(l->at, no_node(tag, static_cast<std::uint64_t>(node)));
+        if (!holds(static_cast<std::uint64_t>(node)))
+          in_.refuse_line(l->at, no_node(tag, static_cast<std::uint64_t>(node)));
       }
     }
-    section_end(section, "the " + str(count) + " elements it declares on line " + str(in_.line_number(head->at)));
+    section_end(section, [&] {
+      return "the " + str(count) + " elements it declares on line " + str(in_.line_number(head->at));
+    });
   }
 
   Reader in_;
