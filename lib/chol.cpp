@@ -187,11 +187,20 @@ PivotFindings decompose(ErrorReport report, RealArray a, RealArray l, std::int32
     const Real diagonal = a(j, j, ld);
     // Columns 1 .. j - 1 from row j down; the first element of each is l(j, k).
     const Columns columns = l.columns(j, 1, ld, rows, j - 1);
+    // Column k is zero below row reach[k - 1], which does not decrease with k: from row j + e down, the
+    // columns before the first that reaches that row subtract zeros.
+    const auto reaching = [&](std::size_t e) {
+      if (reach.empty()) return first;
+      const std::int32_t row = j + static_cast<std::int32_t>(e);
+      const auto before = reach.subspan(static_cast<std::size_t>(first - 1), static_cast<std::size_t>(j - first));
+      return first + static_cast<std::int32_t>(std::ranges::partition_point(before, [row](std::int32_t r) { return r < row; }) -
+                                               before.begin());
+    };
     const bool positive = side_by_side_chain(
         l.column(j, j, ld, rows), a.column(j, j, ld, rows), first, j - 1, columns,
         [&](std::int32_t k) { return columns(k)[0]; },
         [](auto lij, auto lik, auto ljk) { return decltype(lij)(lij - lik * ljk); },
-        [&](std::size_t e) { return e > 0 || l(j, j, ld) > 0.0_r; });
+        [&](std::size_t e) { return e > 0 || l(j, j, ld) > 0.0_r; }, reaching);
     if (!positive) {
       // The column stays unreduced; later columns use its values as they are.
       report("CHLSKY", j);

@@ -311,8 +311,9 @@ template <class F, class... Columns>
 }
 
 // The steps of a chain: out[i] = f(out[i], x_k[i], s_k) for k = first .. last, x_k = column(k), s_k =
-// multiplier(k), the elements starting from in[i]; a step whose multiplier is zero is left out.
-template <class Column, class Multiplier, class F>
+// multiplier(k), the elements starting from in[i]; a step whose multiplier is zero is left out, and so
+// are the steps before start(i), whose x_k are zero from element i on.
+template <class Column, class Multiplier, class F, class Start>
 struct Chain {
   std::span<Real> out;
   const Real* in;
@@ -321,6 +322,7 @@ struct Chain {
   const Column& column;
   const Multiplier& multiplier;
   const F& f;
+  const Start& start;
 
   // Element e by statements on single values, each stored where the statements store it, so that a
   // fault leaves the element as they leave it.
@@ -353,7 +355,7 @@ template <std::size_t groups, class C, class Then>
   // The marks of the groups together: a lane that leaves in one group has its element in every group
   // taken by statements.
   fast::Masks leaves{};
-  for (std::int32_t k = c.first; k <= c.last; ++k) {
+  for (std::int32_t k = std::max(c.first, c.start(begin)); k <= c.last; ++k) {
     const Real s = c.multiplier(k);
     if (s.to_float() == 0.0f) continue;
     const RealLanes every_s(s);
@@ -457,17 +459,17 @@ void side_by_side_on(LanePath path, std::span<Real> out, const F& f, const In&..
   on_lane_path(path, [&] { lanes::each(out, f, std::span<const Real>(in)...); });
 }
 
-template <class Column, class Multiplier, class F, class Then>
+template <class Column, class Multiplier, class F, class Then, class Start>
 bool side_by_side_chain_on(LanePath path, std::span<Real> out, std::span<const Real> in, std::int32_t first,
                            std::int32_t last, const Column& column, const Multiplier& multiplier, const F& f,
-                           const Then& then) {
+                           const Then& then, const Start& start) {
   if (in.size() != out.size()) fail_internal(std::invalid_argument("side_by_side_chain: columns of different lengths"));
   for (std::int32_t k = first; k <= last; ++k) {
     if (column(k).size() != out.size()) {
       fail_internal(std::invalid_argument("side_by_side_chain: columns of different lengths"));
     }
   }
-  const lanes::Chain<Column, Multiplier, F> c{out, in.data(), first, last, column, multiplier, f};
+  const lanes::Chain<Column, Multiplier, F, Start> c{out, in.data(), first, last, column, multiplier, f, start};
   return on_lane_path(path, [&] { return lanes::chain(c, then); });
 }
 
@@ -487,12 +489,21 @@ void side_by_side(std::span<Real> out, const F& f, const In&... in) {
 // whose multiplier is zero is left out: the statements of a chain are those in which a zero multiplier
 // adds or subtracts an exact zero, which changes nothing.  Each element, once stored, is followed by
 // then(i), which may take further statements of that element; where it returns false, the elements after
-// i are left as they were, and false is returned.
+// i are left as they were, and false is returned.  Where the columns are known to hold zeros from some
+// element down, start(i) gives a step before which every x_k is zero from element i on: those steps
+// subtract exact zeros from the elements from i on, which changes nothing, and are left out.
+template <class Column, class Multiplier, class F, class Then, class Start>
+bool side_by_side_chain(std::span<Real> out, std::span<const Real> in, std::int32_t first, std::int32_t last,
+                        const Column& column, const Multiplier& multiplier, const F& f, const Then& then,
+                        const Start& start) {
+  return detail::side_by_side_chain_on(detail::processor_lane_path(), out, in, first, last, column, multiplier, f,
+                                       then, start);
+}
+
 template <class Column, class Multiplier, class F, class Then>
 bool side_by_side_chain(std::span<Real> out, std::span<const Real> in, std::int32_t first, std::int32_t last,
                         const Column& column, const Multiplier& multiplier, const F& f, const Then& then) {
-  return detail::side_by_side_chain_on(detail::processor_lane_path(), out, in, first, last, column, multiplier, f,
-                                       then);
+  return side_by_side_chain(out, in, first, last, column, multiplier, f, then, [first](std::size_t) { return first; });
 }
 
 }  // namespace fc

@@ -380,7 +380,9 @@ TEST_P(ColumnSteps, DivideAtQuotientTies) {
 // followed by a step that stops the chain at a chosen element: lengths around every grouping of the
 // lanes, steps with zero multipliers, products and differences at ties, and faults; the column as the
 // statements leave it, at the end, at the stop, or at the fault (the element that faults holding the
-// result of its last statement before the fault).
+// result of its last statement before the fault).  In half the trials step k's column is zero from an
+// element z_k on (z_k not decreasing with k, as the reach of a profile), and the chain is told the first
+// step whose column is not zero from element i on.
 TEST_P(ColumnSteps, ChainsMatchTheStatementsElementByElement) {
   Generator g(20261225 + static_cast<int>(GetParam()));
   int faults = 0, stops = 0;
@@ -390,11 +392,23 @@ TEST_P(ColumnSteps, ChainsMatchTheStatementsElementByElement) {
     std::vector<std::vector<Real>> x;
     std::vector<Real> s;
     const Columns first = g.columns(n, true);
+    std::vector<std::size_t> zero_from;
+    const bool profile = trial % 2 == 1;
     for (int k = 0; k < steps; ++k) {
       const Columns c = g.columns(n, true);
       x.push_back(c.u);
       s.push_back(c.s);
+      if (!profile) continue;
+      const std::size_t z =
+          std::max<std::size_t>(zero_from.empty() ? 0 : zero_from.back(), g.pick(static_cast<std::uint32_t>(n + 1)));
+      zero_from.push_back(z);
+      std::fill(x.back().begin() + static_cast<std::ptrdiff_t>(z), x.back().end(), Real());
     }
+    const auto start = [&](std::size_t e) {
+      std::int32_t k = 1;
+      while (profile && k <= steps && zero_from[static_cast<std::size_t>(k - 1)] <= e) ++k;
+      return k;
+    };
     const std::size_t stop = g.pick(3) == 0 ? g.pick(static_cast<std::uint32_t>(n + 1)) : n;
     const auto f = [](auto y, auto xk, auto sk) { return decltype(y)(y - xk * sk); };
     Outcome expected, got;
@@ -416,7 +430,8 @@ TEST_P(ColumnSteps, ChainsMatchTheStatementsElementByElement) {
       fc::detail::side_by_side_chain_on(
           GetParam(), std::span<Real>(out), std::span<const Real>(first.y), 1, steps,
           [&](std::int32_t k) { return std::span<const Real>(x[static_cast<std::size_t>(k - 1)]); },
-          [&](std::int32_t k) { return s[static_cast<std::size_t>(k - 1)]; }, f, [&](std::size_t e) { return e != stop; });
+          [&](std::int32_t k) { return s[static_cast<std::size_t>(k - 1)]; }, f, [&](std::size_t e) { return e != stop; },
+          start);
     } catch (const fc::Fatal& fault) {
       got.fault = fault.what();
     }
@@ -457,7 +472,8 @@ TEST_P(ColumnSteps, AStepRoundsTo32BitsBeforeTheStore) {
         fc::detail::side_by_side_chain_on(
             GetParam(), std::span<Real>(out), std::span<const Real>(y), 1, 1,
             [&](std::int32_t) { return std::span<const Real>(x); }, [&](std::int32_t) { return from_bits(c.s); },
-            [](auto yk, auto xk, auto sk) { return decltype(yk)(yk - xk * sk); }, [](std::size_t) { return true; });
+            [](auto yk, auto xk, auto sk) { return decltype(yk)(yk - xk * sk); }, [](std::size_t) { return true; },
+            [](std::size_t) { return 1; });
       } catch (const fc::Fatal& e) {
         fault = e.what();
       }
