@@ -127,6 +127,8 @@ TEST(MeshFileCheck, Version4TextFaultsAreNamedWithTheirLine) {
        "m.msh line 6: in the $PhysicalNames section, the physical tag '-1' is negative"},
       {"a physical name without its quotes", changed(t, "", "2 1 \"body\"", "2 1 body"),
        "m.msh line 6: in the $PhysicalNames section, a physical name stands between double quotes, not 'body'"},
+      {"a section without its counts", changed(t, "", "1\n2 1 \"body\"\n", ""),
+       "m.msh line 5: the $PhysicalNames section of line 4 has no counts before '$EndPhysicalNames'"},
       {"an end with no section", changed(t, "", "$Nodes\n", "$EndFoo\n$Nodes\n"),
        "m.msh line 12: '$EndFoo' ends no section begun before it"},
   });

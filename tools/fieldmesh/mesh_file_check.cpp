@@ -221,6 +221,14 @@ class Check {
     return l;
   }
 
+  // The line of the section's counts, which another section's marker or its own end cannot be.
+  Line first_line(const Line& section) {
+    if (const std::optional<Line> l = record(section)) return *l;
+    const Line next = *in_.line();
+    in_.refuse_line(next.at, "the " + std::string(section.words[0]) + " section of line " +
+                                 str(in_.line_number(section.at)) + " has no counts before " + quoted(next.text));
+  }
+
   [[noreturn]] void unterminated(const Line& section) const {
     const std::string name(section.words[0].substr(1));
     in_.refuse_line(section.at, "the $" + name + " section has no $End" + name);
@@ -347,14 +355,13 @@ class Check {
   }
 
   void physical_names(const Line& section) {
-    const std::optional<Line> head = record(section);
-    if (!head) unterminated(section);
-    words(*head, 1, [] { return "the $PhysicalNames section's count of physical names"; });
-    const std::uint64_t count = whole(*head, 0, "the $PhysicalNames section's count of physical names");
-    fits(count, text_name, "the $PhysicalNames section", "physical names", head->at, false);
+    const Line head = first_line(section);
+    words(head, 1, [] { return "the $PhysicalNames section's count of physical names"; });
+    const std::uint64_t count = whole(head, 0, "the $PhysicalNames section's count of physical names");
+    fits(count, text_name, "the $PhysicalNames section", "physical names", head.at, false);
     for (std::uint64_t i = 0; i < count; ++i) {
       const std::optional<Line> l = record(section);
-      if (!l) short_of(*head, "the $PhysicalNames section", count, "physical names", i);
+      if (!l) short_of(head, "the $PhysicalNames section", count, "physical names", i);
       if (l->words.size() < 3)
         in_.refuse_line(l->at, "a physical name is its dimension, tag and name, not " + quoted(l->text));
       dimension(*l, 0);
@@ -415,13 +422,12 @@ class Check {
   }
 
   void text_nodes(const Line& section) {
-    const std::optional<Line> head = record(section);
-    if (!head) unterminated(section);
-    const Header h = text_header(section, *head, "nodes");
+    const Line head = first_line(section);
+    const Header h = text_header(section, head, "nodes");
     std::uint64_t held = 0;
     for (std::uint64_t b = 0; b < h.blocks; ++b) {
       const std::optional<Line> block = record(section);
-      if (!block) short_of(*head, "the $Nodes section", h.blocks, "entity blocks", b);
+      if (!block) short_of(head, "the $Nodes section", h.blocks, "entity blocks", b);
       words(*block, 4, [] { return "an entity block's first line (dimension, entity, parametric, nodes)"; });
       const int dim = dimension(*block, 0);
       at_least(*block, 1, "the entity tag", 0);
@@ -453,7 +459,7 @@ class Check {
       held += count;
     }
     if (held != h.count) {
-      in_.refuse_line(head->at, "the $Nodes section declares " + str(h.count) + " nodes, its blocks hold " + str(held));
+      in_.refuse_line(head.at, "the $Nodes section declares " + str(h.count) + " nodes, its blocks hold " + str(held));
     }
     section_end(section, [&] { return "the " + str(h.blocks) + " entity blocks it declares " + declared_at(h); });
     sorted_ = false;
@@ -487,13 +493,12 @@ class Check {
   }
 
   void text_elements(const Line& section) {
-    const std::optional<Line> head = record(section);
-    if (!head) unterminated(section);
-    const Header h = text_header(section, *head, "elements");
+    const Line head = first_line(section);
+    const Header h = text_header(section, head, "elements");
     std::uint64_t held = 0;
     for (std::uint64_t b = 0; b < h.blocks; ++b) {
       const std::optional<Line> block = record(section);
-      if (!block) short_of(*head, "the $Elements section", h.blocks, "entity blocks", b);
+      if (!block) short_of(head, "the $Elements section", h.blocks, "entity blocks", b);
       words(*block, 4, [] { return "an entity block's first line (dimension, entity, element type, elements)"; });
       const int dim = dimension(*block, 0);
       at_least(*block, 1, "the entity tag", 0);
@@ -518,7 +523,7 @@ class Check {
       held += count;
     }
     if (held != h.count) {
-      in_.refuse_line(head->at,
+      in_.refuse_line(head.at,
                       "the $Elements section declares " + str(h.count) + " elements, its blocks hold " + str(held));
     }
     section_end(section, [&] { return "the " + str(h.blocks) + " entity blocks it declares " + declared_at(h); });
@@ -647,28 +652,26 @@ class Check {
   }
 
   void text_nodes2(const Line& section) {
-    const std::optional<Line> head = record(section);
-    if (!head) unterminated(section);
-    const std::uint64_t count = count2(section, *head, "nodes", text_node);
+    const Line head = first_line(section);
+    const std::uint64_t count = count2(section, head, "nodes", text_node);
     for (std::uint64_t i = 0; i < count; ++i) {
       const std::optional<Line> l = record(section);
-      if (!l) short_of(*head, "the $Nodes section", count, "nodes", i);
+      if (!l) short_of(head, "the $Nodes section", count, "nodes", i);
       words(*l, 4, [] { return "a node, its tag and coordinates,"; });
       nodes_.push_back(static_cast<std::uint64_t>(at_least(*l, 0, "the node tag", 1)));
       for (std::size_t k = 1; k < 4; ++k) real(*l, k, "the coordinate");
     }
     section_end(section,
-                [&] { return "the " + str(count) + " nodes it declares on line " + str(in_.line_number(head->at)); });
+                [&] { return "the " + str(count) + " nodes it declares on line " + str(in_.line_number(head.at)); });
     sorted_ = false;
   }
 
   void text_elements2(const Line& section) {
-    const std::optional<Line> head = record(section);
-    if (!head) unterminated(section);
-    const std::uint64_t count = count2(section, *head, "elements", text_element);
+    const Line head = first_line(section);
+    const std::uint64_t count = count2(section, head, "elements", text_element);
     for (std::uint64_t i = 0; i < count; ++i) {
       const std::optional<Line> l = record(section);
-      if (!l) short_of(*head, "the $Elements section", count, "elements", i);
+      if (!l) short_of(head, "the $Elements section", count, "elements", i);
       if (l->words.size() < 3) {
         in_.refuse_line(l->at, "an element is its tag, type, count of tags, tags and nodes, not " + quoted(l->text));
       }
@@ -688,7 +691,7 @@ class Check {
       }
     }
     section_end(section, [&] {
-      return "the " + str(count) + " elements it declares on line " + str(in_.line_number(head->at));
+      return "the " + str(count) + " elements it declares on line " + str(in_.line_number(head.at));
     });
   }
 
