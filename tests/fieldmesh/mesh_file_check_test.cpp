@@ -16,6 +16,14 @@
 #include <string>
 #include <vector>
 
+// Gmsh 4.8 frees the closures of its prisms, which it makes when asked for their properties, with delete
+// where it made them with new[]: AddressSanitizer, in a sanitizer build, is told to pass over that
+// mismatch in this test, which asks Gmsh for every type, and over leaks from inside the Gmsh library.
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" const char* __asan_default_options() { return "alloc_dealloc_mismatch=0"; }
+extern "C" const char* __lsan_default_suppressions() { return "leak:libgmsh.so\n"; }
+#endif
+
 namespace {
 
 namespace fs = std::filesystem;
