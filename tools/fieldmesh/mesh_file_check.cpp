@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <unordered_set>
 #include <vector>
 
 #include <fast_float/fast_float.h>
@@ -20,7 +21,7 @@ namespace fieldmesh {
 namespace {
 
 // The largest file that fieldmesh reads to check: far beyond a mesh of ten times the largest capacity.
-constexpr std::size_t most_checked = 64u << 20;
+constexpr std::size_t most_checked = 16u << 20;
 
 // Gmsh's element types of a fixed number of nodes, as its library defines them: type, nodes, dimension.
 struct TypeShape {
@@ -443,7 +444,7 @@ class Check {
         words(*l, 1, [&] { return "node tag " + str(i + 1) + " of " + str(count) + of_block(*block); });
         const std::uint64_t tag = whole(*l, 0, "the node tag");
         if (const auto why = outside(tag, h, "node tag")) in_.refuse_line(l->at, *why);
-        nodes_.push_back(tag);
+        nodes_.insert(tag);
       }
       const std::size_t reals = 3 + static_cast<std::size_t>(parametric ? dim : 0);
       for (std::uint64_t i = 0; i < count; ++i) {
@@ -462,18 +463,10 @@ class Check {
       in_.refuse_line(head.at, "the $Nodes section declares " + str(h.count) + " nodes, its blocks hold " + str(held));
     }
     section_end(section, [&] { return "the " + str(h.blocks) + " entity blocks it declares " + declared_at(h); });
-    sorted_ = false;
   }
 
   // The element's nodes among those of the $Nodes sections read so far.
-  bool holds(std::uint64_t node) {
-    if (!sorted_) {
-      std::sort(nodes_.begin(), nodes_.end());
-      nodes_.erase(std::unique(nodes_.begin(), nodes_.end()), nodes_.end());
-      sorted_ = true;
-    }
-    return std::binary_search(nodes_.begin(), nodes_.end(), node);
-  }
+  bool holds(std::uint64_t node) const { return nodes_.contains(node); }
 
   std::string no_node(std::uint64_t element, std::uint64_t node) const {
     return "element " + str(element) + " names node " + str(node) + ", which no $Nodes section before it holds";
@@ -590,7 +583,7 @@ class Check {
         const std::size_t at = in_.at();
         const std::uint64_t tag = size_field("Nodes");
         if (const auto why = outside(tag, h, "node tag")) in_.refuse_byte(at, *why);
-        nodes_.push_back(tag);
+        nodes_.insert(tag);
       }
       in_.take(static_cast<std::size_t>(count) * reals * binary_field, "Nodes");
       held += count;
@@ -599,7 +592,6 @@ class Check {
       in_.refuse_byte(head, "the $Nodes section declares " + str(h.count) + " nodes, its blocks hold " + str(held));
     }
     section_end(section, [&] { return "the " + str(h.blocks) + " entity blocks it declares " + declared_at(h); });
-    sorted_ = false;
   }
 
   void binary_elements(const Line& section) {
@@ -658,12 +650,11 @@ class Check {
       const std::optional<Line> l = record(section);
       if (!l) short_of(head, "the $Nodes section", count, "nodes", i);
       words(*l, 4, [] { return "a node, its tag and coordinates,"; });
-      nodes_.push_back(static_cast<std::uint64_t>(at_least(*l, 0, "the node tag", 1)));
+      nodes_.insert(static_cast<std::uint64_t>(at_least(*l, 0, "the node tag", 1)));
       for (std::size_t k = 1; k < 4; ++k) real(*l, k, "the coordinate");
     }
     section_end(section,
                 [&] { return "the " + str(count) + " nodes it declares on line " + str(in_.line_number(head.at)); });
-    sorted_ = false;
   }
 
   void text_elements2(const Line& section) {
@@ -698,8 +689,9 @@ class Check {
   Reader in_;
   Layout layout_ = Layout::text4;
   bool swapped_ = false;
-  std::vector<std::uint64_t> nodes_;  // the node tags of the $Nodes sections read so far
-  bool sorted_ = true;
+  // The node tags of the $Nodes sections read so far: a set, so that a file of many small sections of nodes
+  // and elements in turn takes no longer to check than one of a section each.
+  std::unordered_set<std::uint64_t> nodes_;
 };
 
 }  // namespace

@@ -28,7 +28,7 @@ std::optional<ElementShape> element_shape(int type);
 std::optional<std::string> check_mesh_text(std::string_view bytes, const std::string& name);
 
 // The check of the file at the path, read by fieldmesh itself.  A file that is no regular file (a FIFO,
-// a device) or of more than 64 MiB is not read, and left to Gmsh.  Throws nothing.
+// a device) or of more than 16 MiB is not read, and left to Gmsh.  Throws nothing.
 std::optional<std::string> check_mesh_file(const std::string& path);
 
 }  // namespace fieldmesh
