@@ -54,6 +54,7 @@ class WideLanes {
   WideLanes(Real r);              // NOLINT: every lane r, implicit as for Wide
   WideLanes(const Wide& w);       // NOLINT: every lane w; a value held in parts makes every lane leave
   WideLanes(const RealLanes& r);  // NOLINT: exact
+  WideLanes(const DifferenceLanes& d);  // NOLINT: the difference rounded to 32 bits
   [[gnu::always_inline]] explicit WideLanes(const lanes::Values& x) : x_(x) {}  // values of the fast path and their marks
   [[gnu::always_inline]] const lanes::Values& values() const { return x_; }
 
@@ -94,15 +95,20 @@ class ProductLanes : public WideLanes {
   [[gnu::always_inline]] explicit ProductLanes(const lanes::Values& x) : WideLanes(x) {}
 };
 
-// A single minus a product of two singles (the step of the solver): the difference rounded to 32 bits
-// as an intermediate, and its 53-bit form beside it, from which the store takes both roundings at once.
-class DifferenceLanes : public WideLanes {
+// A single minus a product of two singles (the step of the solver), held as its two operands and their
+// 53-bit difference: taken on as an intermediate it is the difference rounded to 32 bits (WideLanes);
+// stored, the store takes both roundings at once from the 53-bit form (RealLanes).
+class DifferenceLanes {
  public:
-  [[gnu::always_inline]] DifferenceLanes(const lanes::Values& rounded, fast::Doubles unrounded)
-      : WideLanes(rounded), unrounded_(unrounded) {}
+  [[gnu::always_inline]] DifferenceLanes(const lanes::Values& single, const lanes::Values& product)
+      : single_(single), product_(product), unrounded_(single.v - product.v) {}
+  [[gnu::always_inline]] const lanes::Values& single() const { return single_; }
+  [[gnu::always_inline]] const lanes::Values& product() const { return product_; }
   [[gnu::always_inline]] fast::Doubles unrounded() const { return unrounded_; }
 
  private:
+  lanes::Values single_;
+  lanes::Values product_;
   fast::Doubles unrounded_;
 };
 
@@ -142,10 +148,17 @@ template <bool in_range = false>
 // below 2^-126 stores as at most 2^-126, one at the tie above the largest single or beyond stores as
 // 2^128).  Elsewhere a c other than zero leaves, and a zero (d is zero or normal, so c is zero only where
 // d is) is stored as +0.0, as the store of the 32-bit value does.
+//
+// d is the exact difference rounded to 53 bits; rounded to 32 it is the exact difference's rounding but
+// where d lies on a 32-bit tie, which the exact difference may lie short of (then its 32-bit value is d
+// with the 21 bits cleared).  The store adds 2^28 and clears 29 bits; the two 32-bit values, 2^21 apart,
+// store alike unless the lower one's 29 low bits are 2^28 - 2^21, the one place where the further 2^21
+// carries into bit 29: d's 29 low bits are then 2^28 - 2^20.  Only there does the lane leave.
 [[gnu::always_inline]] inline Values stored_difference(fast::Doubles d, fast::Masks leaves) {
   const fast::Doubles c = fast::of_bits<fast::Doubles>((fast::bits_of(d) + (fast::tie21 + fast::tie29)) & ~fast::low29);
   const fast::Masks outside = fast::outside_normal_singles(c);
-  return {fast::zero_where(outside, c), leaves | (outside & !fast::is_zero(c))};
+  const fast::Masks undecided = (fast::bits_of(d) & fast::low29) == fast::tie29 - fast::tie21;
+  return {fast::zero_where(outside, c), leaves | undecided | (outside & !fast::is_zero(c))};
 }
 
 // The sign flips for a value that is not zero.
@@ -208,7 +221,10 @@ template <bool in_range = false>
 }
 
 [[gnu::always_inline]] inline RealLanes::RealLanes(const DifferenceLanes& d)
-    : x_(lanes::stored_difference(d.unrounded(), d.values().leaves)) {}
+    : x_(lanes::stored_difference(d.unrounded(), d.single().leaves | d.product().leaves)) {}
+
+[[gnu::always_inline]] inline WideLanes::WideLanes(const DifferenceLanes& d)
+    : x_(lanes::difference<true>(d.single(), d.product())) {}
 
 namespace lanes {
 // The operators take lanes, with lanes or a single value or intermediate beside them (given to every lane).
@@ -258,8 +274,7 @@ template <lanes::Single A>
 }
 template <lanes::Single A>
 [[gnu::always_inline]] inline DifferenceLanes operator-(const A& a, const ProductLanes& p) {
-  const fast::Doubles x = WideLanes(a).values().v;
-  return DifferenceLanes(lanes::difference<true>(WideLanes(a).values(), p.values()), x - p.values().v);
+  return DifferenceLanes(WideLanes(a).values(), p.values());
 }
 template <class A, class B>
   requires lanes::Operands<A, B>

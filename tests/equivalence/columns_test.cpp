@@ -273,7 +273,8 @@ TEST_P(ColumnSteps, MatchTheStatementsElementByElement) {
 // The case that needs the exact error of the sum: 1 - p with p = 2^-25 + 2^-33 + 2^-56 rounds to 53 bits
 // as the 32-bit tie 1 - 2^-25 - 2^-33; the exact value lies below it, so its 32-bit rounding is
 // 1 - 2^-25 - 2^-32, which stores as 1 - 2^-24, where the tie rounded away would store 1.0.  Each step
-// meets it: y + p u 1 with u = -1, and y - x s with singles x and s whose product rounds to p.
+// meets it: y + p u 1 with u = -1, and y - x s with singles x and s whose product rounds to p, stored
+// and taken on as an intermediate.
 TEST_P(ColumnSteps, SettleARoundedTieByTheExactDifference) {
   const Wide p = Wide::from_parts(false, -56, (1u << 31) + (1u << 23) + 1u);
   const float want = 1.0f - 0x1p-24f;
@@ -296,6 +297,15 @@ TEST_P(ColumnSteps, SettleARoundedTieByTheExactDifference) {
   y = ones;
   column(GetParam(), y, xs, [&](auto yk, auto xk) { return decltype(yk)(yk - xk * s); });
   for (Real r : y) EXPECT_EQ(r.to_float(), want);
+  y = ones;
+  // Taken on as an intermediate, the difference is its 32-bit rounding 1 - 2^-25 - 2^-32, whose distance
+  // from 1 - 2^-24 shows it: 2^-25 - 2^-32, where the tie rounded away would give 2^-25.
+  const Real r = Real::from_float(1.0f - 0x1p-24f);
+  const float beyond = 0x1p-25f - 0x1p-32f;
+  ASSERT_EQ(Real((Wide(one) - p) - r).to_float(), beyond);
+  y = ones;
+  column(GetParam(), y, xs, [&](auto yk, auto xk) { return decltype(yk)((yk - xk * s) - r); });
+  for (Real e : y) EXPECT_EQ(e.to_float(), beyond);
   y = ones;
   // A zero multiplier subtracts nothing, then s subtracts p.
   const std::vector<Real> sevens(9, Real::from_float(7.0f));
