@@ -327,7 +327,8 @@ template <class F, class... Columns>
 
 // The steps of a chain: out[i] = f(out[i], x_k[i], s_k) for k = first .. last, x_k = column(k), s_k =
 // multiplier(k), the elements starting from in[i]; a step whose multiplier is zero is left out, and so
-// are the steps before start(i), whose x_k are zero from element i on.
+// are the steps before start(i), whose x_k are zero from element i on (and, for an element taken by
+// statements, any step whose x_k[i] is zero).
 template <class Column, class Multiplier, class F, class Start>
 struct Chain {
   std::span<Real> out;
@@ -340,12 +341,13 @@ struct Chain {
   const Start& start;
 
   // Element e by statements on single values, each stored where the statements store it, so that a
-  // fault leaves the element as they leave it.
+  // fault leaves the element as they leave it; the steps that subtract exact zeros from it are left out.
   void by_statements(std::size_t e) const {
     out[e] = in[e];
-    for (std::int32_t k = first; k <= last; ++k) {
+    for (std::int32_t k = std::max(first, start(e)); k <= last; ++k) {
       const Real s = multiplier(k);
-      if (!(s == Real())) out[e] = f(out[e], column(k)[e], s);
+      const Real x = column(k)[e];
+      if (!(s == Real()) && !(x == Real())) out[e] = f(out[e], x, s);
     }
   }
 };

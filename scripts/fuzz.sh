@@ -14,7 +14,8 @@
 # fieldplot's, the programs' recorded reports), copied
 # from their folders into FUZZ_BUILD/seeds/<target> at every run, so that the repository holds each input
 # once.  fieldmesh's seeds are meshes of its test geometries as its Gmsh process sends them, after a byte
-# that chooses the program.  Seeds are only read: new inputs go to
+# that chooses the program; those of fieldmesh's check of a mesh file are the test meshes of
+# tests/fieldmesh/meshes.  Seeds are only read: new inputs go to
 # FUZZ_BUILD/corpus/<target>, the inputs of failures to FUZZ_BUILD/artifacts.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -35,7 +36,7 @@ cmake --build "$build" -j "$slots"
 
 read -r -a programs <<<"$(cmake -P cmake/programs.cmake)"
 if (($# == 0)); then
-  set -- reader format "${programs[@]}" fieldcheck fieldplot fieldmesh
+  set -- reader format "${programs[@]}" fieldcheck fieldplot fieldmesh meshfile
 fi
 
 # The folders whose inputs seed a program's target besides its folder of fuzz/corpus.  hiorder reads every
@@ -44,6 +45,7 @@ fi
 seed_folders() {
   case "$1" in
     reader | format | fieldmesh) ;;
+    meshfile) echo tests/fieldmesh/meshes ;;
     hiorder) echo examples/hiorder bench/inputs/hiorder tests/golden/errors/hiorder \
                   examples/hiordtri bench/inputs/hiordtri fuzz/corpus/hiordtri ;;
     hiordtri) echo examples/hiordtri bench/inputs/hiordtri ;;
@@ -58,6 +60,7 @@ seed_folders() {
 copy_seeds() {
   local seeds=$2 folder input kind=in
   [[ $1 == fieldplot ]] && kind=out  # a report is a program's output
+  [[ $1 == meshfile ]] && kind=msh
   rm -rf "$seeds"
   mkdir -p "$seeds"
   for folder in $(seed_folders "$1"); do

@@ -221,8 +221,9 @@ TEST_F(ConfinedRun, FrontalDelaunayForQuadrilateralsMeshesAndAGmshCrashIsReporte
   EXPECT_NE(crashed.err.find("Mesh.CrossFieldClosestPoint=1"), std::string::npos) << crashed.err;
 }
 
-// Meshes made of the test's fixtures by changing bytes: in the header, the counts and the tags.  Each ends
-// with status 1 and a message, within a second or two and the memory limit.
+// Meshes made of the test's fixtures by changing bytes: in the header, the counts and the tags, and by
+// cutting out a section's end.  Each ends with status 1 and fieldmesh's own message on what is wrong,
+// before Gmsh's reader sees the file, within a second or two and the memory limit.
 TEST_F(ConfinedRun, CorruptMeshFilesEndWithAMessage) {
   struct Case {
     const char* fixture;
@@ -233,21 +234,47 @@ TEST_F(ConfinedRun, CorruptMeshFilesEndWithAMessage) {
     std::string says;
   };
   // Each change of square-v4.msh but the header's crashed Gmsh's reader in fieldmesh's own process, with
-  // a segmentation fault or a corrupt heap; the huge count made it grow without bound.
+  // a segmentation fault or a corrupt heap, or was taken as a good mesh where the heap allowed; the huge
+  // count made it grow without bound.  The lines are those of the fixtures: in square-v4.msh the
+  // $Nodes section begins on line 30, its counts on 31, the $Elements section's counts on 59.
   const Case cases[] = {
-      {"square-v4.msh", "4.1 0 8", 0, 3, "2.2", "Gmsh cannot read"},
-      {"square-v4.msh", "4.1 0 8", 4, 1, "1", "there is no surface mesh"},
-      {"square-v4.msh", "$PhysicalNames\n7\n0 5", 17, 1, "-1", ""},
-      {"square-v4.msh", "$Nodes\n13 6", 10, 1, "0", ""},
-      {"square-v4.msh", "$Nodes\n13 6", 10, 1, "3", ""},
-      {"square-v4.msh", "$Nodes\n13 6", 10, 1, "999999999", "Gmsh reached its memory limit of 256 MB while loading"},
-      {"square-v4.msh", "$Nodes\n13 6 1 6\n0 1 0 1", 22, 1, "3", ""},
-      {"square-v4.msh", "$Elements\n9 12 1 12", 12, 2, "0 ", ""},
-      {"square-v4.msh", "$Elements\n9 12 1 12", 12, 2, "3 ", ""},
-      {"square-v4.msh", "\n3 1 2 \n", 3, 1, "-1", ""},
-      {"square-v4.msh", "\n12 5 3 4 \n", 8, 1, "2147483648", ""},
-      {"square-v4-binary.msh", "$Nodes\n", 7 + 15, 1, "\x7f", ""},
-      {"square-v2.msh", "$Elements\n", 10, 1, "9", ""},
+      {"square-v4.msh", "4.1 0 8", 0, 3, "2.2",
+       "corrupt.msh line 31: the $Nodes section's count of nodes is 1 number on a line, not '13 6 1 6'"},
+      {"square-v4.msh", "4.1 0 8", 4, 1, "1",
+       "corrupt.msh byte 20: the $MeshFormat section's check of the byte order reads 1684948260, not 1"},
+      {"square-v4.msh", "$PhysicalNames\n7\n0 5", 17, 1, "-1",
+       "corrupt.msh line 6: in the $PhysicalNames section, the dimension '-1' is not one of 0 to 3"},
+      {"square-v4.msh", "$Nodes\n13 6", 10, 1, "0",
+       "corrupt.msh line 31: the $Nodes section declares 0 nodes, its blocks hold 6"},
+      {"square-v4.msh", "$Nodes\n13 6", 10, 1, "3",
+       "corrupt.msh line 31: the $Nodes section declares 3 nodes, its blocks hold 6"},
+      {"square-v4.msh", "$Nodes\n13 6", 10, 1, "999999999",
+       "corrupt.msh line 31: the $Nodes section declares 999999999 nodes, more than the 364 bytes left in the file can "
+       "hold"},
+      {"square-v4.msh", "$Nodes\n13 6 1 6\n0 1 0 1", 22, 1, "3",
+       "corrupt.msh line 34: in the $Nodes section, node tag 2 of 3 of the entity block of line 32 is 1 number on a "
+       "line, not '0 0 0'"},
+      {"square-v4.msh", "$Elements\n9 12 1 12", 12, 2, "0 ",
+       "corrupt.msh line 59: the $Elements section declares 0 elements, its blocks hold 12"},
+      {"square-v4.msh", "$Elements\n9 12 1 12", 12, 2, "3 ",
+       "corrupt.msh line 59: the $Elements section declares 3 elements, its blocks hold 12"},
+      {"square-v4.msh", "\n3 1 2 \n", 3, 1, "-1",
+       "corrupt.msh line 65: in the $Elements section, the node tag '-1' is negative"},
+      {"square-v4.msh", "\n12 5 3 4 \n", 8, 1, "2147483648",
+       "corrupt.msh line 80: in the $Elements section, element 12 names node 2147483648, which no $Nodes section "
+       "before it holds"},
+      {"square-v4.msh", "$EndNodes\n", 0, 10, "",
+       "corrupt.msh line 57: the $Nodes section of line 30 has no $EndNodes before '$Elements'"},
+      // 0x7f00000000000006 nodes.
+      {"square-v4-binary.msh", "$Nodes\n", 7 + 15, 1, "\x7f",
+       "corrupt.msh byte 1032: the $Nodes section declares 9151314442816847878 nodes, more than the 1003 bytes left"},
+      // In square-v2.msh the $Elements section begins on line 23, its count on 24, element 9 on 33.
+      {"square-v2.msh", "$Elements\n", 10, 1, "9",
+       "corrupt.msh line 24: the $Elements section declares 92 elements, more than"},
+      {"square-v2.msh", "\n9 2 2 7 1 1 2 6\n", 15, 1, "7",
+       "corrupt.msh line 33: in the $Elements section, element 9 names node 7, which no $Nodes section before it holds"},
+      {"square-v2.msh", "$EndElements\n", 0, 13, "",
+       "corrupt.msh line 23: the $Elements section has no $EndElements"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.fixture) + " at '" + c.at + "' + " + std::to_string(c.offset));

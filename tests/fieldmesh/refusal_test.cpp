@@ -56,7 +56,7 @@ TEST_F(FieldmeshRefusal, TheMeshOrTheGroupsThatTheProgramCannotTake) {
       {{"lintri", geometry("syntax.geo", "Point(1) = {0, 0, 0};\nLine(1) = {1, 7};\n"), fix, "a=0"},
        {"Gmsh cannot read", "syntax.geo", "Unknown control point 7"}, "a geometry that Gmsh cannot read"},
       {{"lintri", geometry("cut.msh", "$MeshFormat\n4.1 0 8\n$EndMeshFormat\n$Entities\n4 6 1 0\n"), fix, "a=0"},
-       {"Gmsh cannot read", "cut.msh"}, "a mesh file cut short"},
+       {"cut.msh line 4: the $Entities section has no $EndEntities"}, "a mesh file cut short"},
       {{"lintri", geometry("crossed.geo", square + "Line(5) = {1, 3}; Line(6) = {2, 4};\n"
                                                   "Curve Loop(1) = {5, -2, 6, 4}; Plane Surface(1) = {1};\n"),
         fix, "a=0"},

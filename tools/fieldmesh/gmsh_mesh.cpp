@@ -27,6 +27,7 @@
 
 #include <fast_float/fast_float.h>
 
+#include "mesh_file_check.h"
 #include "mesh_pipe.h"
 
 // Gmsh 4.8 leaks some of the elements that it reads from a version 4 mesh file and then replaces (as
@@ -749,6 +750,10 @@ Mesh load_mesh(const MeshRequest& request, std::vector<std::string>& log) {
   if (std::filesystem::is_directory(request.input) || !std::ifstream(request.input)) {
     throw MeshError("cannot read " + request.input + ": " +
                     (errno ? std::strerror(errno) : "it is a folder"));
+  }
+  // Gmsh's reader trusts a mesh file's counts and tags: fieldmesh checks them first.
+  if (ext == ".msh") {
+    if (const std::optional<std::string> why = check_mesh_file(request.input)) throw MeshError(*why);
   }
 
   int ends[2];
