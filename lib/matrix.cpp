@@ -28,6 +28,14 @@ void offer_large_pages(void* p, std::size_t size) noexcept {
   platform::advise_large_pages(p, (size + platform::large_page - 1) / platform::large_page * platform::large_page);
 }
 
+void clear_by_discarding(Real* e, std::size_t count) noexcept {
+  const platform::Discarded d = platform::discard_pages(e, count * sizeof(Real));
+  const std::size_t first = d.offset / sizeof(Real);
+  const std::size_t last = (d.offset + d.size) / sizeof(Real);
+  std::fill(e, e + (d.size == 0 ? count : first), Real());
+  if (d.size != 0) std::fill(e + last, e + count, Real());
+}
+
 }  // namespace detail
 
 void clear_leading(RealArray a, std::int32_t n, std::int32_t ld) {

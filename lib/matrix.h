@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <string>
 #include <type_traits>
+#include <utility>
 
 #include "arith.h"
 #include "platform.h"
@@ -25,6 +26,9 @@ namespace fc {
 namespace detail {
 // Advises the system to give [p, p + size) large pages where that pays: where it holds a good part of one.
 void offer_large_pages(void* p, std::size_t size) noexcept;
+// e[0] .. e[count - 1] = 0.0, the whole pages among them handed back to the system where it gives zero
+// pages for them.
+void clear_by_discarding(Real* e, std::size_t count) noexcept;
 }  // namespace detail
 
 // A vector of N elements, v(1) .. v(N).
@@ -92,6 +96,14 @@ struct Stride<LD, Made::uncleared> {
   int value = LD;
 };
 
+// Whether an uncleared matrix has been cleared since it was made.
+template <Made made>
+struct Cleared {};
+template <>
+struct Cleared<Made::uncleared> {
+  bool once = false;
+};
+
 }  // namespace detail
 
 // An LD-by-NC matrix stored column by column: element (i, j) at position (j - 1) * LD + (i - 1).  An
@@ -115,6 +127,12 @@ class Mat {
     if (order < 1 || order > LD) index_fault(order, LD);
     stride_.value = order;
   }
+  // True the first time it is asked, for an uncleared matrix.
+  bool first_clear()
+    requires(made == Made::uncleared)
+  {
+    return !std::exchange(cleared_.once, true);
+  }
 
  private:
   std::size_t check(int i, int j) const {
@@ -125,6 +143,7 @@ class Mat {
   }
   detail::MatStorage<T, static_cast<std::size_t>(LD) * NC, made> v_;
   [[no_unique_address]] detail::Stride<LD, made> stride_;
+  [[no_unique_address]] detail::Cleared<made> cleared_;
 };
 
 // Columns of a real array side by side, each of the same number of rows, lying ld apart: column k holds
@@ -202,12 +221,16 @@ void MATZER(RealArray a, std::int32_t m, std::int32_t n);
 void clear_leading(RealArray a, std::int32_t n, std::int32_t ld);
 // The same for an uncleared matrix seen with its own leading dimension, which from here on holds only
 // that block, in its first n n elements (n from 1 to LD; otherwise as above); a large block is offered
-// the system's large pages before it is first touched.
+// the system's large pages before it is first touched.  Its first clear hands the block's whole pages
+// back to the system, which gives zero pages where they are next touched, instead of writing zeros
+// over pages that the system clears first.
 template <int LD>
 void clear_leading(Mat<Real, LD, LD, Made::uncleared>& a, std::int32_t n, std::int32_t ld) {
   if (ld == LD && n >= 1 && n <= LD) {
     a.hold_order(n);
-    detail::offer_large_pages(a.data(), static_cast<std::size_t>(n) * static_cast<std::size_t>(n) * sizeof(Real));
+    const std::size_t elements = static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
+    detail::offer_large_pages(a.data(), elements * sizeof(Real));
+    if (a.first_clear()) return detail::clear_by_discarding(a.data(), elements);
   }
   clear_leading(RealArray(a), n, ld);
 }

@@ -68,6 +68,15 @@ void free_aligned_storage(void* p) noexcept;
 inline constexpr std::size_t large_page = std::size_t{2} << 20;
 // A hint that the system may back [p, p + size) with large pages; no effect where it has none.
 void advise_large_pages(void* p, std::size_t size) noexcept;
+// The small pages wholly inside [p, p + size) handed back to the system, which gives zero pages at their
+// next touch: where it promises that (Linux, for the private storage that aligned_storage gives), the
+// part they take, from the first page boundary at or after p; elsewhere nothing is done, and the part
+// is empty.
+struct Discarded {
+  std::size_t offset = 0;  // from p
+  std::size_t size = 0;
+};
+Discarded discard_pages(void* p, std::size_t size) noexcept;
 
 // A reader of standard output or of a pipe that has gone away makes a write fail (EPIPE) instead of
 // ending the process.

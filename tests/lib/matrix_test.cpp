@@ -11,6 +11,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "record.h"
+
 namespace {
 
 using fc::Real;
@@ -172,6 +174,25 @@ TEST(Storage, AnUnclearedMatrixHoldsTheBlockItWasClearedTo) {
   Uncleared& k = *new (storage) Uncleared;
   EXPECT_THROW(k.hold_order(6), std::out_of_range);
   EXPECT_THROW(k.hold_order(0), std::out_of_range);
+}
+
+// A block of many pages, written all over before: its first clear hands its whole pages back to the
+// system and writes the ends that share a page with what lies beyond; the clears after it write zeros.
+// Either way the block reads as zeros and nothing beyond it changes.
+TEST(Storage, TheFirstClearOfALargeBlockGivesZerosAsTheOthers) {
+  constexpr int ld = 800;  // 2.56 MB: its storage starts on a large page
+  using Uncleared = fc::Mat<Real, ld, ld, fc::Made::uncleared>;
+  auto m = fc::make_record<Uncleared>();
+  auto* bytes = reinterpret_cast<unsigned char*>(m->data());
+  const std::size_t all = sizeof(Real) * ld * ld;
+  for (const int n : {700, 321}) {  // 1,960,000 bytes, not a whole number of pages; then a smaller block
+    std::memset(bytes, 0x5A, all);
+    fc::clear_leading(*m, n, ld);
+    const std::size_t block = sizeof(Real) * static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
+    EXPECT_EQ(std::count(bytes, bytes + block, 0), static_cast<std::ptrdiff_t>(block)) << n;
+    EXPECT_EQ(std::count(bytes + block, bytes + all, 0x5A), static_cast<std::ptrdiff_t>(all - block)) << n;
+    EXPECT_EQ((*m)(n, n).to_float(), 0.0f);
+  }
 }
 
 TEST(Storage, ColumnByColumnFromOne) {
