@@ -34,6 +34,14 @@ struct Pivots {
 using Reach = std::span<std::int32_t>;
 constexpr std::int32_t reach_capacity = 1024;
 
+// The first of the columns first .. end - 1 that reaches row, or end where none does: the columns
+// before it are zero from row down.
+std::int32_t first_reaching(Reach reach, std::int32_t first, std::int32_t end, std::int32_t row) {
+  const auto columns = reach.subspan(static_cast<std::size_t>(first - 1), static_cast<std::size_t>(end - first));
+  return first + static_cast<std::int32_t>(std::ranges::partition_point(columns, [row](std::int32_t r) { return r < row; }) -
+                                           columns.begin());
+}
+
 std::string zero_pivot(const Pivots& p, Cause cause) {
   if (cause != Cause::division_by_zero) return {};
   for (std::int32_t k = 1; k <= p.n; ++k) {
@@ -187,14 +195,9 @@ PivotFindings decompose(ErrorReport report, RealArray a, RealArray l, std::int32
     const Real diagonal = a(j, j, ld);
     // Columns 1 .. j - 1 from row j down; the first element of each is l(j, k).
     const Columns columns = l.columns(j, 1, ld, rows, j - 1);
-    // Column k is zero below row reach[k - 1], which does not decrease with k: from row j + e down, the
-    // columns before the first that reaches that row subtract zeros.
+    // From row j + e down, the columns before the first that reaches that row subtract zeros.
     const auto reaching = [&](std::size_t e) {
-      if (reach.empty()) return first;
-      const std::int32_t row = j + static_cast<std::int32_t>(e);
-      const auto before = reach.subspan(static_cast<std::size_t>(first - 1), static_cast<std::size_t>(j - first));
-      return first + static_cast<std::int32_t>(std::ranges::partition_point(before, [row](std::int32_t r) { return r < row; }) -
-                                               before.begin());
+      return reach.empty() ? first : first_reaching(reach, first, j, j + static_cast<std::int32_t>(e));
     };
     const bool positive = side_by_side_chain(
         l.column(j, j, ld, rows), a.column(j, j, ld, rows), first, j - 1, columns,
@@ -270,13 +273,9 @@ void forward_substitution(RealArray l, RealArray b, RealArray y, std::int32_t n,
   }
 }
 
-// The first column that the reach of the decomposition does not put above row first; the rows come in
-// ascending order, and the reach does not decrease, so the column only moves right.
+// The first column that reaches row first, the columns before it being zero from there down.
 auto reaching_from(Reach reach) {
-  return [reach, column = std::int32_t{1}](std::int32_t first) mutable {
-    while (column < first && reach[static_cast<std::size_t>(column - 1)] < first) ++column;
-    return column;
-  };
+  return [reach](std::int32_t first) { return first_reaching(reach, 1, first, first); };
 }
 
 }  // namespace

@@ -32,8 +32,8 @@ void clear_by_discarding(Real* e, std::size_t count) noexcept {
   const platform::Discarded d = platform::discard_pages(e, count * sizeof(Real));
   const std::size_t first = d.offset / sizeof(Real);
   const std::size_t last = (d.offset + d.size) / sizeof(Real);
-  std::fill(e, e + (d.size == 0 ? count : first), Real());
-  if (d.size != 0) std::fill(e + last, e + count, Real());
+  std::fill(e, e + first, Real());
+  std::fill(e + last, e + count, Real());
 }
 
 }  // namespace detail

@@ -47,12 +47,14 @@ void advise_large_pages([[maybe_unused]] void* p, [[maybe_unused]] std::size_t s
 
 Discarded discard_pages([[maybe_unused]] void* p, [[maybe_unused]] std::size_t size) noexcept {
 #if defined(__linux__) && defined(MADV_DONTNEED) && defined(FC_POSIX_FILES)
-  static const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  static const long page_size = sysconf(_SC_PAGESIZE);
+  if (page_size <= 0) return {};
+  const auto page = static_cast<std::uintptr_t>(page_size);
   const auto begin = reinterpret_cast<std::uintptr_t>(p);
   const std::uintptr_t first = (begin + page - 1) / page * page;
   const std::uintptr_t end = (begin + size) / page * page;
   // On Linux a private anonymous page that is handed back reads as zeros at its next touch.
-  if (page > 0 && first < end && madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED) == 0) {
+  if (first < end && madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED) == 0) {
     return {first - begin, end - first};
   }
 #endif
